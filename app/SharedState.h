@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "download/Tpictodownload.h"
+
+class QObject;
+class TchanThread;
+
+// Process-wide state shared by the main window and the worker threads.
+//
+// Threading contract:
+// - StateLock guards PreviewList, DownloadQueue, SpeedText, WindowPort and
+//   every TchanThread record (except its ChecksRunning counter).
+// - PreviewList and DownloadQueue are created by FormCreate and released by
+//   FormClose under the lock and set to null; a worker tests them under the
+//   lock and leaves them alone once they are null.
+// - The flags are atomics, read without the lock.
+// - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath,
+//   StartTick and DownloadThread belong to the window's thread.
+
+struct TDownloadQueueEntry
+{
+    QString Url;
+    std::shared_ptr<Tpictodownload> Item;
+};
+using TDownloadQueue = QList<TDownloadQueueEntry>;
+
+// The download worker started last.
+struct TThreadInfo
+{
+    quint64 Handle = 0;
+    quint32 ThreadId = 0;
+};
+
+// What the workers ask of the main window. Called on the window's thread only,
+// through PostToWindow.
+class TWindowPort
+{
+public:
+    virtual ~TWindowPort() = default;
+    virtual QObject *context() = 0;
+    // maximum < 0: size unknown, show activity only.
+    virtual void ShowDownloadProgress(int maximum, int position) = 0;
+    // Sets one sub-item of the row that holds record (no-op if it has none).
+    virtual void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) = 0;
+    // Modal box with the name a server gave a picture.
+    virtual void ShowServerFileName(const QString &name) = 0;
+};
+
+extern std::mutex StateLock;
+
+extern std::unique_ptr<QStringList> PreviewList;
+extern std::unique_ptr<TDownloadQueue> DownloadQueue;
+extern std::unique_ptr<QStringList> RecentFolders;
+extern quint32 StartTick;
+extern std::atomic<bool> DownloadBusy;
+extern std::atomic<bool> CancelRequested;
+extern std::atomic<bool> CheckingStopped;
+extern std::atomic<bool> SlideshowPaused;
+extern TThreadInfo DownloadThread;
+extern QString CurrentPicturePath;
+extern QString MenuPicturePath;
+extern int PreviewIndex;
+extern QString SpeedText;
+
+// The window the workers report to; set by the window, cleared at shutdown.
+extern TWindowPort *WindowPort;
+
+// Base URL of the image server; picture links on a thread page start with it.
+extern QString ImageHostBaseUrl;
+inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
+
+// True while the shared lists exist. Call with StateLock held.
+bool SharedStateAlive();
+
+// Runs fn on the window's thread, unless there is no window or shutdown has
+// released the shared state. Callable from any thread; must not be called with
+// StateLock held.
+void PostToWindow(std::function<void(TWindowPort &)> fn);
+
+// Like PostToWindow, but waits until fn has run or the window dropped it
+// (window gone, shutdown). Never call it from the window's thread.
+void RunOnWindowAndWait(std::function<void(TWindowPort &)> fn);

@@ -1,0 +1,480 @@
+#include "app/mUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/Anchors.h"
+#include "preview/settingsUnit.h"
+#include "util/Errors.h"
+#include "util/IniFile.h"
+#include "util/TickCount.h"
+#include "watch/ThreadListView.h"
+
+TmainForm *mainForm = nullptr;
+QString SettingsFileOverride;
+
+QString SettingsFilePath()
+{
+    if (!SettingsFileOverride.isEmpty())
+        return SettingsFileOverride;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini");
+}
+
+QFont DesignFont()
+{
+    // Tahoma where it is installed; otherwise a sans-serif of similar width.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11); // 8 points at 96 dots per inch
+    return font;
+}
+
+void ShowErrorBox(QWidget *owner, const QString &message)
+{
+    QString text = message;
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        text += QLatin1Char('.');
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text,
+                    QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+namespace {
+
+const QSize ThreadsPanelDesign(123, 401);
+const QSize PicPanelDesign(379, 401);
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QAction *makeItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action;
+    if (caption == QLatin1String("-"))
+        action = menu->addSeparator();
+    else
+        action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
+{
+    mainForm = this;
+    setObjectName(QStringLiteral("mainForm"));
+    setWindowTitle(QStringLiteral("Quorvex v1.3"));
+    setFont(DesignFont());
+    // Designed minimum outer size 233 x 291, less the usual window frame.
+    setMinimumSize(233 - 16, 291 - 38);
+    resize(DesignWidth, DesignHeight);
+
+    buildControls();
+    buildMenus();
+    connectHandlers();
+    FormCreate();
+}
+
+TmainForm::~TmainForm()
+{
+    std::lock_guard lock(StateLock);
+    if (WindowPort == this)
+        WindowPort = nullptr;
+    if (mainForm == this)
+        mainForm = nullptr;
+}
+
+void TmainForm::buildControls()
+{
+    const QSize design(DesignWidth, DesignHeight);
+
+    ProgressBar_Pic = new QProgressBar(this);
+    ProgressBar_Pic->setObjectName(QStringLiteral("ProgressBar_Pic"));
+    ProgressBar_Pic->setTextVisible(false);
+    ProgressBar_Pic->setRange(0, 100);
+    ProgressBar_Pic->setValue(0);
+    SetAnchors(ProgressBar_Pic, {8, 14, 424, 14}, design, akLeft | akTop | akRight);
+
+    Button_Cancel = makeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
+    SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
+
+    // Seven panels; the last reaches to the right end of the bar.
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    static const struct { int width; Qt::Alignment align; const char *text; } panels[7] = {
+        {100, Qt::AlignLeft, ""},  {150, Qt::AlignLeft, "PicsToDownload:"}, {110, Qt::AlignLeft, "Viewing:"},
+        {80, Qt::AlignHCenter, ""}, {100, Qt::AlignRight, ""},             {150, Qt::AlignLeft, ""},
+        {50, Qt::AlignLeft, ""},
+    };
+    for (int i = 0; i < 7; ++i) {
+        auto *label = new QLabel(QString::fromLatin1(panels[i].text), StatusBar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setAlignment(panels[i].align | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        label->setAccessibleName(QStringLiteral("Status panel %1").arg(i));
+        if (i < 6) {
+            label->setFixedWidth(panels[i].width);
+            StatusBar->addWidget(label);
+        } else {
+            label->setMinimumWidth(panels[i].width);
+            StatusBar->addWidget(label, 1);
+        }
+        StatusPanels[i] = label;
+    }
+    SetAnchors(StatusBar, {0, 441, 521, 19}, design, akLeft | akRight | akBottom);
+
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    SetAnchors(MainPanel, {8, 34, 505, 401}, design, akAll);
+    auto *mainLayout = new QHBoxLayout(MainPanel);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+
+    MainSplitter = new QSplitter(Qt::Horizontal, MainPanel);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    MainSplitter->setHandleWidth(3);
+    MainSplitter->setOpaqueResize(true); // the panels follow while dragging
+    MainSplitter->setChildrenCollapsible(false);
+    mainLayout->addWidget(MainSplitter);
+
+    ThreadsPanel = new QWidget(MainSplitter);
+    ThreadsPanel->setObjectName(QStringLiteral("ThreadsPanel"));
+    ThreadsPanel->setMinimumWidth(1);
+    OnAnchorsPlaced(ThreadsPanel, [this] { ThreadsPanelResize(); });
+
+    PicPanel = new QScrollArea(MainSplitter);
+    PicPanel->setObjectName(QStringLiteral("PicPanel"));
+    PicPanel->setFrameShape(QFrame::NoFrame);
+    PicPanel->setWidgetResizable(true);
+    PicPanel->setBackgroundRole(QPalette::Button); // button-face colour
+    PicPanel->setAutoFillBackground(true);
+    auto *picArea = new QWidget;
+    picArea->setObjectName(QStringLiteral("PicArea"));
+    PicPanel->setWidget(picArea);
+    picArea->resize(PicPanelDesign);
+
+    MainSplitter->addWidget(ThreadsPanel);
+    MainSplitter->addWidget(PicPanel);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({123, 379});
+    ThreadsPanel->resize(ThreadsPanelDesign);
+
+    Button_addthread = makeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
+    SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
+
+    ThreadsListView = new TThreadListView(this, ThreadsPanel);
+    SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
+
+    Button_stop = makeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));
+    SetAnchors(Button_stop, {0, 285, 121, 25}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+
+    spacer = new QFrame(ThreadsPanel);
+    spacer->setObjectName(QStringLiteral("spacer"));
+    spacer->setFrameShape(QFrame::HLine);
+    spacer->setFrameShadow(QFrame::Sunken);
+    SetAnchors(spacer, {0, 316, 121, 4}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+
+    Button_Settings = makeButton(ThreadsPanel, "Button_Settings", QStringLiteral("Settings.."));
+    SetAnchors(Button_Settings, {0, 322, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    Button_Pause = makeButton(ThreadsPanel, "Button_Pause", QStringLiteral("Start Slideshow"));
+    SetAnchors(Button_Pause, {0, 344, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    ButtonHide = makeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
+    SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    Button_PrevPic = makeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
+    SetAnchors(Button_PrevPic, {0, 384, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
+    Button_NextPic = makeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
+    SetAnchors(Button_NextPic, {59, 384, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
+
+    // The folder label lies under the picture, which is drawn over it.
+    lbl_picfolder = new QLabel(picArea);
+    lbl_picfolder->setObjectName(QStringLiteral("lbl_picfolder"));
+    lbl_picfolder->setTextFormat(Qt::PlainText);
+    QFont folderFont(QStringLiteral("Tahoma"));
+    folderFont.setStyleHint(QFont::SansSerif);
+    folderFont.setPixelSize(41); // a cell height of 50 pixels
+    lbl_picfolder->setFont(folderFont);
+    lbl_picfolder->setForegroundRole(QPalette::WindowText);
+    lbl_picfolder->hide();
+    SetAnchors(lbl_picfolder, {3, 351, 13, 50}, PicPanelDesign, akLeft | akBottom);
+
+    MainImage = new QLabel(picArea);
+    MainImage->setObjectName(QStringLiteral("MainImage"));
+    MainImage->setAlignment(Qt::AlignCenter);
+    MainImage->setAccessibleName(QStringLiteral("Picture"));
+    SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
+    MainImage->raise();
+
+    PreviewTimer = new QTimer(this);
+    PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
+    PreviewTimer->setInterval(7000);
+
+    TimerStatus = new QTimer(this);
+    TimerStatus->setObjectName(QStringLiteral("TimerStatus"));
+    TimerStatus->setInterval(500);
+    TimerStatus->start();
+}
+
+void TmainForm::buildMenus()
+{
+    ThreadsPopupMenu = new QMenu(this);
+    ThreadsPopupMenu->setObjectName(QStringLiteral("ThreadsPopupMenu"));
+    Openurlonbrowser1 = makeItem(ThreadsPopupMenu, "Openurlonbrowser1", QStringLiteral("Open url on browser"));
+    Opendownloadfolder1 = makeItem(ThreadsPopupMenu, "Opendownloadfolder1", QStringLiteral("Open download folder"));
+    N2 = makeItem(ThreadsPopupMenu, "N2", QStringLiteral("-"));
+    Checkthread1 = makeItem(ThreadsPopupMenu, "Checkthread1", QStringLiteral("Check thread"));
+    Changechecktime1 = makeItem(ThreadsPopupMenu, "Changechecktime1", QStringLiteral("Change check time"));
+    N4 = makeItem(ThreadsPopupMenu, "N4", QStringLiteral("-"));
+    delete1 = makeItem(ThreadsPopupMenu, "delete1", QStringLiteral("delete"));
+    N3 = makeItem(ThreadsPopupMenu, "N3", QStringLiteral("-"));
+    url1 = makeItem(ThreadsPopupMenu, "url1", QStringLiteral("url"));
+    downloadfolder1 = makeItem(ThreadsPopupMenu, "downloadfolder1", QStringLiteral("download folder"));
+
+    picPopupMenu = new QMenu(this);
+    picPopupMenu->setObjectName(QStringLiteral("picPopupMenu"));
+    ShellOpen1 = makeItem(picPopupMenu, "ShellOpen1", QStringLiteral("Open with default prog"));
+    OpenFolder1 = makeItem(picPopupMenu, "OpenFolder1", QStringLiteral("Open Folder"));
+    Delete2 = makeItem(picPopupMenu, "Delete2", QStringLiteral("Delete.."));
+    Properties1 = makeItem(picPopupMenu, "Properties1", QStringLiteral("Properties"));
+    N1 = makeItem(picPopupMenu, "N1", QStringLiteral("-"));
+    showpath1 = makeItem(picPopupMenu, "showpath1", QStringLiteral("show path"));
+}
+
+// Runs a command handler; an error it does not catch ends it with the standard error box.
+template <typename Handler> auto command(TmainForm *form, Handler handler)
+{
+    return [form, handler] {
+        try {
+            (form->*handler)();
+        } catch (const TError &error) {
+            ShowErrorBox(form, error.message());
+        } catch (const std::exception &error) {
+            ShowErrorBox(form, QString::fromLocal8Bit(error.what()));
+        }
+    };
+}
+
+void TmainForm::connectHandlers()
+{
+    connect(Button_Cancel, &QPushButton::clicked, this, command(this, &TmainForm::Button_CancelClick));
+    connect(Button_stop, &QPushButton::clicked, this, command(this, &TmainForm::Button_stopClick));
+    connect(Button_addthread, &QPushButton::clicked, this, command(this, &TmainForm::Button_addthreadClick));
+    connect(Button_Settings, &QPushButton::clicked, this, command(this, &TmainForm::Button_SettingsClick));
+    connect(Button_Pause, &QPushButton::clicked, this, command(this, &TmainForm::Button_PauseClick));
+    connect(ButtonHide, &QPushButton::clicked, this, command(this, &TmainForm::ButtonHideClick));
+    connect(Button_PrevPic, &QPushButton::clicked, this, command(this, &TmainForm::Button_PrevPicClick));
+    connect(Button_NextPic, &QPushButton::clicked, this, command(this, &TmainForm::Button_NextPicClick));
+    connect(TimerStatus, &QTimer::timeout, this, command(this, &TmainForm::TimerStatusTimer));
+    connect(PreviewTimer, &QTimer::timeout, this, command(this, &TmainForm::PreviewTimerTimer));
+
+    connect(Openurlonbrowser1, &QAction::triggered, this, command(this, &TmainForm::Openurlonbrowser1Click));
+    connect(Opendownloadfolder1, &QAction::triggered, this,
+            command(this, &TmainForm::Opendownloadfolder1Click));
+    connect(Checkthread1, &QAction::triggered, this, command(this, &TmainForm::Checkthread1Click));
+    connect(Changechecktime1, &QAction::triggered, this, command(this, &TmainForm::Changechecktime1Click));
+    connect(delete1, &QAction::triggered, this, command(this, &TmainForm::delete1Click));
+    connect(url1, &QAction::triggered, this, command(this, &TmainForm::url1Click));
+    connect(downloadfolder1, &QAction::triggered, this, command(this, &TmainForm::downloadfolder1Click));
+
+    // The window sees every key before the focused control.
+    qApp->installEventFilter(this);
+}
+
+bool TmainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        // A key the focused control ignores is offered to its parents as the
+        // same event; the window acts on it once, at its first receiver.
+        const bool propagated = key == m_lastKey && key->timestamp() == m_lastKeyTime && m_lastKeyReceiver &&
+                                widget && widget != m_lastKeyReceiver &&
+                                widget->isAncestorOf(m_lastKeyReceiver);
+        if (widget && widget->window() == this) {
+            m_lastKey = key;
+            m_lastKeyTime = key->timestamp();
+            m_lastKeyReceiver = widget;
+            if (!propagated)
+                FormKeyDown(key->key(), key->modifiers());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TmainForm::FormCreate()
+{
+    StartTick = GetTickCount();
+    {
+        std::lock_guard lock(StateLock);
+        PreviewList = std::make_unique<QStringList>();
+        DownloadQueue = std::make_unique<TDownloadQueue>();
+        SpeedText.clear();
+        WindowPort = this;
+    }
+    CheckingStopped = false;
+    SlideshowPaused = true;
+    PreviewIndex = -1;
+
+    SettingsForm = new TSettingsForm(this);
+
+    RecentFolders = std::make_unique<QStringList>();
+    const QString path = SettingsFilePath();
+    if (QFileInfo(path).isFile()) {
+        const TIniFile ini(path);
+        for (int n = 1; n <= 15; ++n) {
+            const QString folder = ini.ReadString(QStringLiteral("Paths"), QString::number(n), QString());
+            if (!folder.isEmpty())
+                RecentFolders->append(folder);
+        }
+        const QString base = ini.ReadString(QStringLiteral("Board"), QStringLiteral("ImageHostBaseUrl"), QString());
+        if (!base.isEmpty())
+            ImageHostBaseUrl = base;
+    }
+}
+
+bool TmainForm::FormClose()
+{
+    if (m_shutDown)
+        return true;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Close?"), QStringLiteral("Do you really want to exit?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+
+    m_shutDown = true;
+    CancelRequested = true;
+    {
+        // Workers test the lists under this lock and leave them alone from now on.
+        std::lock_guard lock(StateLock);
+        PreviewList.reset();
+        DownloadQueue.reset();
+        WindowPort = nullptr;
+    }
+
+    // The lists are gone, so whatever happens here the program ends: a
+    // settings file that cannot be written is reported, then the close goes on.
+    try {
+        if (!RecentFolders->isEmpty()) {
+            TIniFile ini(SettingsFilePath());
+            for (int i = 0; i < RecentFolders->size(); ++i)
+                ini.WriteString(QStringLiteral("Paths"), QString::number(i + 1), RecentFolders->at(i));
+        }
+    } catch (const TError &error) {
+        ShowErrorBox(this, error.message());
+    }
+    RecentFolders.reset();
+
+    delete SettingsForm;
+    SettingsForm = nullptr;
+    TimerStatus->stop();
+    PreviewTimer->stop();
+    return true;
+}
+
+void TmainForm::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TmainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    const Qt::KeyboardModifiers mods = shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Escape)
+        CancelRequested = true;
+    if (key == Qt::Key_F10 && mods == Qt::ControlModifier) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("^_^"),
+                        QStringLiteral("---= QUORVEX =---\r\n"
+                                       "------------------------------\r\n"
+                                       "\r\n"
+                                       "version 1.0 : 2009-03-02\r\n"
+                                       "version 1.1 : 2009-04-19\r\n"
+                                       "version 1.2 : 2009-07-11\r\n"
+                                       "version 1.3 : 2009-11-28"),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    if (key == Qt::Key_F1) {
+        QMessageBox box(
+            QMessageBox::Information, QStringLiteral("Info"),
+            QStringLiteral("---= QUORVEX =---\r\n"
+                           "------------------------------\r\n"
+                           "\r\n"
+                           "How it works:\r\n"
+                           "Every given secs, app checks each thread in the thread list.\r\n"
+                           "If new pics are found on thread then they put themselves to download queue\r\n"
+                           "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
+                           "\r\n"
+                           " If pics of the same thread have been downloaded on the same folder, by different "
+                           "instance or by any other way, the application continue to downloadfrom the last "
+                           "downloaded pic.\r\n"
+                           "This only works whenever the thread is added."),
+            QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    if (key == Qt::Key_PageUp)
+        Button_PrevPicClick();
+    if (key == Qt::Key_PageDown)
+        Button_NextPicClick();
+}
+
+void TmainForm::ButtonHideClick()
+{
+    if (MainImage->isVisible()) {
+        MainImage->hide();
+        lbl_picfolder->hide();
+        ButtonHide->setText(QStringLiteral("Show"));
+    } else {
+        MainImage->show();
+        lbl_picfolder->show();
+        ButtonHide->setText(QStringLiteral("Hide"));
+    }
+}
+
+void TmainForm::MainImageClick()
+{
+    PicPanel->setFocus(Qt::MouseFocusReason);
+}
+
+void TmainForm::ThreadsPanelResize()
+{
+    const int w = ThreadsPanel->width();
+    const int h = w / 2 - 2;
+    const QRect prev = Button_PrevPic->geometry();
+    const QRect next = Button_NextPic->geometry();
+    SetAnchoredGeometry(Button_PrevPic, {prev.x(), prev.y(), h, prev.height()});
+    SetAnchoredGeometry(Button_NextPic, {w - h - 2, next.y(), h, next.height()});
+}

@@ -1,0 +1,3 @@
+#include "download/Dispatcher.h"
+
+void StartNextDownload() {}

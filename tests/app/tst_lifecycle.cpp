@@ -1,0 +1,254 @@
+// Start-up and shutdown of the main window: the shared state, "settings.ini"
+// and the close confirmation.
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/mUnit.h"
+#include "tests/uisupport/BoxAnswerer.h"
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class tst_Lifecycle : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_ini;
+    std::unique_ptr<TmainForm> m_form;
+
+    // Opens the window on the current "settings.ini" and closes it with Yes.
+    QStringList loadFolders()
+    {
+        m_form = std::make_unique<TmainForm>();
+        return *RecentFolders;
+    }
+    void closeWithYes()
+    {
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(m_form->close());
+        m_form.reset();
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_ini = m_dir.filePath(QStringLiteral("settings.ini"));
+        QFile::remove(m_ini);
+        SettingsFileOverride = m_ini;
+        CancelRequested = false;
+        ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        SettingsFileOverride.clear();
+    }
+
+    void startState()
+    {
+        m_form = std::make_unique<TmainForm>();
+        std::lock_guard lock(StateLock);
+        QVERIFY(PreviewList && PreviewList->isEmpty());
+        QVERIFY(DownloadQueue && DownloadQueue->isEmpty());
+        QVERIFY(RecentFolders && RecentFolders->isEmpty());
+        QVERIFY(!DownloadBusy && !CancelRequested && !CheckingStopped);
+        QVERIFY(SlideshowPaused);
+        QCOMPARE(PreviewIndex, -1);
+        QVERIFY(SpeedText.isEmpty() && CurrentPicturePath.isEmpty() && MenuPicturePath.isEmpty());
+        QVERIFY(m_form->TimerStatus->isActive());
+        QCOMPARE(m_form->TimerStatus->interval(), 500);
+        QVERIFY(!m_form->PreviewTimer->isActive());
+        QCOMPARE(m_form->PreviewTimer->interval(), 7000);
+        QVERIFY(!QFile::exists(m_ini)); // start-up never writes
+    }
+
+    // Which folders a start loads from a given "Paths" section.
+    void loading_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("keys 1, 3 and 16") << QByteArray("[Paths]\n1=/a\n3=/c\n16=/p\n")
+                                          << QStringList{QStringLiteral("/a"), QStringLiteral("/c")};
+        QTest::newRow("empty key 1") << QByteArray("[Paths]\n1=\n2=/b\n") << QStringList{QStringLiteral("/b")};
+        QTest::newRow("ascending, not file order")
+            << QByteArray("[Paths]\n2=/two\n1=/one\n") << QStringList{QStringLiteral("/one"), QStringLiteral("/two")};
+        QTest::newRow("duplicates kept") << QByteArray("[Paths]\n1=/x\n2=/x\n")
+                                         << QStringList{QStringLiteral("/x"), QStringLiteral("/x")};
+        QTest::newRow("other sections ignored")
+            << QByteArray("[Other]\n1=/no\n[Paths]\n1=/yes\n") << QStringList{QStringLiteral("/yes")};
+        QTest::newRow("no file") << QByteArray() << QStringList{};
+    }
+    void loading()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, folders);
+        if (!file.isEmpty())
+            writeAll(m_ini, file);
+        QCOMPARE(loadFolders(), folders);
+    }
+
+    void emptyKeyOneIsFilledAtClose()
+    {
+        writeAll(m_ini, "[Paths]\n1=\n2=/b\n");
+        QCOMPARE(loadFolders(), QStringList{QStringLiteral("/b")});
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/b\n2=/b\n"));
+        // The next start therefore loads the folder twice.
+        QCOMPARE(loadFolders(), (QStringList{QStringLiteral("/b"), QStringLiteral("/b")}));
+    }
+
+    void fileWrittenMeanwhileByAnotherCopy()
+    {
+        writeAll(m_ini, "[Paths]\n1=/a\n2=/b\n3=/c\n");
+        loadFolders();
+        // Another copy of the program writes five folders while this one runs.
+        writeAll(m_ini, "[Paths]\n1=/1\n2=/2\n3=/3\n4=/4\n5=/5\n");
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n2=/b\n3=/c\n4=/4\n5=/5\n"));
+    }
+
+    void closingWithNoFoldersWritesNothing()
+    {
+        loadFolders();
+        closeWithYes();
+        QVERIFY(!QFile::exists(m_ini));
+
+        const QByteArray other("[Other]\nkey=value\n");
+        writeAll(m_ini, other);
+        loadFolders();
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), other);
+    }
+
+    void windowsPathsAndForeignSectionsKeptByteForByte()
+    {
+        const QByteArray file("; recent folders\r\n"
+                              "[Window]\r\n"
+                              "Left=10\r\n"
+                              "[Paths]\r\n"
+                              "1=C:\\pics\\foo\r\n"
+                              "2=D:\\pics\\new\r\n"
+                              "3=/home/me/a;b,c\r\n"
+                              "[Board]\r\n"
+                              "Comment=kept\r\n");
+        writeAll(m_ini, file);
+        QCOMPARE(loadFolders(), (QStringList{QStringLiteral("C:\\pics\\foo"), QStringLiteral("D:\\pics\\new"),
+                                             QStringLiteral("/home/me/a;b,c")}));
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), file);
+    }
+
+    void imageHostFromBoardSection()
+    {
+        writeAll(m_ini, "[Board]\nImageHostBaseUrl=http://127.0.0.1:8080/src/\n");
+        loadFolders();
+        QCOMPARE(ImageHostBaseUrl, QStringLiteral("http://127.0.0.1:8080/src/"));
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), QByteArray("[Board]\nImageHostBaseUrl=http://127.0.0.1:8080/src/\n"));
+    }
+
+    void answeringNoLeavesEverything()
+    {
+        writeAll(m_ini, "[Paths]\n1=/a\n");
+        loadFolders();
+        m_form->show();
+        {
+            std::lock_guard lock(StateLock);
+            DownloadQueue->append({QStringLiteral("http://h/1.jpg"),
+                                   std::make_shared<Tpictodownload>(QStringLiteral("http://h/1.jpg"),
+                                                                    QStringLiteral("/tmp/"))});
+            PreviewList->append(QStringLiteral("/tmp/0.jpg"));
+        }
+        RecentFolders->prepend(QStringLiteral("/new"));
+        m_form->PreviewTimer->start();
+
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::No);
+        QVERIFY(!m_form->close());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("Do you really want to exit?"));
+        QCOMPARE(boxes.last().caption, QStringLiteral("Close?"));
+        QCOMPARE(boxes.last().icon, QMessageBox::Information);
+        QCOMPARE(boxes.last().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.last().parent, m_form.get());
+
+        QVERIFY(m_form->isVisible());
+        QVERIFY(!CancelRequested);
+        {
+            std::lock_guard lock(StateLock);
+            QVERIFY(DownloadQueue && DownloadQueue->size() == 1);
+            QVERIFY(PreviewList && PreviewList->size() == 1);
+        }
+        QCOMPARE(RecentFolders->size(), 2);
+        QVERIFY(m_form->PreviewTimer->isActive());
+        QVERIFY(m_form->TimerStatus->isActive());
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n"));
+
+        // Closing the message box by its close button is not a Yes either.
+        boxes.answer(QMessageBox::Cancel);
+        QVERIFY(!m_form->close());
+        QVERIFY(m_form->isVisible());
+    }
+
+    void answeringYesShutsDown()
+    {
+        loadFolders();
+        RecentFolders->append(QStringLiteral("/d"));
+        closeWithYes();
+        QVERIFY(CancelRequested);
+        std::lock_guard lock(StateLock);
+        QVERIFY(!PreviewList);
+        QVERIFY(!DownloadQueue);
+        QVERIFY(!RecentFolders);
+        QVERIFY(!WindowPort);
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/d\n"));
+    }
+
+    // A settings file that cannot be written is reported, and the program
+    // still ends: the lists are already released.
+    void unwritableSettingsReportedThenClosed()
+    {
+        loadFolders();
+        QVERIFY(QDir().mkpath(m_ini)); // a folder where the file should be
+        RecentFolders->append(QStringLiteral("/d"));
+        m_form->show();
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(m_form->close());
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, QStringLiteral("Unable to write to %1.").arg(m_ini));
+        QCOMPARE(boxes.last().caption, QStringLiteral("Quorvex"));
+        QCOMPARE(boxes.last().icon, QMessageBox::Critical);
+        QCOMPARE(boxes.last().format, Qt::PlainText);
+        QVERIFY(!m_form->isVisible());
+        std::lock_guard lock(StateLock);
+        QVERIFY(!PreviewList && !DownloadQueue);
+        QDir(m_ini).removeRecursively();
+    }
+};
+
+QTEST_MAIN(tst_Lifecycle)
+#include "tst_lifecycle.moc"

@@ -1,0 +1,13 @@
+# Installs, with apt-get, the Debian 12 packages that building, running and
+# testing Quorvex need, when any of them is missing. Sourced by run.sh and test.sh.
+quorvex_packages=(g++ make cmake pkg-config qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev
+                  fonts-liberation2 curl)
+quorvex_missing=()
+for p in "${quorvex_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")
+done
+if [ ${#quorvex_missing[@]} -gt 0 ]; then
+    echo "Installing: ${quorvex_missing[*]}"
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${quorvex_missing[@]}"
+fi

@@ -1,0 +1,29 @@
+#include "util/TickCount.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+// Milliseconds of the monotonic clock, cut to 32 bits like the system's
+// tick count, so it wraps after about 49.7 days.
+quint32 SystemTickCount()
+{
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return quint32(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}
+
+std::atomic<TickSource> tickSource{nullptr};
+
+} // namespace
+
+quint32 GetTickCount()
+{
+    const TickSource source = tickSource.load(std::memory_order_acquire);
+    return source ? source() : SystemTickCount();
+}
+
+void SetTickSource(TickSource source)
+{
+    tickSource.store(source, std::memory_order_release);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Text and size helpers. None keeps state; all may be called from any thread.
+
+// The last name of a URL: the characters before the first '#' back to the
+// last of " % * / < = > ? \ (not included). Empty when that would be the
+// whole URL.
+QString FileNameFromUrl(const QString &url);
+
+// A byte count as "#.## GB", "#.## MB", "#.## KB" or "#.## " (binary units).
+QString FormatSize(qint64 bytes);
+
+// Free bytes available to the user (kind 1) or total bytes (kind 2) of a
+// volume; -1 when nothing answers for it, 0 for any other kind or an error.
+// This form names the volume by a drive letter, as on systems that have them;
+// here no letter names a volume, so it answers -1 for kinds 1 and 2.
+qint64 DriveSpace(char letter, unsigned kind);
+// The same for the volume that holds path (which need not exist yet: the
+// nearest existing parent folder is asked).
+qint64 DriveSpace(const QString &path, unsigned kind);
+
+// value with at most two decimals, no leading zero, no trailing zeros, the
+// locale's decimal separator and no grouping; empty when it rounds to zero.
+QString ShortDecimalText(double value);
+
+inline QString IfThenText(bool condition, const QString &whenTrue, const QString &whenFalse)
+{
+    return condition ? whenTrue : whenFalse;
+}

@@ -1,0 +1,4 @@
+#include "app/mUnit.h"
+
+void TmainForm::TimerStatusTimer() {}
+void TmainForm::Checkthread1Click() {}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <atomic>
+
+#include <QString>
+#include <QStringList>
+
+// One watched thread. Its row in the thread list owns it through a shared
+// pointer, and every check worker started for it holds another, so a worker
+// never outlives its record. All fields except ChecksRunning are read and
+// written under StateLock.
+class TchanThread final
+{
+public:
+    QString Url;               // page URL as typed
+    QString Folder;            // download folder as typed, trimmed, no trailing '/'
+    QStringList Links;         // [0] page URL, [1] folder with '/', [2..] picture URLs in page order
+    quint32 CheckThreadId = 0; // id of the check worker started last
+    QString Status;            // "", "to check..", "checking..", "<n> secs", "404"
+    qint32 CheckInterval = 30; // seconds, never below 30
+    quint32 LastChecked = 0;   // tick count at the end of the last check
+    bool MarkedForDeletion = false;
+
+    // Check workers started for this thread that have not ended yet. Raised by
+    // the starter before the worker runs, so the deletion sweep spares a row
+    // whose worker has been started but has not reached its first step.
+    std::atomic<int> ChecksRunning{0};
+};

@@ -1,0 +1,133 @@
+#include "watch/ThreadListView.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "app/mUnit.h"
+#include "util/myUtils.h"
+
+namespace {
+
+// Lets the window adjust the font of each row before it is painted.
+class RowDelegate final : public QStyledItemDelegate
+{
+public:
+    RowDelegate(TmainForm *form, QTreeWidget *view) : QStyledItemDelegate(view), m_form(form), m_view(view) {}
+
+    // The options a cell is painted with.
+    QStyleOptionViewItem styleOption(const QModelIndex &index) const
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(m_view);
+        initStyleOption(&option, index);
+        return option;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->font = m_view->font(); // every row starts from the list's own font
+        if (QTreeWidgetItem *item = m_view->topLevelItem(index.row()))
+            m_form->ThreadsListViewCustomDrawItem(item, *option);
+    }
+
+private:
+    TmainForm *m_form;
+    QTreeWidget *m_view;
+};
+
+} // namespace
+
+TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("ThreadsListView"));
+    setColumnCount(5);
+    setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Pics"), QStringLiteral("Status"),
+                     QString()});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAllColumnsShowFocus(true);
+    setItemDelegate(new RowDelegate(form, this));
+
+    QHeaderView *head = header();
+    head->setSectionsMovable(true);
+    head->setStretchLastSection(false);
+    head->setMinimumSectionSize(0);
+    head->resizeSection(0, 65);
+    head->setSectionResizeMode(1, QHeaderView::Stretch); // takes the width the others leave
+    head->resizeSection(2, 40);
+    head->resizeSection(3, 50);
+    head->resizeSection(4, 0);
+    setColumnHidden(4, true);
+}
+
+TThreadRow *TThreadListView::row(int index) const
+{
+    return static_cast<TThreadRow *>(topLevelItem(index));
+}
+
+TThreadRow *TThreadListView::focusedRow() const
+{
+    return static_cast<TThreadRow *>(currentItem());
+}
+
+QList<TThreadRow *> TThreadListView::selectedRows() const
+{
+    QList<TThreadRow *> rows;
+    for (int i = 0; i < rowCount(); ++i)
+        if (row(i)->isSelected())
+            rows.append(row(i));
+    return rows;
+}
+
+TThreadRow *TThreadListView::rowOf(const TchanThread *record) const
+{
+    for (int i = 0; i < rowCount(); ++i)
+        if (row(i)->Data.get() == record)
+            return row(i);
+    return nullptr;
+}
+
+QFont TThreadListView::rowFont(int index) const
+{
+    return static_cast<RowDelegate *>(itemDelegate())->styleOption(model()->index(index, 0)).font;
+}
+
+void TThreadListView::mousePressEvent(QMouseEvent *event)
+{
+    QTreeWidget::mousePressEvent(event);
+    m_form->ThreadsListViewMouseDown(event);
+}
+
+namespace {
+// The folder's own name: its last component, a trailing delimiter dropped; a
+// root folder has none.
+QString folderOwnName(QString folder)
+{
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+}
+} // namespace
+
+TThreadRow *TThreadListView::AppendThreadRow(const QString &url, const QString &folder, qint32 checkInterval)
+{
+    auto record = std::make_shared<TchanThread>();
+    record->Url = url;
+    record->Folder = folder;
+    record->Links = {url, folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
+    record->CheckInterval = checkInterval;
+
+    auto *row = new TThreadRow(std::move(record));
+    row->setText(0, FileNameFromUrl(url));
+    row->setSubItem(0, folderOwnName(folder));
+    addTopLevelItem(row);
+    return row;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include "watch/TchanThread.h"
+
+class TmainForm;
+
+// One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
+// 3 "Status", 4 hidden. Sub-item n is column n + 1.
+class TThreadRow final : public QTreeWidgetItem
+{
+public:
+    explicit TThreadRow(std::shared_ptr<TchanThread> record) : Data(std::move(record)) {}
+    std::shared_ptr<TchanThread> Data;
+
+    void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
+    QString subItem(int subItem) const { return text(subItem + 1); }
+};
+
+// The report-style list of watched threads: whole-row single selection,
+// read-only captions, movable column headers. It hands its item painting and
+// mouse presses to the window's handlers.
+class TThreadListView final : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    TThreadListView(TmainForm *form, QWidget *parent);
+
+    TThreadRow *row(int index) const;
+    int rowCount() const { return topLevelItemCount(); }
+    TThreadRow *focusedRow() const;
+    QList<TThreadRow *> selectedRows() const;
+    // The row whose record is record, or null.
+    TThreadRow *rowOf(const TchanThread *record) const;
+    // The font the row at index is painted in.
+    QFont rowFont(int index) const;
+
+    // Creates the record of a new watched thread and appends its row: Links
+    // holds url and folder with a trailing '/', the caption is the URL's last
+    // name, "Name" the folder's own name, the other columns empty. folder is
+    // already trimmed. No check is started.
+    TThreadRow *AppendThreadRow(const QString &url, const QString &folder, qint32 checkInterval);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    TmainForm *m_form;
+};
