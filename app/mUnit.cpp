@@ -125,7 +125,9 @@ void TmainForm::buildControls()
     Button_Cancel = makeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
     SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
 
-    // Seven panels; the last reaches to the right end of the bar.
+    // Seven panels side by side from the left, each of its own width; the
+    // last reaches to the right end of the bar. Panels beyond the bar's right
+    // edge are cut off, as a status bar does.
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
@@ -134,6 +136,8 @@ void TmainForm::buildControls()
         {80, Qt::AlignHCenter, ""}, {100, Qt::AlignRight, ""},             {150, Qt::AlignLeft, ""},
         {50, Qt::AlignLeft, ""},
     };
+    const QSize barDesign(DesignWidth, 19);
+    int left = 0;
     for (int i = 0; i < 7; ++i) {
         auto *label = new QLabel(QString::fromLatin1(panels[i].text), StatusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -142,15 +146,17 @@ void TmainForm::buildControls()
         label->setFrameShadow(QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setAccessibleName(QStringLiteral("Status panel %1").arg(i));
-        if (i < 6) {
-            label->setFixedWidth(panels[i].width);
-            StatusBar->addWidget(label);
-        } else {
-            label->setMinimumWidth(panels[i].width);
-            StatusBar->addWidget(label, 1);
-        }
+        const QRect rect(left, 2, panels[i].width - 2, 17);
         StatusPanels[i] = label;
+        if (i < 6) {
+            SetAnchors(label, rect, barDesign, akLeft | akTop);
+            left += panels[i].width;
+        }
     }
+    // The last panel keeps at least its own width, off the bar when the bar is narrower.
+    OnAnchorsPlaced(StatusBar, [this, left] {
+        StatusPanels[6]->setGeometry(left, 2, qMax(50, StatusBar->width() - left), 17);
+    });
     SetAnchors(StatusBar, {0, 441, 521, 19}, design, akLeft | akRight | akBottom);
 
     MainPanel = new QWidget(this);

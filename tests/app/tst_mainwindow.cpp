@@ -145,27 +145,30 @@ private slots:
 
     void statusPanels()
     {
-        const int widths[6] = {100, 150, 110, 80, 100, 150};
+        const int lefts[7] = {0, 100, 250, 360, 440, 540, 690};
         const QStringList texts{QString(), QStringLiteral("PicsToDownload:"), QStringLiteral("Viewing:"),
                                 QString(), QString(), QString(), QString()};
         const Qt::Alignment aligns[7] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter,
                                          Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
-        m_form->TimerStatus->stop(); // keep the start texts
         auto fresh = std::make_unique<TmainForm>();
-        fresh->TimerStatus->stop();
+        fresh->TimerStatus->stop(); // keep the start texts
+        fresh->resize(900, 460);
+        fresh->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
         for (int i = 0; i < 7; ++i) {
             QLabel *panel = fresh->StatusPanels[i];
             QCOMPARE(panel->parentWidget(), fresh->StatusBar);
             QCOMPARE(panel->text(), texts[i]);
             QCOMPARE(panel->alignment() & Qt::AlignHorizontal_Mask, aligns[i]);
+            QTRY_COMPARE(panel->x(), lefts[i]);
             if (i < 6)
-                QCOMPARE(panel->width(), widths[i]);
+                QCOMPARE(panel->x() + panel->width() + 2, lefts[i + 1]);
         }
-        // The last panel reaches to the bar's right end.
-        fresh->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
-        const QRect last = fresh->StatusPanels[6]->geometry();
-        QVERIFY(last.right() >= fresh->StatusBar->width() - 8);
+        // The last panel reaches to the bar's right end; on a narrow bar it
+        // keeps its 50 pixels beyond the edge.
+        QCOMPARE(fresh->StatusPanels[6]->geometry().right(), fresh->StatusBar->width() - 1);
+        fresh->resize(521, 460);
+        QTRY_COMPARE(fresh->StatusPanels[6]->width(), 50);
     }
 
     void menus()
