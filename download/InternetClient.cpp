@@ -1,16 +1,428 @@
 #include "download/InternetClient.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include <QByteArray>
+
+#include <curl/curl.h>
+
+namespace {
+
+std::atomic<int> connectTimeoutMs{TInternetClient::DefaultConnectTimeoutMs};
+std::atomic<int> stallTimeoutMs{TInternetClient::DefaultStallTimeoutMs};
+
+// How long one wait on the network lasts before the cancel flag and the stall
+// timer are looked at again.
+constexpr int PollIntervalMs = 50;
+// The body buffer between curl and the 1024-byte reads, and curl's own
+// receive block. The buffer is larger than one receive so that a refill rarely
+// has to park data inside curl.
+constexpr size_t BodyBufferSize = 512 * 1024;
+constexpr long CurlReceiveSize = 256 * 1024;
+constexpr long MaxRedirects = 10;
+
+using Clock = std::chrono::steady_clock;
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(const char *text, size_t length, const char *prefix)
+{
+    const size_t prefixLength = std::strlen(prefix);
+    return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
+}
+
+} // namespace
+
 struct TInternetClient::Private
 {
+    enum class Outcome { Data, End, Failed };
+
+    const std::atomic<bool> *cancel = nullptr;
+    const int connectTimeout;
+    const int stallTimeout;
+
+    CURLM *multi = nullptr;
+    CURL *easy = nullptr;
+
+    // Received body bytes not yet handed out: [readPos, writePos).
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0;
+    size_t readPos = 0;
+    size_t writePos = 0;
+    bool paused = false;
+
+    // Counts every header and body byte curl delivers; the wait loop sees
+    // progress by comparing it, so the callbacks need no clock.
+    quint64 bytesSeen = 0;
+    // While curl connects, its connect timeout governs and the stall timer rests.
+    bool connecting = false;
+
+    // Headers of the response being received; reset when a new one starts.
+    int responseCode = 0;
+    bool sawLocation = false;
+    bool sawContentLength = false;
+    bool haveDisposition = false;
+    QByteArray disposition;
+    bool headersFinal = false;
+
+    bool transferDone = false;
+    CURLcode transferResult = CURLE_OK;
+    bool opened = false;
+    bool ended = false;
+    bool failed = false;
+
+    QString statusText;
+    bool haveStatus = false;
+    qint64 contentLength = -1;
+    QString dispositionText;
+
+    explicit Private(const std::atomic<bool> *cancelFlag)
+        : cancel(cancelFlag), connectTimeout(connectTimeoutMs.load()), stallTimeout(stallTimeoutMs.load())
+    {
+    }
+
+    bool cancelled() const { return cancel && cancel->load(); }
+    size_t available() const { return writePos - readPos; }
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static size_t onBody(char *data, size_t size, size_t count, void *self);
+    static int onConnected(void *self, char *, char *, int, int);
+
+    void header(const char *line, size_t length);
+    size_t body(const char *data, size_t length);
+    void reset();
+    bool start(const QByteArray &url);
+    void collectDone();
+    Outcome waitForNetwork(bool opening);
+    void release();
 };
 
-TInternetClient::TInternetClient(const std::atomic<bool> *) : d(new Private) {}
-TInternetClient::~TInternetClient() = default;
-bool TInternetClient::Open(const QString &) { return false; }
-bool TInternetClient::StatusCode(QString &) const { return false; }
-bool TInternetClient::ContentLength(qint64 &) const { return false; }
-bool TInternetClient::ContentDisposition(QString &) const { return false; }
-qint64 TInternetClient::Read(char *, qint64) { return 0; }
-bool TInternetClient::ReadFailed() const { return true; }
-void TInternetClient::Close() {}
-void TInternetClient::SetTimeouts(int, int) {}
+size_t TInternetClient::Private::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    const size_t length = size * count;
+    static_cast<Private *>(self)->header(data, length);
+    return length;
+}
+
+size_t TInternetClient::Private::onBody(char *data, size_t size, size_t count, void *self)
+{
+    return static_cast<Private *>(self)->body(data, size * count);
+}
+
+int TInternetClient::Private::onConnected(void *self, char *, char *, int, int)
+{
+    static_cast<Private *>(self)->connecting = false;
+    return CURL_PREREQFUNC_OK;
+}
+
+void TInternetClient::Private::header(const char *line, size_t length)
+{
+    bytesSeen += length;
+    // Trailers of a chunked body come this way too; they belong to no header set.
+    if (headersFinal)
+        return;
+
+    if (startsWithNoCase(line, length, "HTTP/")) {
+        // A new response of the redirect chain (or after an interim 1xx one).
+        responseCode = 0;
+        sawLocation = false;
+        sawContentLength = false;
+        haveDisposition = false;
+        disposition.clear();
+        // "HTTP/1.1 302 Found", "HTTP/2 200": the code follows the first space.
+        const QByteArray statusLine(line, qsizetype(length));
+        const qsizetype space = statusLine.indexOf(' ');
+        if (space > 0)
+            responseCode = statusLine.mid(space + 1, 3).toInt();
+        return;
+    }
+
+    QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
+    if (text.isEmpty()) {
+        // End of this response's headers. curl follows any 3xx that names a
+        // Location and skips its body; a 1xx is followed by the real response.
+        const bool redirect = responseCode >= 300 && responseCode < 400 && sawLocation;
+        const bool interim = responseCode >= 100 && responseCode < 200;
+        if (redirect || interim)
+            connecting = redirect;
+        else
+            headersFinal = true;
+        return;
+    }
+
+    const qsizetype colon = text.indexOf(':');
+    if (colon <= 0)
+        return;
+    const QByteArray name = text.left(colon).trimmed();
+    if (name.compare("Location", Qt::CaseInsensitive) == 0) {
+        sawLocation = true;
+    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        sawContentLength = true;
+    } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {
+        haveDisposition = true;
+        disposition = text.mid(colon + 1).trimmed();
+    }
+}
+
+size_t TInternetClient::Private::body(const char *data, size_t length)
+{
+    bytesSeen += length;
+    if (readPos == writePos)
+        readPos = writePos = 0;
+    if (capacity - writePos < length) {
+        if (readPos > 0) {
+            std::memmove(buffer.get(), buffer.get() + readPos, writePos - readPos);
+            writePos -= readPos;
+            readPos = 0;
+        }
+        if (capacity - writePos < length) {
+            if (writePos > 0) {
+                // Full: curl keeps this block until the reads have drained the buffer.
+                paused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            // A single block larger than the whole buffer; make room once.
+            buffer.reset(new char[length]);
+            capacity = length;
+        }
+    }
+    std::memcpy(buffer.get() + writePos, data, length);
+    writePos += length;
+    return length;
+}
+
+// Forgets everything about an earlier request; the body buffer is kept.
+void TInternetClient::Private::reset()
+{
+    readPos = writePos = 0;
+    paused = false;
+    bytesSeen = 0;
+    connecting = false;
+    responseCode = 0;
+    sawLocation = sawContentLength = haveDisposition = headersFinal = false;
+    disposition.clear();
+    transferDone = false;
+    transferResult = CURLE_OK;
+    opened = ended = failed = false;
+    statusText.clear();
+    haveStatus = false;
+    contentLength = -1;
+    dispositionText.clear();
+}
+
+bool TInternetClient::Private::start(const QByteArray &url)
+{
+    initCurlOnce();
+    easy = curl_easy_init();
+    multi = curl_multi_init();
+    if (!easy || !multi)
+        return false;
+    if (!buffer) {
+        buffer.reset(new char[BodyBufferSize]);
+        capacity = BodyBufferSize;
+    }
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout));
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
+    // A proxy's CONNECT answer is not one of the responses the caller asks about.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Private::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Private::onConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+
+    connecting = true;
+    return curl_multi_add_handle(multi, easy) == CURLM_OK;
+}
+
+void TInternetClient::Private::collectDone()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+            transferDone = true;
+            transferResult = message->data.result;
+        }
+    }
+}
+
+// Drives the transfer until there is something for the caller: the final
+// headers (opening) or body bytes (reading), the end of the transfer, or a
+// failure (cancel, stall, curl error).
+TInternetClient::Private::Outcome TInternetClient::Private::waitForNetwork(bool opening)
+{
+    auto lastProgress = Clock::now();
+    quint64 seen = bytesSeen;
+    for (;;) {
+        if (cancelled())
+            return Outcome::Failed;
+
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+            return Outcome::Failed;
+        collectDone();
+
+        if (opening ? headersFinal : available() > 0)
+            return Outcome::Data;
+        if (transferDone) {
+            if (transferResult != CURLE_OK)
+                return Outcome::Failed;
+            return opening && responseCode == 0 ? Outcome::Failed : Outcome::End;
+        }
+
+        const auto now = Clock::now();
+        if (bytesSeen != seen || connecting) {
+            seen = bytesSeen;
+            lastProgress = now;
+        } else if (now - lastProgress >= std::chrono::milliseconds(stallTimeout)) {
+            return Outcome::Failed;
+        }
+
+        if (curl_multi_poll(multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK)
+            return Outcome::Failed;
+    }
+}
+
+void TInternetClient::Private::release()
+{
+    if (multi && easy)
+        curl_multi_remove_handle(multi, easy);
+    if (easy)
+        curl_easy_cleanup(easy);
+    if (multi)
+        curl_multi_cleanup(multi);
+    easy = nullptr;
+    multi = nullptr;
+}
+
+TInternetClient::TInternetClient(const std::atomic<bool> *cancel) : d(std::make_unique<Private>(cancel)) {}
+
+TInternetClient::~TInternetClient()
+{
+    Close();
+}
+
+bool TInternetClient::Open(const QString &url)
+{
+    Close();
+    d->reset();
+
+    if (d->cancelled() || !d->start(url.toUtf8())) {
+        d->ended = d->failed = true;
+        d->release();
+        return false;
+    }
+
+    const Private::Outcome outcome = d->waitForNetwork(true);
+    if (outcome == Private::Outcome::Failed) {
+        d->ended = d->failed = true;
+        d->release();
+        return false;
+    }
+
+    d->opened = true;
+    long code = 0;
+    curl_easy_getinfo(d->easy, CURLINFO_RESPONSE_CODE, &code);
+    d->haveStatus = code > 0;
+    d->statusText = QString::number(code);
+    curl_off_t length = -1;
+    if (d->sawContentLength &&
+        curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        d->contentLength = length;
+    if (d->haveDisposition)
+        d->dispositionText = QString::fromUtf8(d->disposition);
+    return true;
+}
+
+bool TInternetClient::StatusCode(QString &text) const
+{
+    if (!d->opened || !d->haveStatus)
+        return false;
+    text = d->statusText;
+    return true;
+}
+
+bool TInternetClient::ContentLength(qint64 &length) const
+{
+    if (!d->opened || d->contentLength < 0)
+        return false;
+    length = d->contentLength;
+    return true;
+}
+
+bool TInternetClient::ContentDisposition(QString &text) const
+{
+    if (!d->opened || !d->haveDisposition)
+        return false;
+    text = d->dispositionText;
+    return true;
+}
+
+qint64 TInternetClient::Read(char *buffer, qint64 size)
+{
+    Private &p = *d;
+    if (!buffer || size <= 0)
+        return 0;
+    if (!p.opened) {
+        p.failed = true;
+        return 0;
+    }
+
+    if (p.available() == 0) {
+        if (p.ended)
+            return 0;
+        if (p.paused) {
+            // The buffer is drained: let curl hand over the block it holds and go on receiving.
+            p.paused = false;
+            curl_easy_pause(p.easy, CURLPAUSE_CONT);
+        }
+        if (p.available() == 0) {
+            const Private::Outcome outcome = p.waitForNetwork(false);
+            if (outcome != Private::Outcome::Data) {
+                p.ended = true;
+                p.failed = outcome == Private::Outcome::Failed;
+                return 0;
+            }
+        }
+    }
+
+    const size_t count = std::min({size_t(size), size_t(PieceSize), p.available()});
+    std::memcpy(buffer, p.buffer.get() + p.readPos, count);
+    p.readPos += count;
+    return qint64(count);
+}
+
+bool TInternetClient::ReadFailed() const
+{
+    return d->failed;
+}
+
+void TInternetClient::Close()
+{
+    d->release();
+    d->readPos = d->writePos = 0;
+    d->paused = false;
+    d->ended = true;
+}
+
+void TInternetClient::SetTimeouts(int connectTimeout, int stallTimeout)
+{
+    connectTimeoutMs.store(connectTimeout);
+    stallTimeoutMs.store(stallTimeout);
+}

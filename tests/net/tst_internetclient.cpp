@@ -1,0 +1,488 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "TestServer.h"
+#include "download/InternetClient.h"
+
+using TRoute = TTestServer::TRoute;
+using Clock = std::chrono::steady_clock;
+
+Q_DECLARE_METATYPE(TTestServer::TRoute)
+
+namespace {
+
+// Timeouts of the tests that are not about timeouts: long enough never to fire.
+constexpr int RelaxedTimeoutMs = 10000;
+
+QByteArray patternBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char &c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+// Reads the body to its end, asking for more than a piece each time.
+QByteArray readBody(TInternetClient &client, bool *oversizedPiece = nullptr)
+{
+    QByteArray body;
+    char piece[4 * TInternetClient::PieceSize];
+    for (;;) {
+        const qint64 count = client.Read(piece, sizeof piece);
+        if (count <= 0)
+            break;
+        if (oversizedPiece && count > TInternetClient::PieceSize)
+            *oversizedPiece = true;
+        body.append(piece, count);
+    }
+    return body;
+}
+
+TRoute withBody(const QByteArray &body)
+{
+    TRoute route;
+    route.body = body;
+    return route;
+}
+
+} // namespace
+
+class TestInternetClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void responses_data();
+    void responses();
+    void refused_data();
+    void refused();
+    void brokenBodies_data();
+    void brokenBodies();
+    void headersThatNeverComeEndOpen();
+    void slowCallerIsNoStall();
+    void cancelWhileWaiting_data();
+    void cancelWhileWaiting();
+    void cancelBeforeOpen();
+    void serverCounts();
+
+private:
+    // Sets path up as the end of a chain of redirects and gives the chain's first URL.
+    QString chain(const QString &path, int redirects, const TRoute &route);
+
+    std::unique_ptr<TTestServer> server;
+    // A port bound to no listener: connecting to it is refused.
+    int closedSocket = -1;
+    int closedPort = 0;
+};
+
+QString TestInternetClient::chain(const QString &path, int redirects, const TRoute &route)
+{
+    server->setRoute(path, route);
+    QString next = path;
+    for (int i = 1; i <= redirects; ++i) {
+        TRoute hop;
+        hop.redirectTo = server->url(next);
+        // A header of a redirect must not show up as a header of the final response.
+        hop.headers = {{"Content-Disposition", "attachment; filename=\"hop.jpg\""}};
+        next = path + QStringLiteral("/hop%1").arg(i);
+        server->setRoute(next, hop);
+    }
+    return server->url(next);
+}
+
+void TestInternetClient::initTestCase()
+{
+    server = std::make_unique<TTestServer>();
+
+    closedSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(closedSocket >= 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(closedSocket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    QCOMPARE(::getsockname(closedSocket, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    closedPort = ntohs(address.sin_port);
+}
+
+void TestInternetClient::cleanupTestCase()
+{
+    server.reset();
+    if (closedSocket >= 0)
+        ::close(closedSocket);
+}
+
+void TestInternetClient::init()
+{
+    TInternetClient::SetTimeouts(RelaxedTimeoutMs, RelaxedTimeoutMs);
+    server->resetCounts();
+}
+
+void TestInternetClient::cleanup()
+{
+    // Let held responses go so that every test starts with an idle server.
+    server->releaseStalls();
+    QTRY_COMPARE(server->concurrentRequests(), 0);
+}
+
+void TestInternetClient::responses_data()
+{
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<int>("redirects");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<qint64>("length");       // -1: no Content-Length
+    QTest::addColumn<QString>("disposition"); // null: no Content-Disposition
+
+    QTest::newRow("200 with length") << withBody(patternBytes(5000)) << 0 << QStringLiteral("200")
+                                     << qint64(5000) << QString();
+
+    // Larger than the client's own buffer, so its receiving pauses and resumes.
+    QTest::newRow("large body") << withBody(patternBytes(3 * 1024 * 1024 + 17)) << 0 << QStringLiteral("200")
+                                << qint64(3 * 1024 * 1024 + 17) << QString();
+
+    TRoute notFound = withBody("<h1>gone</h1>");
+    notFound.status = 404;
+    QTest::newRow("404") << notFound << 0 << QStringLiteral("404") << qint64(13) << QString();
+
+    TRoute serverError = withBody("oops");
+    serverError.status = 500;
+    QTest::newRow("500") << serverError << 0 << QStringLiteral("500") << qint64(4) << QString();
+
+    TRoute chunked = withBody(patternBytes(70000));
+    chunked.chunked = true;
+    chunked.pieceSize = 1000;
+    QTest::newRow("chunked") << chunked << 0 << QStringLiteral("200") << qint64(-1) << QString();
+
+    TRoute largeChunked = withBody(patternBytes(2 * 1024 * 1024 + 5));
+    largeChunked.chunked = true;
+    QTest::newRow("large chunked") << largeChunked << 0 << QStringLiteral("200") << qint64(-1) << QString();
+
+    QTest::newRow("Content-Length 0")
+        << withBody(QByteArray()) << 0 << QStringLiteral("200") << qint64(0) << QString();
+
+    TRoute emptyChunked;
+    emptyChunked.chunked = true;
+    QTest::newRow("chunked empty") << emptyChunked << 0 << QStringLiteral("200") << qint64(-1) << QString();
+
+    TRoute quoted = withBody("jpeg");
+    quoted.headers = {{"Content-Disposition", "attachment; filename=\"x.jpg\""}};
+    QTest::newRow("disposition quoted") << quoted << 0 << QStringLiteral("200") << qint64(4)
+                                        << QStringLiteral("attachment; filename=\"x.jpg\"");
+
+    TRoute padded = withBody("png");
+    padded.headers = {{"content-disposition", "   inline; filename=a.png   "}};
+    QTest::newRow("disposition lower case, padded")
+        << padded << 0 << QStringLiteral("200") << qint64(3) << QStringLiteral("inline; filename=a.png");
+
+    TRoute twice = withBody("gif");
+    twice.headers = {{"Content-Disposition", "inline; filename=first.gif"},
+                     {"Content-Disposition", "inline; filename=second.gif"}};
+    QTest::newRow("disposition twice: the first")
+        << twice << 0 << QStringLiteral("200") << qint64(3) << QStringLiteral("inline; filename=first.gif");
+
+    // The hops answer with Content-Length 0 and a disposition; neither belongs to the final answer.
+    TRoute redirectedChunked = withBody(patternBytes(3000));
+    redirectedChunked.chunked = true;
+    QTest::newRow("redirected to chunked")
+        << redirectedChunked << 1 << QStringLiteral("200") << qint64(-1) << QString();
+
+    TRoute redirectedNamed = withBody("bmp");
+    redirectedNamed.headers = {{"Content-Disposition", "attachment; filename=final.bmp"}};
+    QTest::newRow("redirected ten times") << redirectedNamed << 10 << QStringLiteral("200") << qint64(3)
+                                          << QStringLiteral("attachment; filename=final.bmp");
+
+    QTest::newRow("redirected to 404") << notFound << 2 << QStringLiteral("404") << qint64(13) << QString();
+}
+
+void TestInternetClient::responses()
+{
+    QFETCH(TRoute, route);
+    QFETCH(int, redirects);
+    QFETCH(QString, status);
+    QFETCH(qint64, length);
+    QFETCH(QString, disposition);
+
+    const QString path = QStringLiteral("/responses/") + QString::fromLatin1(QTest::currentDataTag());
+    const QString url = chain(QString(path).replace(QLatin1Char(' '), QLatin1Char('_')), redirects, route);
+
+    TInternetClient client;
+    QVERIFY(client.Open(url));
+
+    QString text;
+    QVERIFY(client.StatusCode(text));
+    QCOMPARE(text, status);
+
+    qint64 announced = -2;
+    QCOMPARE(client.ContentLength(announced), length >= 0);
+    if (length >= 0)
+        QCOMPARE(announced, length);
+
+    QString header;
+    QCOMPARE(client.ContentDisposition(header), !disposition.isNull());
+    if (!disposition.isNull())
+        QCOMPARE(header, disposition);
+
+    bool oversizedPiece = false;
+    const QByteArray body = readBody(client, &oversizedPiece);
+    QVERIFY(!oversizedPiece);
+    QCOMPARE(body.size(), route.body.size());
+    QVERIFY(body == route.body);
+    QVERIFY(!client.ReadFailed());
+
+    // The end stays the end.
+    char piece[16];
+    QCOMPARE(client.Read(piece, sizeof piece), qint64(0));
+    QVERIFY(!client.ReadFailed());
+
+    QCOMPARE(server->totalRequests(), redirects + 1);
+}
+
+void TestInternetClient::refused_data()
+{
+    QTest::addColumn<QString>("url");
+
+    const QString port = QString::number(server->port());
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1:%1/a.jpg").arg(port);
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::newRow("unknown scheme") << QStringLiteral("quorvex://127.0.0.1/a.jpg");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no host") << QStringLiteral("http://");
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closedPort);
+
+    TRoute toFile;
+    toFile.redirectTo = QStringLiteral("file:///etc/hostname");
+    server->setRoute(QStringLiteral("/refused/to-file"), toFile);
+    QTest::newRow("redirect to file") << server->url(QStringLiteral("/refused/to-file"));
+
+    TRoute toFtp;
+    toFtp.redirectTo = QStringLiteral("ftp://127.0.0.1:%1/a.jpg").arg(port);
+    server->setRoute(QStringLiteral("/refused/to-ftp"), toFtp);
+    QTest::newRow("redirect to ftp") << server->url(QStringLiteral("/refused/to-ftp"));
+
+    QTest::newRow("eleven redirects") << chain(QStringLiteral("/refused/far"), 11, withBody("x"));
+}
+
+void TestInternetClient::refused()
+{
+    QFETCH(QString, url);
+
+    TInternetClient client;
+    QVERIFY(!client.Open(url));
+
+    QString text;
+    qint64 length = 0;
+    QVERIFY(!client.StatusCode(text));
+    QVERIFY(!client.ContentLength(length));
+    QVERIFY(!client.ContentDisposition(text));
+    char piece[16];
+    QCOMPARE(client.Read(piece, sizeof piece), qint64(0));
+    QVERIFY(client.ReadFailed());
+}
+
+void TestInternetClient::brokenBodies_data()
+{
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<int>("stallTimeoutMs");
+
+    TRoute shortBody = withBody(patternBytes(3000));
+    shortBody.contentLengthOverride = 5000;
+    QTest::newRow("shorter than its Content-Length") << shortBody << qint64(3000) << RelaxedTimeoutMs;
+
+    TRoute shortOfHuge = withBody(patternBytes(3000));
+    shortOfHuge.contentLengthOverride = Q_INT64_C(5000000000);
+    QTest::newRow("short of a Content-Length beyond 4 GiB")
+        << shortOfHuge << qint64(3000) << RelaxedTimeoutMs;
+
+    TRoute cutChunked = withBody(patternBytes(5000));
+    cutChunked.chunked = true;
+    cutChunked.closeAfter = 2500;
+    QTest::newRow("chunked body cut off") << cutChunked << qint64(2500) << RelaxedTimeoutMs;
+
+    TRoute stalled = withBody(patternBytes(10000));
+    stalled.stallAfter = 2048;
+    QTest::newRow("stalled after 2048 bytes") << stalled << qint64(2048) << 300;
+
+    TRoute stalledChunked = withBody(patternBytes(10000));
+    stalledChunked.chunked = true;
+    stalledChunked.stallAfter = 3000;
+    QTest::newRow("chunked stalled after 3000 bytes") << stalledChunked << qint64(3000) << 300;
+}
+
+void TestInternetClient::brokenBodies()
+{
+    QFETCH(TRoute, route);
+    QFETCH(qint64, received);
+    QFETCH(int, stallTimeoutMs);
+
+    TInternetClient::SetTimeouts(RelaxedTimeoutMs, stallTimeoutMs);
+    const QString path = QStringLiteral("/broken");
+    server->setRoute(path, route);
+
+    TInternetClient client;
+    QVERIFY(client.Open(server->url(path)));
+    qint64 length = 0;
+    QCOMPARE(client.ContentLength(length), !route.chunked);
+    if (!route.chunked)
+        QCOMPARE(length, route.contentLengthOverride >= 0 ? route.contentLengthOverride : route.body.size());
+    const QByteArray body = readBody(client);
+    QVERIFY(client.ReadFailed());
+    QCOMPARE(qint64(body.size()), received);
+    QVERIFY(body == route.body.left(received));
+}
+
+void TestInternetClient::headersThatNeverComeEndOpen()
+{
+    TInternetClient::SetTimeouts(RelaxedTimeoutMs, 300);
+    TRoute late = withBody("late");
+    late.delayMs = 60000;
+    server->setRoute(QStringLiteral("/late"), late);
+
+    TInternetClient client;
+    QVERIFY(!client.Open(server->url(QStringLiteral("/late"))));
+    QString text;
+    QVERIFY(!client.StatusCode(text));
+}
+
+void TestInternetClient::slowCallerIsNoStall()
+{
+    // Time the caller spends between reads is not time spent waiting for data.
+    TInternetClient::SetTimeouts(RelaxedTimeoutMs, 400);
+    const QByteArray content = patternBytes(2 * 1024 * 1024);
+    server->setRoute(QStringLiteral("/slow-caller"), withBody(content));
+
+    TInternetClient client;
+    QVERIFY(client.Open(server->url(QStringLiteral("/slow-caller"))));
+    char piece[TInternetClient::PieceSize];
+    const qint64 first = client.Read(piece, sizeof piece);
+    QVERIFY(first > 0);
+    // The caller is busy elsewhere for longer than the stall timeout.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const QByteArray body = QByteArray(piece, first) + readBody(client);
+    QVERIFY(!client.ReadFailed());
+    QVERIFY(body == content);
+}
+
+void TestInternetClient::cancelWhileWaiting_data()
+{
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<bool>("opens");
+
+    TRoute noHeaders = withBody("never");
+    noHeaders.delayMs = 60000;
+    QTest::newRow("in Open") << noHeaders << false;
+
+    TRoute stalled = withBody(patternBytes(8192));
+    stalled.stallAfter = 1024;
+    QTest::newRow("in Read") << stalled << true;
+}
+
+void TestInternetClient::cancelWhileWaiting()
+{
+    QFETCH(TRoute, route);
+    QFETCH(bool, opens);
+
+    const QString path = QStringLiteral("/cancel");
+    server->setRoute(path, route);
+
+    std::atomic<bool> cancel{false};
+    Clock::time_point cancelledAt;
+    // Once the request has arrived, give the client a moment to settle into its wait, then cancel.
+    std::thread canceller([&] {
+        server->waitForRequest(path, RelaxedTimeoutMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancelledAt = Clock::now();
+        cancel = true;
+    });
+
+    TInternetClient client(&cancel);
+    const bool opened = client.Open(server->url(path));
+    QByteArray body;
+    if (opened)
+        body = readBody(client);
+    const Clock::time_point returnedAt = Clock::now();
+    canceller.join();
+
+    QCOMPARE(opened, opens);
+    if (opened) {
+        QVERIFY(client.ReadFailed());
+        QCOMPARE(qint64(body.size()), route.stallAfter);
+    }
+    // A generous bound: it only has to be far below the timeouts.
+    QVERIFY(returnedAt >= cancelledAt);
+    QVERIFY(returnedAt - cancelledAt < std::chrono::seconds(2));
+}
+
+void TestInternetClient::cancelBeforeOpen()
+{
+    server->setRoute(QStringLiteral("/cancelled"), withBody("x"));
+    std::atomic<bool> cancel{true};
+    TInternetClient client(&cancel);
+    QVERIFY(!client.Open(server->url(QStringLiteral("/cancelled"))));
+    QCOMPARE(server->requestCount(QStringLiteral("/cancelled")), 0);
+}
+
+void TestInternetClient::serverCounts()
+{
+    // Two clients held at the start of their bodies are two requests in flight at once.
+    const QString path = QStringLiteral("/together");
+    TRoute held = withBody(patternBytes(4096));
+    held.stallAfter = 0;
+    server->setRoute(path, held);
+
+    QByteArray bodies[2];
+    bool opened[2] = {false, false};
+    std::thread clients[2];
+    for (int i = 0; i < 2; ++i) {
+        clients[i] = std::thread([&, i] {
+            TInternetClient client;
+            opened[i] = client.Open(server->url(path));
+            if (opened[i])
+                bodies[i] = readBody(client);
+        });
+    }
+    QTRY_COMPARE(server->concurrentRequests(), 2);
+    server->releaseStalls();
+    for (std::thread &client : clients)
+        client.join();
+
+    QVERIFY(opened[0] && opened[1]);
+    QVERIFY(bodies[0] == held.body && bodies[1] == held.body);
+    QCOMPARE(server->concurrentRequests(), 0);
+    QCOMPARE(server->maxConcurrentRequests(), 2);
+    QCOMPARE(server->requestCount(path), 2);
+
+    // A path without a route is a small 404, counted like any other.
+    TInternetClient client;
+    QVERIFY(client.Open(server->url(QStringLiteral("/nowhere?x=1"))));
+    QString status;
+    QVERIFY(client.StatusCode(status));
+    QCOMPARE(status, QStringLiteral("404"));
+    QVERIFY(!readBody(client).isEmpty());
+    QCOMPARE(server->requestCount(QStringLiteral("/nowhere")), 1);
+    QCOMPARE(server->totalRequests(), 3);
+
+    server->resetCounts();
+    QCOMPARE(server->totalRequests(), 0);
+    QCOMPARE(server->maxConcurrentRequests(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestInternetClient)
+#include "tst_internetclient.moc"
