@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include <sys/statvfs.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStorageInfo>
 
 namespace {
 
@@ -95,11 +97,13 @@ qint64 DriveSpace(const QString &path, unsigned kind)
         existing = parent;
     }
 
-    const QStorageInfo storage(existing);
-    if (!storage.isValid() || !storage.isReady())
+    // Asked of the file system itself: it answers wherever the folder is,
+    // also where the mount table is not visible (a chroot, a container).
+    struct statvfs volume;
+    if (statvfs(QFile::encodeName(existing).constData(), &volume) != 0)
         return -1;
-    const qint64 bytes = kind == 1 ? storage.bytesAvailable() : storage.bytesTotal();
-    return bytes < 0 ? -1 : bytes;
+    const auto blockSize = qint64(volume.f_frsize ? volume.f_frsize : volume.f_bsize);
+    return blockSize * qint64(kind == 1 ? volume.f_bavail : volume.f_blocks);
 }
 
 QString ShortDecimalText(double value)
