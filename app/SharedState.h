@@ -17,14 +17,17 @@ class TchanThread;
 // Process-wide state shared by the main window and the worker threads.
 //
 // Threading contract:
-// - StateLock guards PreviewList, DownloadQueue, SpeedText, WindowPort and
-//   every TchanThread record (except its ChecksRunning counter).
+// - StateLock guards PreviewList, DownloadQueue, SpeedText, WindowPort,
+//   DownloadThread and every TchanThread record (except its ChecksRunning
+//   counter).
 // - PreviewList and DownloadQueue are created by FormCreate and released by
 //   FormClose under the lock and set to null; a worker tests them under the
 //   lock and leaves them alone once they are null.
 // - The flags are atomics, read without the lock.
-// - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath,
-//   StartTick and DownloadThread belong to the window's thread.
+// - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath and
+//   StartTick belong to the window's thread.
+// - ImageHostBaseUrl is set at start-up, before any worker runs, and only
+//   read afterwards.
 
 struct TDownloadQueueEntry
 {

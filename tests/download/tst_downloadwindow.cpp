@@ -1,0 +1,285 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "DownloadFixture.h"
+#include "TestServer.h"
+#include "app/mUnit.h"
+#include "download/Dispatcher.h"
+#include "tests/uisupport/BoxAnswerer.h"
+
+using namespace dltest;
+
+// The Stop/Start and Cancel buttons, the progress bar and the server's file
+// name box, on the real main window.
+class TestDownloadWindow final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> settingsDir;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TTestServer> server;
+    TmainForm *form = nullptr;
+    QString folder;
+
+    std::shared_ptr<Tpictodownload> enqueue(const QString &path)
+    {
+        return Enqueue(server->url(path), folder);
+    }
+
+    // A body that takes a few hundred milliseconds.
+    static TTestServer::TRoute slowPicture(const QByteArray &body)
+    {
+        TTestServer::TRoute route;
+        route.body = body;
+        route.pieceSize = 8 * 1024;
+        route.bodyDelayMs = 10;
+        return route;
+    }
+
+    static TTestServer::TRoute picture(const QByteArray &body)
+    {
+        TTestServer::TRoute route;
+        route.body = body;
+        return route;
+    }
+
+    static QMessageBox *visibleBox()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        settingsDir = std::make_unique<QTemporaryDir>();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(settingsDir->isValid() && dir->isValid());
+        SettingsFileOverride = settingsDir->filePath(QStringLiteral("settings.ini"));
+        folder = dir->path() + QLatin1Char('/');
+        server = std::make_unique<TTestServer>();
+        form = new TmainForm; // FormCreate builds the lists and reports to the form
+        CancelRequested = false;
+        DownloadBusy = false;
+    }
+
+    void cleanup()
+    {
+        CancelRequested = true;
+        server->releaseStalls();
+        QVERIFY(WaitForWorkers());
+        delete form;
+        form = nullptr;
+        server.reset();
+    }
+
+    // "Stop Checking!" lets the running download finish but starts nothing;
+    // "Start Checking!" drops the finished entry and starts the next. Resumed
+    // while the first download still runs, no second worker starts beside it.
+    void stopThenStart_data()
+    {
+        QTest::addColumn<bool>("resumeWhileRunning");
+        QTest::newRow("resume after the download") << false;
+        QTest::newRow("resume during the download") << true;
+    }
+
+    void stopThenStart()
+    {
+        QFETCH(bool, resumeWhileRunning);
+        const QByteArray firstBody = PictureBytes(300 * 1024, 1);
+        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(firstBody));
+        server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
+        const auto first = enqueue(QStringLiteral("/src/1.jpg"));
+        enqueue(QStringLiteral("/src/2.jpg"));
+        StartNextDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(first->BytesDone.load() > 0, 10000);
+
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QCOMPARE(form->Button_stop->text(), QStringLiteral("Start Checking!"));
+        QVERIFY(CheckingStopped);
+        QVERIFY(!DownloadBusy);
+
+        const QString firstPath = folder + QStringLiteral("1.jpg");
+        const QString secondPath = folder + QStringLiteral("2.jpg");
+        if (resumeWhileRunning) {
+            QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+            QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
+            QVERIFY(!first->finished()); // still downloading
+            QCOMPARE(RunningDownloadWorkers(), 1);
+            QCOMPARE(server->totalRequests(), 1);
+        } else {
+            QVERIFY(WaitForWorkers());
+            QCOMPARE(Previewed(), QStringList{firstPath});
+            QCOMPARE(QueueCount(), 2); // the finished entry stays counted until checking resumes
+            QCOMPARE(server->requestCount(QStringLiteral("/src/2.jpg")), 0);
+
+            QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+            QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
+        }
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(Previewed(), (QStringList{firstPath, secondPath}));
+        QCOMPARE(ReadFile(firstPath), firstBody);
+        QCOMPARE(ReadFile(secondPath), QByteArray("second"));
+        QCOMPARE(QueueCount(), 0);
+        QCOMPARE(server->totalRequests(), 2);
+        QCOMPARE(server->maxConcurrentRequests(), 1);
+    }
+
+    void startWithEmptyQueue()
+    {
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        CancelRequested = true;
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
+        QVERIFY(!CheckingStopped);
+        QVERIFY(!CancelRequested);
+        QCOMPARE(RunningDownloadWorkers(), 0);
+    }
+
+    // "Cancel" ends the running download; only Stop and Start clear it, and
+    // the picture is then fetched again from the start.
+    void cancelThenResume()
+    {
+        const QByteArray body = PictureBytes(300 * 1024, 2);
+        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(body));
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
+
+        QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
+        QVERIFY(CancelRequested);
+        QVERIFY(WaitForWorkers());
+        QVERIFY(FolderEntries(folder).isEmpty());
+        QCOMPARE(QueueCount(), 1);
+
+        StartNextDownload(); // still cancelled: the attempt ends before its request
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 1);
+        QVERIFY(CancelRequested);
+
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QVERIFY(CancelRequested);
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QVERIFY(!CancelRequested);
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 2);
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+        QCOMPARE(QueueCount(), 0);
+    }
+
+    // The worker waits on the box before it creates the file. The box runs
+    // its own event loop, so it is looked at from a timer.
+    void serverFileNameBox()
+    {
+        TTestServer::TRoute route = picture("picture");
+        route.headers.append(
+            {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"<b>x&amp;y.jpg\"")});
+        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+        enqueue(QStringLiteral("/src/1.jpg"));
+
+        struct Seen
+        {
+            bool shown = false;
+            QString text, caption;
+            Qt::TextFormat format = Qt::AutoText;
+            QMessageBox::Icon icon = QMessageBox::Information;
+            QMessageBox::StandardButtons buttons;
+            int distanceFromScreenCentre = -1;
+            int workers = 0;
+            QStringList folderWhileShown;
+        } seen;
+        QTimer watcher;
+        watcher.setInterval(10);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            QMessageBox *box = visibleBox();
+            if (!box || seen.shown)
+                return;
+            seen.shown = true;
+            seen.text = box->text();
+            seen.caption = box->windowTitle();
+            seen.format = box->textFormat();
+            seen.icon = box->icon();
+            seen.buttons = box->standardButtons();
+            seen.distanceFromScreenCentre =
+                (box->frameGeometry().center() - box->screen()->availableGeometry().center())
+                    .manhattanLength();
+            seen.workers = RunningDownloadWorkers();
+            seen.folderWhileShown = FolderEntries(folder);
+            box->button(QMessageBox::Ok)->click();
+        });
+        watcher.start();
+        StartNextDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 10000);
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(seen.text, QStringLiteral("<b>x&amp;y.jpg"));
+        QCOMPARE(seen.format, Qt::PlainText);
+        QCOMPARE(seen.caption, QStringLiteral("Quorvex"));
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY2(seen.distanceFromScreenCentre >= 0 && seen.distanceFromScreenCentre <= 2,
+                 "the box is centred on the screen");
+        QCOMPARE(seen.workers, 1);
+        QVERIFY(seen.folderWhileShown.isEmpty());
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("<b>x&amp;y.jpg")});
+    }
+
+    // The bar's maximum is the size in KiB, or a busy bar when the size is unknown.
+    void progressBar_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("Content-Length") << false << 300;
+        QTest::newRow("no Content-Length") << true << 0;
+    }
+
+    void progressBar()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(int, maximum);
+        TTestServer::TRoute route = slowPicture(PictureBytes(300 * 1024 + 1000, 3));
+        route.chunked = chunked;
+        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+
+        QProgressBar *bar = form->ProgressBar_Pic;
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() == maximum && bar->minimum() == 0 && bar->value() > 0, 10000);
+        QVERIFY(WaitForWorkers());
+        // The dispatch that dropped the finished entry reset the position.
+        QTRY_COMPARE(bar->value(), 0);
+        QCOMPARE(bar->maximum(), 300);
+    }
+
+    // Closing the window while a picture downloads: the worker stops, leaves
+    // no file and does not touch the released lists.
+    void closeDuringDownload()
+    {
+        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(PictureBytes(2 * 1024 * 1024, 4)));
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
+
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(form->close());
+        QVERIFY(WaitForWorkers());
+        QVERIFY(FolderEntries(folder).isEmpty());
+        std::lock_guard lock(StateLock);
+        QVERIFY(!SharedStateAlive());
+    }
+};
+
+QTEST_MAIN(TestDownloadWindow)
+#include "tst_downloadwindow.moc"
