@@ -1,13 +1,193 @@
 #include "watch/CheckThread.h"
 
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include "app/SharedState.h"
+#include "download/Dispatcher.h"
+#include "download/InternetClient.h"
+#include "download/Tpictodownload.h"
+#include "util/Errors.h"
+#include "util/TickCount.h"
+#include "watch/PageScan.h"
 #include "watch/TchanThread.h"
+
+namespace {
+
+// Hands a row text to the window. The posted call keeps the record alive, so
+// its address cannot be taken by a new record before the row is looked up.
+void reportRowText(const std::shared_ptr<TchanThread> &record, int subItem, const QString &text)
+{
+    PostToWindow(
+        [record, subItem, text](TWindowPort &port) { port.SetThreadRowText(record.get(), subItem, text); });
+}
+
+void setStatus(const std::shared_ptr<TchanThread> &record, const QString &status)
+{
+    {
+        std::lock_guard lock(StateLock);
+        record->Status = status;
+    }
+    reportRowText(record, 2, status);
+}
+
+// Normal end of a check: status emptied, the known picture count shown,
+// LastChecked stamped, from which the status timer counts down again.
+void finish(const std::shared_ptr<TchanThread> &record, bool showPictureCount)
+{
+    qsizetype pictures;
+    {
+        std::lock_guard lock(StateLock);
+        record->Status.clear();
+        record->LastChecked = GetTickCount();
+        pictures = record->Links.size() - 2;
+    }
+    reportRowText(record, 2, QString());
+    if (showPictureCount)
+        reportRowText(record, 1, QString::number(pictures));
+}
+
+bool regularFileExists(const QString &path)
+{
+    return QFileInfo(path).isFile();
+}
+
+// A copy of list with storage of its own. Links is changed in place under the
+// lock; a shallow copy released later outside the lock would share its
+// reference count with that change.
+QStringList ownCopy(const QStringList &list)
+{
+    QStringList copy;
+    copy.reserve(list.size());
+    for (const QString &entry : list)
+        copy.append(entry);
+    return copy;
+}
+
+// Decides which found links are new and claims them by appending them to
+// Links, oldest first, in one step with a last look at Links: another check of
+// the same thread may have added links while the folder was being looked at,
+// and then the decision is taken again, so no link is claimed twice.
+QStringList claimNewLinks(TchanThread &record, const QStringList &found)
+{
+    for (;;) {
+        QStringList links;
+        {
+            std::lock_guard lock(StateLock);
+            links = ownCopy(record.Links);
+        }
+        const QStringList newestFirst = DecideNewLinks(found, links, regularFileExists);
+
+        std::lock_guard lock(StateLock);
+        if (record.Links.size() != links.size())
+            continue; // Links only grows, so an equal size means unchanged
+        QStringList oldestFirst(newestFirst.crbegin(), newestFirst.crend());
+        record.Links += oldestFirst;
+        return oldestFirst;
+    }
+}
+
+void runCheck(const std::shared_ptr<TchanThread> &record)
+{
+    // 1. Announce.
+    setStatus(record, QStringLiteral("checking.."));
+
+    // 2. The page and the folder.
+    QString pageUrl;
+    QString folder;
+    {
+        std::lock_guard lock(StateLock);
+        pageUrl = record->Links.value(0);
+        folder = record->Links.value(1);
+    }
+
+    // 3. Open. A page that cannot be opened (no such host, refused, timed out)
+    // ends the check as if nothing new had been found, so the thread is tried
+    // again after its interval and can still be deleted. A check refused only
+    // because reading is cancelled goes on with an empty page.
+    TInternetClient client(&CancelRequested);
+    QByteArray page;
+    if (!client.Open(pageUrl)) {
+        if (!CancelRequested) {
+            finish(record, false);
+            return;
+        }
+    } else {
+        // 4. Read, in pieces of 1024 bytes, while reading is not cancelled.
+        char piece[TInternetClient::PieceSize];
+        while (!CancelRequested) {
+            const qint64 count = client.Read(piece, sizeof piece);
+            if (count <= 0)
+                break;
+            page.append(piece, count);
+        }
+    }
+    client.Close();
+
+    const std::string_view text(page.constData(), size_t(page.size()));
+
+    // 5. Gone test.
+    if (IsNotFoundPage(text)) {
+        {
+            std::lock_guard lock(StateLock);
+            record->Status = QStringLiteral("404");
+            record->LastChecked = GetTickCount();
+        }
+        reportRowText(record, 2, QStringLiteral("404"));
+        return;
+    }
+
+    // 6. Scan.
+    const QByteArray base = ImageHostBaseUrl.toUtf8();
+    const QStringList found =
+        ScanPageLinks(text, std::string_view(base.constData(), size_t(base.size())), &CancelRequested);
+    page = QByteArray();
+
+    // 7 and 8. Decide, then queue the new links oldest first; the dispatcher is
+    // asked after each one. After shutdown nothing is queued.
+    if (!found.isEmpty()) {
+        for (const QString &link : claimNewLinks(*record, found)) {
+            {
+                std::lock_guard lock(StateLock);
+                if (!SharedStateAlive())
+                    break;
+                DownloadQueue->append({link, std::make_shared<Tpictodownload>(link, folder)});
+            }
+            StartNextDownload();
+        }
+    }
+
+    // 9. Finish.
+    finish(record, true);
+}
+
+} // namespace
 
 void CheckThread(std::shared_ptr<TchanThread> record)
 {
+    // A check reports nothing: whatever goes wrong ends it quietly.
+    try {
+        runCheck(record);
+    } catch (...) {
+    }
     --record->ChecksRunning;
 }
 
-quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &)
+quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record)
 {
-    return 0;
+    ++record->ChecksRunning;
+    try {
+        std::thread worker(CheckThread, record);
+        const size_t hash = std::hash<std::thread::id>()(worker.get_id());
+        worker.detach();
+        return quint32(hash ^ (quint64(hash) >> 32));
+    } catch (const std::system_error &error) {
+        --record->ChecksRunning;
+        throw TError(QString::fromLocal8Bit(error.what()));
+    }
 }

@@ -1,12 +1,96 @@
+// The thread list's handlers: row drawing, the menu rule and the menu
+// commands that act on a row's record. All run on the window's thread.
+
 #include "app/mUnit.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStyleOptionViewItem>
+#include <QUrl>
 
 #include "watch/ThreadListView.h"
 
-void TmainForm::ThreadsListViewCustomDrawItem(QTreeWidgetItem *, QStyleOptionViewItem &) {}
-void TmainForm::ThreadsListViewMouseDown(QMouseEvent *) {}
-void TmainForm::Openurlonbrowser1Click() {}
-void TmainForm::Opendownloadfolder1Click() {}
-void TmainForm::delete1Click() {}
-void TmainForm::url1Click() {}
-void TmainForm::downloadfolder1Click() {}
-void TmainForm::SetThreadRowText(const TchanThread *, int, const QString &) {}
+namespace {
+
+TThreadListView *threadList(const TmainForm *form)
+{
+    return static_cast<TThreadListView *>(form->ThreadsListView);
+}
+
+// A copy of a record's field, taken under the lock.
+template <typename Field> Field readField(const TchanThread &record, Field TchanThread::*field)
+{
+    std::lock_guard lock(StateLock);
+    return record.*field;
+}
+
+void showPlainBox(TmainForm *owner, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void TmainForm::ThreadsListViewCustomDrawItem(QTreeWidgetItem *item, QStyleOptionViewItem &option)
+{
+    const auto *row = static_cast<TThreadRow *>(item);
+    if (!row->Data || readField(*row->Data, &TchanThread::Status) != QLatin1String("404"))
+        return;
+    // A gone thread: struck out, and nothing else of the style.
+    option.font.setBold(false);
+    option.font.setItalic(false);
+    option.font.setUnderline(false);
+    option.font.setStrikeOut(true);
+}
+
+void TmainForm::ThreadsListViewMouseDown(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton && !threadList(this)->selectedRows().isEmpty())
+        ThreadsPopupMenu->popup(QCursor::pos());
+}
+
+// The desktop opens the page or the folder; whatever it answers is ignored.
+void TmainForm::Openurlonbrowser1Click()
+{
+    if (TThreadRow *row = threadList(this)->focusedRow())
+        QDesktopServices::openUrl(QUrl::fromUserInput(readField(*row->Data, &TchanThread::Url)));
+}
+
+void TmainForm::Opendownloadfolder1Click()
+{
+    if (TThreadRow *row = threadList(this)->focusedRow())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(readField(*row->Data, &TchanThread::Folder)));
+}
+
+// Only marks the rows; the status timer removes them once no check holds them.
+void TmainForm::delete1Click()
+{
+    const QList<TThreadRow *> rows = threadList(this)->selectedRows();
+    std::lock_guard lock(StateLock);
+    for (TThreadRow *row : rows)
+        row->Data->MarkedForDeletion = true;
+}
+
+void TmainForm::url1Click()
+{
+    if (TThreadRow *row = threadList(this)->focusedRow())
+        showPlainBox(this, QStringLiteral("thread url"), readField(*row->Data, &TchanThread::Url));
+}
+
+void TmainForm::downloadfolder1Click()
+{
+    if (TThreadRow *row = threadList(this)->focusedRow())
+        showPlainBox(this, QStringLiteral("thread's download folder"),
+                     readField(*row->Data, &TchanThread::Folder));
+}
+
+void TmainForm::SetThreadRowText(const TchanThread *record, int subItem, const QString &text)
+{
+    if (TThreadRow *row = threadList(this)->rowOf(record))
+        row->setSubItem(subItem, text);
+}

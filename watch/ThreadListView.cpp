@@ -44,8 +44,8 @@ TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget
 {
     setObjectName(QStringLiteral("ThreadsListView"));
     setColumnCount(5);
-    setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Pics"), QStringLiteral("Status"),
-                     QString()});
+    setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Pics"),
+                     QStringLiteral("Status"), QString()});
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/SharedState.h"
+#include "app/mUnit.h"
+#include "util/TickCount.h"
+#include "watch/TchanThread.h"
+#include "watch/ThreadListView.h"
+
+// Helpers for the tests that drive the thread list of a real main window.
+
+// A tick count the test sets; install it with SetTickSource(FakeTickCount).
+inline std::atomic<quint32> FakeNow{0};
+inline quint32 FakeTickCount()
+{
+    return FakeNow.load();
+}
+
+// A record's fields, copied under the lock.
+struct TRecordCopy
+{
+    QStringList Links;
+    QString Status;
+    quint32 LastChecked = 0;
+    quint32 CheckThreadId = 0;
+    bool MarkedForDeletion = false;
+};
+
+// A list with storage of its own: the workers change the shared lists in
+// place, so a test must not hold a shallow copy of one outside the lock.
+inline QStringList ownCopy(const QStringList &list)
+{
+    QStringList copy;
+    for (const QString &entry : list)
+        copy.append(entry);
+    return copy;
+}
+
+inline TRecordCopy copyOf(const TchanThread &record)
+{
+    std::lock_guard lock(StateLock);
+    return {ownCopy(record.Links), record.Status, record.LastChecked, record.CheckThreadId,
+            record.MarkedForDeletion};
+}
+
+inline void setRecord(TchanThread &record, const QString &status, quint32 lastChecked)
+{
+    std::lock_guard lock(StateLock);
+    record.Status = status;
+    record.LastChecked = lastChecked;
+}
+
+inline QStringList queuedUrls()
+{
+    std::lock_guard lock(StateLock);
+    QStringList urls;
+    if (DownloadQueue)
+        for (const TDownloadQueueEntry &entry : *DownloadQueue)
+            urls.append(entry.Url);
+    return urls;
+}
+
+// The main window with its settings file in dir, and its status timer
+// stopped, so that only the test drives TimerStatusTimer.
+class TWatchWindow final
+{
+public:
+    explicit TWatchWindow(const QTemporaryDir &dir)
+    {
+        SettingsFileOverride = dir.filePath(QStringLiteral("settings.ini"));
+        form = new TmainForm;
+        form->TimerStatus->stop();
+    }
+
+    // Waits for every check worker to end, then removes the window.
+    ~TWatchWindow()
+    {
+        waitForChecks();
+        delete form;
+    }
+
+    TThreadListView *list() const { return static_cast<TThreadListView *>(form->ThreadsListView); }
+
+    // True once no check worker holds a row; their reports are delivered then.
+    bool waitForChecks(int timeoutMs = 15000)
+    {
+        const bool done = QTest::qWaitFor(
+            [&] {
+                for (int i = 0; i < list()->rowCount(); ++i)
+                    if (list()->row(i)->Data->ChecksRunning.load() > 0)
+                        return false;
+                return true;
+            },
+            timeoutMs);
+        // Every report was posted before its worker lowered the count.
+        QCoreApplication::sendPostedEvents();
+        return done;
+    }
+
+    TThreadRow *addThread(const QString &url, const QString &folder, qint32 checkInterval = 30)
+    {
+        return list()->AppendThreadRow(url, folder, checkInterval);
+    }
+
+    // Makes row the selected and focused one, as a click would.
+    void focus(TThreadRow *row) { list()->setCurrentItem(row); }
+
+    TmainForm *form;
+};

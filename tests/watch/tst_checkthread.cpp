@@ -1,0 +1,364 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "TestServer.h"
+#include "WatchTestSupport.h"
+#include "download/InternetClient.h"
+#include "tests/uisupport/BoxAnswerer.h"
+#include "watch/CheckThread.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString PagePath = u"/b/res/100"_s;
+
+// A thread page with, for every picture, the file link and the thumbnail link:
+// two adjacent anchors to the same picture URL.
+QByteArray threadPage(const QList<int> &pictures, const QByteArray &extra = {})
+{
+    const QByteArray base = ImageHostBaseUrl.toUtf8();
+    QByteArray page = "<html><body><form>\n";
+    for (int n : pictures) {
+        const QByteArray name = QByteArray::number(n) + ".jpg";
+        page += "<div class=\"post\"><p>File: <a href=\"" + base + "src/" + name + "\">" + name + "</a></p>" +
+                "<a href=\"" + base + "src/" + name + "\" target=\"_blank\"><img src=\"" + base + "thumb/" +
+                name + "\"></a><a href=\"/b/res/100#" + QByteArray::number(n) + "\">No.</a></div>\n";
+    }
+    return page + extra + "</form></body></html>\n";
+}
+
+TTestServer::TRoute pageRoute(const QByteArray &body, int status = 200)
+{
+    TTestServer::TRoute route;
+    route.status = status;
+    route.body = body;
+    route.headers = {{"Content-Type", "text/html"}};
+    return route;
+}
+
+} // namespace
+
+class TestCheckThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void workedExample();
+    void firstCheckResumesAfterSavedPictures();
+    void notFoundPage();
+    void checkWhileCancelled();
+    void cancelWhileReading();
+    void unreachablePage_data();
+    void unreachablePage();
+    void checkAfterShutdown();
+    void picturesDownloaded();
+
+private:
+    QString picture(int n) const { return ImageHostBaseUrl + u"src/%1.jpg"_s.arg(n); }
+    // Runs one check of row and waits for its end and its reports.
+    void check(TThreadRow *row)
+    {
+        StartCheckWorker(row->Data);
+        QVERIFY(window->waitForChecks());
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TTestServer> server;
+    std::unique_ptr<TWatchWindow> window;
+    QString folder;
+};
+
+void TestCheckThread::initTestCase()
+{
+    SetTickSource(FakeTickCount);
+}
+
+void TestCheckThread::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    folder = dir->filePath(u"pics"_s);
+    QVERIFY(QDir().mkpath(folder));
+    server = std::make_unique<TTestServer>();
+    FakeNow = 1000;
+    window = std::make_unique<TWatchWindow>(*dir);
+    // The queue is inspected, not worked off.
+    CheckingStopped = true;
+    CancelRequested = false;
+    ImageHostBaseUrl = server->url(u"/"_s);
+    TInternetClient::SetTimeouts(5000, 5000);
+}
+
+void TestCheckThread::cleanup()
+{
+    if (server)
+        server->releaseStalls();
+    window.reset();
+    server.reset();
+    dir.reset();
+    CheckingStopped = false;
+    CancelRequested = false;
+    ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
+    TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
+                                 TInternetClient::DefaultStallTimeoutMs);
+}
+
+void TestCheckThread::workedExample()
+{
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    const QString page = server->url(PagePath);
+    const QString dirWithDelimiter = folder + u'/';
+
+    // First check: three pictures, none in the folder.
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3})));
+    FakeNow = 50000;
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3)}));
+    {
+        std::lock_guard lock(StateLock);
+        for (const TDownloadQueueEntry &entry : *DownloadQueue) {
+            QCOMPARE(entry.Item->Url, entry.Url);
+            QCOMPARE(entry.Item->Folder, dirWithDelimiter);
+            QCOMPARE(entry.Item->BytesDone.load(), 0);
+            QCOMPARE(entry.Item->TotalSize.load(), 0);
+        }
+    }
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Links, (QStringList{page, dirWithDelimiter, picture(1), picture(2), picture(3)}));
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 50000u);
+    QCOMPARE(row->subItem(1), u"3"_s);
+    QCOMPARE(row->subItem(2), QString());
+
+    // Second check: a fourth picture at the end.
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3, 4})));
+    FakeNow = 90000;
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3), picture(4)}));
+    record = copyOf(*row->Data);
+    QCOMPARE(record.Links,
+             (QStringList{page, dirWithDelimiter, picture(1), picture(2), picture(3), picture(4)}));
+    QCOMPARE(record.LastChecked, 90000u);
+    QCOMPARE(row->subItem(1), u"4"_s);
+    QCOMPARE(server->requestCount(PagePath), 2);
+}
+
+void TestCheckThread::firstCheckResumesAfterSavedPictures()
+{
+    for (const char *name : {"1.jpg", "2.jpg"}) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3})));
+    check(row);
+
+    QCOMPARE(queuedUrls(), QStringList{picture(3)});
+    QCOMPARE(copyOf(*row->Data).Links, (QStringList{server->url(PagePath), folder + u'/', picture(3)}));
+    QCOMPARE(row->subItem(1), u"1"_s);
+}
+
+void TestCheckThread::notFoundPage()
+{
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    server->setRoute(PagePath, pageRoute(threadPage({1})));
+    check(row);
+    QCOMPARE(row->subItem(1), u"1"_s);
+    QVERIFY(!window->list()->rowFont(0).strikeOut());
+
+    // The thread has gone; the page the board shows still holds links.
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2}, "<h2>404 - Not Found</h2>"), 404));
+    FakeNow = 70000;
+    check(row);
+
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Status, u"404"_s);
+    QCOMPARE(record.LastChecked, 70000u);
+    QCOMPARE(record.Links, (QStringList{server->url(PagePath), folder + u'/', picture(1)}));
+    QCOMPARE(queuedUrls(), QStringList{picture(1)});
+    QCOMPARE(row->subItem(1), u"1"_s);
+    QCOMPARE(row->subItem(2), u"404"_s);
+    QFont font = window->list()->rowFont(0);
+    QVERIFY(font.strikeOut());
+    QVERIFY(!font.bold() && !font.italic() && !font.underline());
+
+    // Never scheduled again, and "Check thread" refuses it.
+    CheckingStopped = false;
+    FakeNow = 70000 + 3600 * 1000;
+    window->form->TimerStatusTimer();
+    window->focus(row);
+    window->form->Checkthread1Click();
+    QVERIFY(window->waitForChecks());
+    QCOMPARE(server->requestCount(PagePath), 2);
+    QCOMPARE(copyOf(*row->Data).Status, u"404"_s);
+    QCOMPARE(row->subItem(2), u"404"_s);
+    QVERIFY(window->list()->rowFont(0).strikeOut());
+}
+
+void TestCheckThread::checkWhileCancelled()
+{
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3})));
+    CancelRequested = true;
+    FakeNow = 40000;
+    check(row);
+
+    QCOMPARE(server->totalRequests(), 0);
+    QCOMPARE(queuedUrls(), QStringList());
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Links.size(), 2);
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 40000u);
+    QCOMPARE(row->subItem(1), u"0"_s);
+    QCOMPARE(row->subItem(2), QString());
+}
+
+void TestCheckThread::cancelWhileReading()
+{
+    // The page stalls after its first picture; the second comes only after
+    // the stall, which outlasts the test.
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    const QByteArray head = threadPage({1}).replace("</form></body></html>\n", "");
+    TTestServer::TRoute route = pageRoute(head + threadPage({2}));
+    route.stallAfter = head.size();
+    server->setRoute(PagePath, route);
+    TInternetClient::SetTimeouts(60000, 60000);
+
+    FakeNow = 60000;
+    StartCheckWorker(row->Data);
+    QVERIFY(server->waitForRequest(PagePath, 5000));
+    CancelRequested = true;
+    QVERIFY(window->waitForChecks(10000));
+
+    // Whatever was read before the cancel is queued; nothing after it.
+    const QStringList queued = queuedUrls();
+    QVERIFY(queued == QStringList() || queued == QStringList{picture(1)});
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Links.mid(2), queued);
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 60000u);
+    QCOMPARE(row->subItem(1), QString::number(queued.size()));
+}
+
+void TestCheckThread::unreachablePage_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("connection refused") << true;
+    QTest::newRow("no answer in time") << false;
+}
+
+void TestCheckThread::unreachablePage()
+{
+    QFETCH(bool, refused);
+    QString url;
+    std::unique_ptr<TTestServer> gone;
+    if (refused) {
+        gone = std::make_unique<TTestServer>();
+        url = gone->url(PagePath);
+        gone.reset();
+    } else {
+        TTestServer::TRoute route = pageRoute(threadPage({1}));
+        route.delayMs = 3000;
+        server->setRoute(PagePath, route);
+        TInternetClient::SetTimeouts(1000, 300);
+        url = server->url(PagePath);
+    }
+
+    TThreadRow *row = window->addThread(url, folder);
+    FakeNow = 20000;
+    check(row);
+
+    // Ends like a check that found nothing new.
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 20000u);
+    QCOMPARE(record.Links, (QStringList{url, folder + u'/'}));
+    QCOMPARE(queuedUrls(), QStringList());
+    QCOMPARE(row->subItem(1), QString());
+    QCOMPARE(row->subItem(2), QString());
+
+    // Counted down and tried again after its interval...
+    CheckingStopped = false;
+    FakeNow = 20000 + 30 * 1000;
+    window->form->TimerStatusTimer();
+    QCOMPARE(row->subItem(2), u"0 secs"_s);
+    FakeNow = 20000 + 31 * 1000;
+    window->form->TimerStatusTimer();
+    QCOMPARE(row->subItem(2), u"to check.."_s);
+    QVERIFY(window->waitForChecks());
+    QCOMPARE(copyOf(*row->Data).LastChecked, 51000u);
+
+    // ...and it can be deleted.
+    CheckingStopped = true;
+    window->focus(row);
+    window->form->delete1Click();
+    window->form->TimerStatusTimer();
+    QCOMPARE(window->list()->rowCount(), 0);
+}
+
+void TestCheckThread::checkAfterShutdown()
+{
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    const QByteArray head = threadPage({1}).replace("</form></body></html>\n", "");
+    TTestServer::TRoute route = pageRoute(head + threadPage({2}));
+    route.stallAfter = head.size();
+    server->setRoute(PagePath, route);
+    TInternetClient::SetTimeouts(60000, 60000);
+    const std::shared_ptr<TchanThread> record = row->Data;
+
+    StartCheckWorker(record);
+    QVERIFY(server->waitForRequest(PagePath, 5000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(row->subItem(2), u"checking.."_s);
+    QSignalSpy rowTexts(window->list()->model(), &QAbstractItemModel::dataChanged);
+    TBoxAnswerer boxes;
+    boxes.answer(QMessageBox::Yes);
+    QVERIFY(window->form->FormClose());
+
+    // The worker stops reading, queues nothing into the released lists and
+    // reports nothing to the window.
+    QTRY_COMPARE_WITH_TIMEOUT(record->ChecksRunning.load(), 0, 10000);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rowTexts.count(), 0);
+    QCOMPARE(row->subItem(2), u"checking.."_s);
+    std::lock_guard lock(StateLock);
+    QVERIFY(!DownloadQueue);
+    QCOMPARE(record->Status, QString());
+}
+
+void TestCheckThread::picturesDownloaded()
+{
+    // With checking running, each queued picture is fetched in page order.
+    for (int n : {1, 2, 3}) {
+        TTestServer::TRoute route;
+        route.body = "picture " + QByteArray::number(n);
+        server->setRoute(u"/src/%1.jpg"_s.arg(n), route);
+    }
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3})));
+    CheckingStopped = false;
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    check(row);
+
+    const QStringList expected{folder + u"/1.jpg"_s, folder + u"/2.jpg"_s, folder + u"/3.jpg"_s};
+    QTRY_COMPARE_WITH_TIMEOUT(
+        [] {
+            std::lock_guard lock(StateLock);
+            return ownCopy(*PreviewList);
+        }(),
+        expected, 10000);
+    for (int n : {1, 2, 3}) {
+        QFile file(expected[n - 1]);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "picture " + QByteArray::number(n));
+    }
+    QTRY_COMPARE(DownloadBusy.load(), false);
+}
+
+QTEST_MAIN(TestCheckThread)
+#include "tst_checkthread.moc"

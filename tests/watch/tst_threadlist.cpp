@@ -1,0 +1,281 @@
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "WatchTestSupport.h"
+#include "tests/uisupport/BoxAnswerer.h"
+
+using namespace Qt::StringLiterals;
+
+// Takes the URLs the program asks the desktop to open.
+class TUrlCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TUrlCatcher()
+    {
+        QDesktopServices::setUrlHandler(u"http"_s, this, "openUrl");
+        QDesktopServices::setUrlHandler(u"file"_s, this, "openUrl");
+    }
+    ~TUrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler(u"http"_s);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void openUrl(const QUrl &url) { urls.append(url); }
+};
+
+class TestThreadList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout();
+    void appendedRow();
+    void strikeOutOnlyGoneRows_data();
+    void strikeOutOnlyGoneRows();
+    void menuOnlyOnRightPressWithSelection_data();
+    void menuOnlyOnRightPressWithSelection();
+    void deleteMarksSelectedRows();
+    void boxes_data();
+    void boxes();
+    void openRequests_data();
+    void openRequests();
+    void rowTextOfRecordWithoutRow();
+
+private:
+    TThreadRow *addThread(const QString &url = u"http://board.example.org/b/res/300"_s)
+    {
+        return window->addThread(url, u"/home/user/pics/cats "_s.trimmed());
+    }
+    // Presses button on the row at index (or below the rows when index < 0).
+    void press(Qt::MouseButton button, int index)
+    {
+        QWidget *viewport = window->list()->viewport();
+        const QPoint at = index >= 0 ? window->list()->visualItemRect(window->list()->row(index)).center()
+                                     : QPoint(5, viewport->height() - 3);
+        QTest::mousePress(viewport, button, {}, at);
+        QTest::mouseRelease(viewport, button, {}, at);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TWatchWindow> window;
+};
+
+void TestThreadList::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    window = std::make_unique<TWatchWindow>(*dir);
+}
+
+void TestThreadList::cleanup()
+{
+    window.reset();
+    dir.reset();
+}
+
+void TestThreadList::layout()
+{
+    TThreadListView *list = window->list();
+    QCOMPARE(list->objectName(), u"ThreadsListView"_s);
+    QCOMPARE(list->columnCount(), 5);
+    const QStringList captions{u"Id"_s, u"Name"_s, u"Pics"_s, u"Status"_s, QString()};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(list->headerItem()->text(i), captions[i]);
+    QVERIFY(list->isColumnHidden(4));
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(list->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(list->header()->sectionsMovable());
+}
+
+void TestThreadList::appendedRow()
+{
+    addThread();
+    TThreadRow *row = addThread(u"http://board.example.org/b/res/301#top"_s);
+    QCOMPARE(window->list()->row(1), row);
+    QCOMPARE(row->text(0), u"301"_s);
+    QCOMPARE(row->subItem(0), u"cats"_s);
+    QCOMPARE(row->subItem(1), QString());
+    QCOMPARE(row->subItem(2), QString());
+    QCOMPARE(row->subItem(3), QString());
+    const TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Links,
+             (QStringList{u"http://board.example.org/b/res/301#top"_s, u"/home/user/pics/cats/"_s}));
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 0u);
+    QVERIFY(!record.MarkedForDeletion);
+}
+
+void TestThreadList::strikeOutOnlyGoneRows_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("struck");
+
+    QTest::newRow("404") << u"404"_s << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("checking..") << u"checking.."_s << false;
+    QTest::newRow("countdown") << u"404 secs"_s << false;
+    QTest::newRow("404 with a blank") << u"404 "_s << false;
+}
+
+void TestThreadList::strikeOutOnlyGoneRows()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, struck);
+
+    QFont listFont = window->list()->font();
+    listFont.setItalic(true);
+    window->list()->setFont(listFont);
+    addThread();
+    addThread();
+    setRecord(*window->list()->row(0)->Data, u"404"_s, 0);
+    setRecord(*window->list()->row(1)->Data, status, 0);
+
+    QVERIFY(window->list()->rowFont(0).strikeOut());
+    QVERIFY(!window->list()->rowFont(0).italic());
+    const QFont font = window->list()->rowFont(1);
+    QCOMPARE(font.strikeOut(), struck);
+    if (!struck)
+        QCOMPARE(font, listFont);
+}
+
+void TestThreadList::menuOnlyOnRightPressWithSelection_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("right on the selected row") << true << int(Qt::RightButton) << 0 << true;
+    QTest::newRow("right below the rows, a row selected") << true << int(Qt::RightButton) << -1 << true;
+    QTest::newRow("right below the rows, none selected") << false << int(Qt::RightButton) << -1 << false;
+    QTest::newRow("left on a row") << true << int(Qt::LeftButton) << 0 << false;
+    QTest::newRow("middle on a row") << true << int(Qt::MiddleButton) << 0 << false;
+}
+
+void TestThreadList::menuOnlyOnRightPressWithSelection()
+{
+    QFETCH(bool, selected);
+    QFETCH(int, button);
+    QFETCH(int, index);
+    QFETCH(bool, shown);
+
+    window->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window->form));
+    TThreadRow *row = addThread();
+    if (selected)
+        window->focus(row);
+    QCOMPARE(window->list()->selectedRows().isEmpty(), !selected);
+
+    press(Qt::MouseButton(button), index);
+    QCOMPARE(window->form->ThreadsPopupMenu->isVisible(), shown);
+    if (shown) {
+        const QPoint corner = window->form->ThreadsPopupMenu->pos();
+        QVERIFY2((corner - QCursor::pos()).manhattanLength() <= 1, "the menu opens at the cursor");
+        window->form->ThreadsPopupMenu->hide();
+    }
+}
+
+void TestThreadList::deleteMarksSelectedRows()
+{
+    TThreadRow *first = addThread();
+    TThreadRow *second = addThread();
+    window->form->delete1Click();
+    QVERIFY(!copyOf(*first->Data).MarkedForDeletion);
+    QVERIFY(!copyOf(*second->Data).MarkedForDeletion);
+
+    setRecord(*second->Data, u"12 secs"_s, 500);
+    window->focus(second);
+    window->form->delete1Click();
+    const TRecordCopy record = copyOf(*second->Data);
+    QVERIFY(record.MarkedForDeletion);
+    QCOMPARE(record.Status, u"12 secs"_s);
+    QCOMPARE(record.LastChecked, 500u);
+    QVERIFY(!copyOf(*first->Data).MarkedForDeletion);
+    QCOMPARE(window->list()->rowCount(), 2);
+}
+
+void TestThreadList::boxes_data()
+{
+    QTest::addColumn<bool>("folderBox");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("url") << false << u"thread url"_s << u"http://board.example.org/b/res/<b>300</b>"_s;
+    QTest::newRow("download folder") << true << u"thread's download folder"_s << u"/home/user/pics/cats"_s;
+}
+
+void TestThreadList::boxes()
+{
+    QFETCH(bool, folderBox);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+
+    TBoxAnswerer boxes;
+    addThread(u"http://board.example.org/b/res/<b>300</b>"_s);
+    const auto command = folderBox ? &TmainForm::downloadfolder1Click : &TmainForm::url1Click;
+
+    // No focused row: no box.
+    (window->form->*command)();
+    QCOMPARE(boxes.count(), 0);
+
+    window->focus(window->list()->row(0));
+    (window->form->*command)();
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.last().caption, caption);
+    QCOMPARE(boxes.last().text, text);
+    QCOMPARE(boxes.last().icon, QMessageBox::Information);
+    QCOMPARE(boxes.last().format, Qt::PlainText);
+    QCOMPARE(boxes.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(boxes.last().parent, window->form);
+}
+
+void TestThreadList::openRequests_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QUrl>("url");
+
+    QTest::newRow("Open url on browser") << false << QUrl(u"http://board.example.org/b/res/300"_s);
+    QTest::newRow("Open download folder") << true << QUrl::fromLocalFile(u"/home/user/pics/cats"_s);
+}
+
+void TestThreadList::openRequests()
+{
+    QFETCH(bool, folder);
+    QFETCH(QUrl, url);
+
+    TUrlCatcher desktop;
+    addThread();
+    const auto command = folder ? &TmainForm::Opendownloadfolder1Click : &TmainForm::Openurlonbrowser1Click;
+    (window->form->*command)();
+    QCOMPARE(desktop.urls, QList<QUrl>());
+
+    window->focus(window->list()->row(0));
+    (window->form->*command)();
+    QCOMPARE(desktop.urls, QList<QUrl>{url});
+}
+
+void TestThreadList::rowTextOfRecordWithoutRow()
+{
+    TThreadRow *row = addThread();
+    const TchanThread stranger;
+    window->form->SetThreadRowText(&stranger, 1, u"7"_s);
+    QCOMPARE(row->subItem(1), QString());
+    window->form->SetThreadRowText(row->Data.get(), 1, u"7"_s);
+    QCOMPARE(row->subItem(1), u"7"_s);
+}
+
+QTEST_MAIN(TestThreadList)
+#include "tst_threadlist.moc"
