@@ -1,4 +1,160 @@
-#include "app/mUnit.h"
+// The main window's add and edit thread commands, around the TAddForm dialog.
 
-void TmainForm::Button_addthreadClick() {}
-void TmainForm::Changechecktime1Click() {}
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "app/mUnit.h"
+#include "util/Errors.h"
+#include "watch/CheckThread.h"
+#include "watch/TchanThread.h"
+#include "watch/ThreadListView.h"
+#include "watch/addUnit.h"
+
+namespace {
+
+constexpr qsizetype MaxRecentFolders = 15;
+constexpr qint32 MinCheckInterval = 30;
+
+// Drops blanks and control characters from both ends.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The interval the dialog chooses: the preset's seconds with rb1, the custom
+// seconds with rb2, 30 when neither gives one; never below 30.
+qint32 chosenCheckInterval(const TAddForm &form)
+{
+    qint32 seconds = MinCheckInterval;
+    if (form.rb1->isChecked()) {
+        const int index = form.CB_time->currentIndex();
+        if (index >= 0 && index < int(std::size(CheckTimePresets)))
+            seconds = CheckTimePresets[index].seconds;
+    } else if (form.rb2->isChecked()) {
+        seconds = form.UpDown_Time->value();
+    }
+    return std::max(seconds, MinCheckInterval);
+}
+
+// Puts folder on top of the recent folders, without a duplicate (letter case
+// counts), dropping the least recently used one beyond the limit.
+void rememberFolder(QStringList &recent, const QString &folder)
+{
+    const qsizetype known = recent.indexOf(folder);
+    if (known >= 0)
+        recent.removeAt(known);
+    recent.insert(0, folder);
+    if (recent.size() > MaxRecentFolders)
+        recent.removeLast();
+}
+
+// Creates folder and its missing parents unless it exists. A bare name has no
+// parent part to start from and cannot be made at all.
+void forceFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!folder.contains(QLatin1Char('/')))
+        throw TError(QStringLiteral("Unable to create directory"));
+    if (!QDir().mkpath(folder))
+        throw TError(QStringLiteral("Cannot create download path!"));
+}
+
+} // namespace
+
+void TmainForm::Button_addthreadClick()
+{
+    TAddForm form(this);
+    form.cb_dir->addItems(*RecentFolders);
+    form.cb_dir->setCurrentIndex(-1);
+    form.cb_dir->setEditText(QString());
+    form.edit_url->setText(QGuiApplication::clipboard()->text());
+
+    if (form.exec() != QDialog::Accepted)
+        return;
+
+    const QString url = form.edit_url->text();
+    const QString folder = trimBlanks(form.cb_dir->currentText());
+    if (folder.isEmpty() || url.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
+                        QStringLiteral("No download folder has been given"), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+    }
+
+    rememberFolder(*RecentFolders, folder);
+    forceFolder(folder);
+
+    // A failure from here on ends the command quietly; what is done stays done.
+    try {
+        TThreadRow *row = static_cast<TThreadListView *>(ThreadsListView)
+                              ->AppendThreadRow(url, folder, chosenCheckInterval(form));
+        const std::shared_ptr<TchanThread> record = row->Data;
+        const quint32 workerId = StartCheckWorker(record);
+        std::lock_guard lock(StateLock);
+        record->CheckThreadId = workerId;
+    } catch (...) {
+    }
+}
+
+void TmainForm::Changechecktime1Click()
+{
+    TThreadRow *row = static_cast<TThreadListView *>(ThreadsListView)->focusedRow();
+    if (!row)
+        return;
+    // The row may go while the dialog is open; the record stays ours.
+    const std::shared_ptr<TchanThread> record = row->Data;
+    QString url;
+    QString folder;
+    qint32 interval;
+    {
+        std::lock_guard lock(StateLock);
+        url = record->Url;
+        folder = record->Folder;
+        interval = record->CheckInterval;
+    }
+
+    TAddForm form(this);
+    form.setWindowTitle(QStringLiteral("edit thread"));
+    form.Button_add->setText(QStringLiteral("Edit"));
+    form.cb_dir->setEditText(folder);
+    form.edit_url->setText(url);
+    form.edit_url->setEnabled(false);
+    form.cb_dir->setEnabled(false);
+    form.Button_dir->setEnabled(false);
+
+    const auto preset = std::find_if(std::begin(CheckTimePresets), std::end(CheckTimePresets),
+                                     [interval](const TCheckTimePreset &p) { return p.seconds == interval; });
+    if (preset != std::end(CheckTimePresets)) {
+        form.CB_time->setCurrentIndex(int(preset - std::begin(CheckTimePresets)));
+    } else {
+        form.rb2->setChecked(true);
+        form.UpDown_Time->setValue(interval);
+    }
+
+    if (form.exec() != QDialog::Accepted)
+        return;
+    const qint32 seconds = chosenCheckInterval(form);
+    std::lock_guard lock(StateLock);
+    record->CheckInterval = seconds;
+}

@@ -1,1 +1,227 @@
 #include "watch/addUnit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "app/Anchors.h"
+#include "app/mUnit.h"
+#include "util/ShellHelpers.h"
+#include "util/myUtils.h"
+
+namespace {
+
+const QString SpaceCaption = QStringLiteral("Space available: ");
+
+// A spin box that lets the dialog name its edit field.
+class TUpDownSpin final : public QSpinBox
+{
+public:
+    using QSpinBox::lineEdit;
+    using QSpinBox::QSpinBox;
+};
+
+// A bevel drawn as a sunken line along its bottom edge.
+class TBottomLineBevel final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int bottom = height() - 1;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, bottom - 1, width() - 1, bottom - 1);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(0, bottom, width() - 1, bottom);
+    }
+};
+
+// A label that sizes itself to its text, placed at its designed top-left corner.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at,
+                  int anchors = akLeft | akTop)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    SetAnchors(label, QRect(at, label->sizeHint()), {TAddForm::DesignWidth, TAddForm::DesignHeight}, anchors);
+    return label;
+}
+
+} // namespace
+
+TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
+{
+    const QSize design(DesignWidth, DesignHeight);
+
+    setObjectName(QStringLiteral("AddForm"));
+    setWindowTitle(QStringLiteral("Add.."));
+    // A resizable tool window.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(DesignFont());
+    setBackgroundRole(QPalette::Button); // button-face colour
+    // Smallest outer size 307 x 197, less a tool window's frame.
+    setMinimumSize(307 - 16, 197 - 34);
+    resize(design);
+
+    Button_add = new QPushButton(QStringLiteral("Add"), this);
+    Button_add->setObjectName(QStringLiteral("Button_add"));
+    Button_add->setDefault(true);
+    SetAnchors(Button_add, {274, 130, 75, 25}, design, akRight | akBottom);
+    connect(Button_add, &QPushButton::clicked, this, &QDialog::accept);
+
+    Button_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
+    SetAnchors(Button_Cancel, {193, 130, 75, 25}, design, akRight | akBottom);
+    connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    edit_url = new QLineEdit(this);
+    edit_url->setObjectName(QStringLiteral("edit_url"));
+    SetAnchors(edit_url, {8, 24, 341, 21}, design, akLeft | akTop | akRight);
+    // The edit box's own label sits above it, 3 pixels apart.
+    edit_url_label = new QLabel(QStringLiteral("URL:"), this);
+    edit_url_label->setObjectName(QStringLiteral("edit_url_label"));
+    edit_url_label->setTextFormat(Qt::PlainText);
+    edit_url_label->setBuddy(edit_url);
+    const QSize urlLabelSize = edit_url_label->sizeHint();
+    SetAnchors(edit_url_label, QRect(QPoint(8, 24 - 3 - urlLabelSize.height()), urlLabelSize), design,
+               akLeft | akTop);
+
+    Button_dir = new QPushButton(QStringLiteral("..."), this);
+    Button_dir->setObjectName(QStringLiteral("Button_dir"));
+    SetAnchors(Button_dir, {324, 64, 25, 21}, design, akTop | akRight);
+    connect(Button_dir, &QPushButton::clicked, this, &TAddForm::Button_dirClick);
+
+    cb_dir = new QComboBox(this);
+    cb_dir->setObjectName(QStringLiteral("cb_dir"));
+    cb_dir->setEditable(true);
+    // Free text: Enter adds nothing to the list, and typing is not completed
+    // from it (a folder differing only in letter case is a folder of its own).
+    cb_dir->setInsertPolicy(QComboBox::NoInsert);
+    cb_dir->setCompleter(nullptr);
+    SetAnchors(cb_dir, {8, 64, 310, 21}, design, akLeft | akTop | akRight);
+    // Only the user's edits and picks count as changes; text set by the
+    // program (picker, edit command) leaves the free-space label alone.
+    connect(cb_dir->lineEdit(), &QLineEdit::textEdited, this, &TAddForm::cb_dirChange);
+    connect(cb_dir, &QComboBox::activated, this, &TAddForm::cb_dirChange);
+
+    rb1 = new QRadioButton(this);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb1->setAccessibleName(QStringLiteral("Preset interval"));
+    SetAnchors(rb1, {113, 94, 16, 17}, design, akLeft | akTop);
+
+    rb2 = new QRadioButton(this);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    rb2->setAccessibleName(QStringLiteral("Custom interval"));
+    SetAnchors(rb2, {207, 94, 16, 17}, design, akLeft | akTop);
+
+    CB_time = new QComboBox(this);
+    CB_time->setObjectName(QStringLiteral("CB_time"));
+    for (const TCheckTimePreset &preset : CheckTimePresets)
+        CB_time->addItem(QLatin1String(preset.caption));
+    CB_time->setCurrentIndex(1);
+    SetAnchors(CB_time, {135, 91, 66, 21}, design, akLeft | akTop);
+
+    auto *upDown = new TUpDownSpin(this);
+    UpDown_Time = upDown;
+    UpDown_Time->setObjectName(QStringLiteral("UpDown_Time"));
+    UpDown_Time->setAccessibleName(QStringLiteral("Custom interval in seconds"));
+    UpDown_Time->setRange(30, 10000);
+    UpDown_Time->setSingleStep(1);
+    UpDown_Time->setValue(30);
+    UpDown_Time->setEnabled(false);
+    Edit_time = upDown->lineEdit();
+    // The edit box (224, 91, 45 x 21) and its up-down (269, 91, 16 x 21) as one control.
+    SetAnchors(UpDown_Time, {224, 91, 45 + 16, 21}, design, akLeft | akTop);
+
+    cb_dir_lbl = makeLabel(this, "cb_dir_lbl", QStringLiteral("Directory:"), {8, 48});
+    cb_dir_lbl->setBuddy(cb_dir);
+    lbl_checktime = makeLabel(this, "lbl_checktime", QStringLiteral("Check thread every:"), {8, 94});
+    lbl_spav = makeLabel(this, "lbl_spav", QStringLiteral("Space available:"), {8, 135}, akLeft | akBottom);
+
+    spacer = new TBottomLineBevel(this);
+    spacer->setObjectName(QStringLiteral("spacer"));
+    SetAnchors(spacer, {8, 112, 341, 12}, design, akLeft | akRight | akBottom);
+
+    // rb1 with "1 min" to start; the radio buttons' handlers keep the
+    // interval controls' enabled state.
+    rb1->setChecked(true);
+    connect(rb1, &QRadioButton::toggled, this, &TAddForm::rb1Click);
+    connect(rb2, &QRadioButton::toggled, this, &TAddForm::rb2Click);
+
+    setTabOrder(Button_add, Button_Cancel);
+    setTabOrder(Button_Cancel, edit_url);
+    setTabOrder(edit_url, Button_dir);
+    setTabOrder(Button_dir, cb_dir);
+    setTabOrder(cb_dir, rb1);
+    setTabOrder(rb1, rb2);
+    setTabOrder(rb2, CB_time);
+    setTabOrder(CB_time, UpDown_Time);
+    Button_add->setFocus();
+}
+
+void TAddForm::rb1Click()
+{
+    if (!rb1->isChecked())
+        return;
+    CB_time->setEnabled(true);
+    UpDown_Time->setEnabled(false); // the edit box and its up-down
+}
+
+void TAddForm::rb2Click()
+{
+    if (!rb2->isChecked())
+        return;
+    CB_time->setEnabled(false);
+    UpDown_Time->setEnabled(true);
+}
+
+void TAddForm::Button_dirClick()
+{
+    const QString folder = BrowseForFolder(
+        this, QString(), BrowseOnlyFileSystemFolders | BrowseNewDialogStyle, cb_dir->currentText());
+    if (!folder.isEmpty())
+        cb_dir->setEditText(folder);
+}
+
+void TAddForm::cb_dirChange()
+{
+    const QString folder = cb_dir->currentText();
+    if (folder.isEmpty()) {
+        setSpaceText(SpaceCaption);
+        return;
+    }
+    // A relative folder names no volume, as a path without a drive does not.
+    QString text = SpaceCaption;
+    try {
+        if (!QDir::isRelativePath(folder))
+            text = SpaceCaption + FormatSize(DriveSpace(folder, 1));
+    } catch (...) {
+        text = SpaceCaption;
+    }
+    setSpaceText(text);
+}
+
+void TAddForm::setSpaceText(const QString &text)
+{
+    lbl_spav->setText(text);
+    SetAnchoredGeometry(lbl_spav, QRect(lbl_spav->pos(), lbl_spav->sizeHint()));
+}
+
+void TAddForm::keyPressEvent(QKeyEvent *event)
+{
+    // No button is bound to Esc, so it closes nothing.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,252 @@
+// The shell helpers on real files: the folder picker's start and result, the
+// two deletions confirmed and declined, our own properties dialog, and the
+// file manager request's fallback.
+
+#include <functional>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include "tests/uisupport/BoxAnswerer.h"
+#include "util/ShellHelpers.h"
+
+// Takes the "open" requests QDesktopServices would hand to the desktop.
+class TOpenCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+class tst_ShellHelpers : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Below the home folder, so the trash is on the same volume.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_oldDataHome;
+    QList<QPointer<QTimer>> m_waiters;
+
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString dataHome() const { return path(QStringLiteral("data-home")); }
+
+    QString makeFile(const QString &name)
+    {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write("picture bytes") != 13)
+            return QString();
+        return file.fileName();
+    }
+
+    // Calls act with the folder picker once it is shown.
+    void whenPickerShown(std::function<void(QFileDialog *)> act)
+    {
+        auto *poll = new QTimer(this);
+        poll->setInterval(10);
+        m_waiters.append(poll);
+        connect(poll, &QTimer::timeout, this, [poll, act] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *picker = qobject_cast<QFileDialog *>(widget); picker && picker->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    act(picker);
+                    return;
+                }
+            }
+        });
+        poll->start();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::homePath() + QStringLiteral("/shellhelpers-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+        // A data folder that does not exist yet: the trash must still be found.
+        m_oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_oldDataHome.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldDataHome);
+        m_dir.reset();
+    }
+
+    void cleanup()
+    {
+        for (const QPointer<QTimer> &waiter : std::as_const(m_waiters))
+            delete waiter.data();
+        m_waiters.clear();
+    }
+
+    void deletion_data()
+    {
+        QTest::addColumn<bool>("toTrash");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("trash, confirmed") << true << true;
+        QTest::newRow("trash, declined") << true << false;
+        QTest::newRow("permanently, confirmed") << false << true;
+        QTest::newRow("permanently, declined") << false << false;
+    }
+    void deletion()
+    {
+        QFETCH(bool, toTrash);
+        QFETCH(bool, confirm);
+        const QString name =
+            QStringLiteral("%1-%2.jpg")
+                .arg(QLatin1String(toTrash ? "trash" : "gone"), QLatin1String(confirm ? "yes" : "no"));
+        const QString file = makeFile(name);
+        QVERIFY(!file.isEmpty());
+
+        TBoxAnswerer boxes;
+        boxes.answer(confirm ? QMessageBox::Yes : QMessageBox::No);
+        const bool gone = toTrash ? DeleteToRecycleBin(file) : DeletePermanently(file);
+
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().icon, QMessageBox::Question);
+        QCOMPARE(boxes.last().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(boxes.last().format, Qt::PlainText);
+        QVERIFY2(boxes.last().text.contains(name), qPrintable(boxes.last().text));
+        QCOMPARE(gone, confirm);
+        QCOMPARE(QFileInfo::exists(file), !confirm);
+        const QString trashed = dataHome() + QStringLiteral("/Trash/files/") + name;
+        QCOMPARE(QFileInfo::exists(trashed), toTrash && confirm);
+        // Nothing strayed into the current folder instead of the trash.
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("files/") + name)));
+    }
+
+    // A file that is not there: an error box and false, with no question asked.
+    void deletingMissingFile_data()
+    {
+        QTest::addColumn<bool>("toTrash");
+        QTest::newRow("trash") << true;
+        QTest::newRow("permanently") << false;
+    }
+    void deletingMissingFile()
+    {
+        QFETCH(bool, toTrash);
+        const QString file = path(QStringLiteral("never-there.png"));
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        QVERIFY(!(toTrash ? DeleteToRecycleBin(file) : DeletePermanently(file)));
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().icon, QMessageBox::Critical);
+        QVERIFY(boxes.last().text.contains(QStringLiteral("never-there.png")));
+    }
+
+    // The picker opens at the start folder less one trailing delimiter, owned
+    // by its owner; cancel gives an empty path, a choice its folder.
+    void browseForFolder_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("cancelled") << QStringLiteral("%1/start") << QStringLiteral("%1/start") << false;
+        QTest::newRow("trailing delimiter")
+            << QStringLiteral("%1/start/") << QStringLiteral("%1/start") << true;
+        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/") << true;
+    }
+    void browseForFolder()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, opened);
+        QFETCH(bool, choose);
+        start.replace(QLatin1String("%1"), m_dir->path());
+        opened.replace(QLatin1String("%1"), m_dir->path());
+        QVERIFY(QDir().mkpath(path(QStringLiteral("start/chosen"))));
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+
+        QString seenFolder;
+        bool owned = false;
+        bool directoriesOnly = false;
+        whenPickerShown([&](QFileDialog *picker) {
+            seenFolder = picker->directory().absolutePath();
+            owned = picker->parentWidget() == &owner;
+            directoriesOnly =
+                picker->fileMode() == QFileDialog::Directory && picker->testOption(QFileDialog::ShowDirsOnly);
+            if (choose) {
+                picker->setDirectory(path(QStringLiteral("start/chosen")));
+                static_cast<QDialog *>(picker)->accept(); // as its "Choose" button does
+            } else {
+                picker->reject();
+            }
+        });
+        const QString result = BrowseForFolder(&owner, QString(), 65, start);
+
+        QCOMPARE(seenFolder, opened);
+        QVERIFY(owned);
+        QVERIFY(directoriesOnly);
+        QCOMPARE(result, choose ? path(QStringLiteral("start/chosen")) : QString());
+    }
+
+    // Our own properties dialog: name, folder, size, type, dimensions, time.
+    void ownProperties()
+    {
+        const QString file = path(QStringLiteral("pic.png"));
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(file, "PNG"));
+        QWidget owner;
+        owner.show();
+
+        QPointer<QDialog> dialog = ShowOwnFileProperties(&owner, file);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->parentWidget(), &owner);
+        auto value = [&](const char *name) {
+            auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+            return label ? label->text() : QStringLiteral("<none>");
+        };
+        QCOMPARE(value("nameValue"), QStringLiteral("pic.png"));
+        QCOMPARE(value("folderValue"), m_dir->path());
+        QCOMPARE(value("sizeValue"), QStringLiteral("%1 bytes").arg(QFileInfo(file).size()));
+        QVERIFY2(value("typeValue").contains(QStringLiteral("image/png")), qPrintable(value("typeValue")));
+        QCOMPARE(value("dimensionsValue"), QStringLiteral("3 x 2"));
+        QVERIFY(!value("modifiedValue").isEmpty());
+
+        dialog->close();
+        QTRY_VERIFY(dialog.isNull()); // deleted when closed
+    }
+
+    // Without a file manager on the session bus, "Open Folder" opens the folder.
+    void showInFileManagerFallback()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() &&
+            bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
+            QSKIP("a file manager answers on this session bus");
+        const QString file = makeFile(QStringLiteral("shown.jpg"));
+        TOpenCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        ShowInFileManager(file);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir->path())});
+    }
+};
+
+QTEST_MAIN(tst_ShellHelpers)
+#include "tst_shellhelpers.moc"
