@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -239,6 +240,7 @@ void TmainForm::buildControls()
     MainImage->setAccessibleName(QStringLiteral("Picture"));
     SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
     MainImage->raise();
+    MainImage->installEventFilter(this);
 
     PreviewTimer = new QTimer(this);
     PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
@@ -332,6 +334,11 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
             if (!propagated)
                 FormKeyDown(key->key(), key->modifiers());
         }
+    }
+    if (watched == MainImage && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && MainImage->rect().contains(mouse->position().toPoint()))
+            MainImageClick();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -455,6 +462,8 @@ void TmainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         Button_PrevPicClick();
     if (key == Qt::Key_PageDown)
         Button_NextPicClick();
+    if (key == Qt::Key_F2)
+        CompactLayout();
 }
 
 void TmainForm::ButtonHideClick()
@@ -468,6 +477,33 @@ void TmainForm::ButtonHideClick()
         lbl_picfolder->show();
         ButtonHide->setText(QStringLiteral("Hide"));
     }
+}
+
+void TmainForm::CompactLayout()
+{
+    // The thread panel and the splitter go from the left side to the top
+    // edge; the panel's former width becomes its height. Once at the top they
+    // stay there, so a second F2 changes nothing here.
+    if (MainSplitter->orientation() == Qt::Horizontal) {
+        const int height = ThreadsPanel->width();
+        MainSplitter->setOrientation(Qt::Vertical);
+        MainSplitter->setSizes({height, MainSplitter->height() - height - MainSplitter->handleWidth()});
+        MainSplitter->refresh();
+    }
+    ChangeAnchors(Button_addthread, akLeft | akTop);
+    ChangeAnchors(Button_stop, akLeft | akTop);
+    // Both buttons keep their designed width, the Stop button beside Add.
+    const QRect add = Button_addthread->geometry();
+    SetAnchoredGeometry(Button_addthread, {add.x(), add.y(), 121, add.height()});
+    SetAnchoredGeometry(Button_stop,
+                        {Button_addthread->width() + 12, Button_addthread->y(), 121, Button_stop->height()});
+    for (QWidget *widget : {static_cast<QWidget *>(Button_Settings), static_cast<QWidget *>(Button_Pause),
+                            static_cast<QWidget *>(ButtonHide), static_cast<QWidget *>(Button_PrevPic),
+                            static_cast<QWidget *>(Button_NextPic), static_cast<QWidget *>(spacer)})
+        widget->hide();
+    const QRect list = ThreadsListView->geometry();
+    SetAnchoredGeometry(ThreadsListView, {list.x(), list.y(), list.width(),
+                                          ThreadsPanel->height() - Button_addthread->height() - 15});
 }
 
 void TmainForm::MainImageClick()

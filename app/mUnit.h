@@ -95,6 +95,8 @@ public:
     void ButtonHideClick();
     void MainImageClick();
     void ThreadsPanelResize();
+    // F2: the thread panel across the top, its buttons beside each other.
+    void CompactLayout();
 
     // Download queue commands.
     void Button_stopClick();

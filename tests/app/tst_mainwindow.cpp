@@ -247,6 +247,36 @@ private slots:
             QVERIFY2(version.match(lines[i]).hasMatch(), qPrintable(lines[i]));
     }
 
+    // F2 stacks the thread panel over the picture; a second F2 gives the same layout.
+    void compactLayout()
+    {
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(m_form.get(), Qt::Key_F2);
+            QTRY_COMPARE(m_form->ThreadsPanel->geometry(), QRect(0, 0, 505, 123));
+            QCOMPARE(m_form->MainSplitter->orientation(), Qt::Vertical);
+            QCOMPARE(m_form->PicPanel->geometry(), QRect(0, 126, 505, 275));
+            QCOMPARE(m_form->Button_addthread->geometry(), QRect(0, 3, 121, 25));
+            QCOMPARE(m_form->Button_stop->geometry(), QRect(133, 3, 121, 25));
+            // 123 - 25 - 15: the list ends 6 pixels above the panel's bottom.
+            QCOMPARE(m_form->ThreadsListView->geometry(), QRect(0, 34, 503, 83));
+            for (QWidget *hidden : {control("Button_Settings"), control("Button_Pause"), control("ButtonHide"),
+                                    control("Button_PrevPic"), control("Button_NextPic"), control("spacer")})
+                QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+            QVERIFY(m_form->Button_stop->isVisible());
+        }
+        // The list follows the window's width from then on.
+        m_form->resize(621, 460);
+        QTRY_COMPARE(m_form->ThreadsListView->geometry(), QRect(0, 34, 603, 83));
+    }
+
+    void clickOnPictureFocusesPicturePanel()
+    {
+        m_form->ThreadsListView->setFocus();
+        QTRY_VERIFY(m_form->ThreadsListView->hasFocus());
+        QTest::mouseClick(m_form->MainImage, Qt::LeftButton);
+        QTRY_VERIFY(m_form->PicPanel->hasFocus());
+    }
+
     void hideShow()
     {
         m_form->ButtonHide->click();
