@@ -26,8 +26,8 @@ class TchanThread;
 // - The flags are atomics, read without the lock.
 // - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath and
 //   StartTick belong to the window's thread.
-// - ImageHostBaseUrl is set at start-up, before any worker runs, and only
-//   read afterwards.
+// - ImageHostBaseUrl is set at start-up, before any worker runs; workers read
+//   it under the lock while the shared state is alive.
 
 struct TDownloadQueueEntry
 {

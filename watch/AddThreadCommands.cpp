@@ -73,7 +73,10 @@ void forceFolder(const QString &folder)
 {
     if (QFileInfo(folder).isDir())
         return;
-    if (!folder.contains(QLatin1Char('/')))
+    QString path = folder;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (!path.contains(QLatin1Char('/')))
         throw TError(QStringLiteral("Unable to create directory"));
     if (!QDir().mkpath(folder))
         throw TError(QStringLiteral("Cannot create download path!"));

@@ -100,10 +100,16 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // 2. The page and the folder.
     QString pageUrl;
     QString folder;
+    QByteArray base;
     {
+        // After shutdown even the settings may be on their way out with the
+        // process: a worker that finds the state released stops here.
         std::lock_guard lock(StateLock);
+        if (!SharedStateAlive())
+            return;
         pageUrl = record->Links.value(0);
         folder = record->Links.value(1);
+        base = ImageHostBaseUrl.toUtf8();
     }
 
     // 3. Open. A page that cannot be opened (no such host, refused, timed out)
@@ -143,7 +149,6 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     }
 
     // 6. Scan.
-    const QByteArray base = ImageHostBaseUrl.toUtf8();
     const QStringList found =
         ScanPageLinks(text, std::string_view(base.constData(), size_t(base.size())), &CancelRequested);
     page = QByteArray();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "util/Errors.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
@@ -111,8 +112,14 @@ void TmainForm::TimerStatusTimer()
                                QStringLiteral(" secs");
             record.Status = status;
         }
-        if (due)
-            startCheck(row);
+        if (due) {
+            // A worker the system refuses to start is tried again at the next
+            // tick; the timer reports nothing.
+            try {
+                startCheck(row);
+            } catch (const TError &) {
+            }
+        }
         // A check started here may already have moved on; its own row texts
         // are posted to this thread and arrive after this one.
         row->setSubItem(2, status);

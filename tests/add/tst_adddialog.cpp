@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -494,6 +495,8 @@ private slots:
             << QStringLiteral("%1/file.txt/pics") << QStringLiteral("Cannot create download path!");
         QTest::newRow("bare relative name")
             << QStringLiteral("quorvex-no-such-folder") << QStringLiteral("Unable to create directory.");
+        QTest::newRow("bare relative name with a trailing slash")
+            << QStringLiteral("quorvex-no-such-folder/") << QStringLiteral("Unable to create directory.");
     }
     void uncreatableFolder()
     {
@@ -504,6 +507,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QVERIFY(!QFileInfo::exists(QStringLiteral("quorvex-no-such-folder")));
+        const auto removeStray = qScopeGuard([] { QDir().rmdir(QStringLiteral("quorvex-no-such-folder")); });
         *RecentFolders = {QStringLiteral("/elsewhere")};
 
         addThread(folder, threadUrl());

@@ -32,6 +32,7 @@ struct TTestServer::Private
     int total = 0;
     int concurrent = 0;
     int maxConcurrent = 0;
+    int stalled = 0; // responses waiting at their stallAfter now
     quint64 releaseGeneration = 0;
     bool stopping = false;
 
@@ -216,7 +217,10 @@ bool TTestServer::Private::pause(int ms, const quint64 *generation)
 bool TTestServer::Private::waitForRelease(quint64 generation)
 {
     std::unique_lock lock(mutex);
+    ++stalled;
+    changed.notify_all();
     changed.wait(lock, [&] { return stopping || releaseGeneration != generation; });
+    --stalled;
     return !stopping;
 }
 
@@ -317,4 +321,10 @@ bool TTestServer::waitForRequest(const QString &path, int timeoutMs, int count) 
     std::unique_lock lock(d->mutex);
     return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                [&] { return d->counts.value(path) >= count; });
+}
+
+bool TTestServer::waitForStall(int timeoutMs, int count) const
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return d->stalled >= count; });
 }

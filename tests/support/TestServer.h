@@ -76,6 +76,9 @@ public:
 
     // Waits until at least count requests for path have arrived in all.
     bool waitForRequest(const QString &path, int timeoutMs, int count = 1) const;
+    // Waits until at least count responses have sent every byte before their
+    // stallAfter and are held there.
+    bool waitForStall(int timeoutMs, int count = 1) const;
 
 private:
     struct Private;

@@ -51,7 +51,10 @@ private slots:
 
     void workedExample();
     void firstCheckResumesAfterSavedPictures();
+    void notFoundPage_data();
     void notFoundPage();
+    void errorPageWithoutMarkerIsScanned_data();
+    void errorPageWithoutMarkerIsScanned();
     void checkWhileCancelled();
     void cancelWhileReading();
     void unreachablePage_data();
@@ -164,8 +167,16 @@ void TestCheckThread::firstCheckResumesAfterSavedPictures()
     QCOMPARE(row->subItem(1), u"1"_s);
 }
 
+void TestCheckThread::notFoundPage_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("served as 404") << 404;
+    QTest::newRow("served as 200") << 200;
+}
+
 void TestCheckThread::notFoundPage()
 {
+    QFETCH(int, status);
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     server->setRoute(PagePath, pageRoute(threadPage({1})));
     check(row);
@@ -173,7 +184,7 @@ void TestCheckThread::notFoundPage()
     QVERIFY(!window->list()->rowFont(0).strikeOut());
 
     // The thread has gone; the page the board shows still holds links.
-    server->setRoute(PagePath, pageRoute(threadPage({1, 2}, "<h2>404 - Not Found</h2>"), 404));
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2}, "<h2>404 - Not Found</h2>"), status));
     FakeNow = 70000;
     check(row);
 
@@ -199,6 +210,29 @@ void TestCheckThread::notFoundPage()
     QCOMPARE(copyOf(*row->Data).Status, u"404"_s);
     QCOMPARE(row->subItem(2), u"404"_s);
     QVERIFY(window->list()->rowFont(0).strikeOut());
+}
+
+// Only the board's 404 text marks a thread gone; an error status alone does
+// not, and such a page is scanned like any other.
+void TestCheckThread::errorPageWithoutMarkerIsScanned_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+}
+
+void TestCheckThread::errorPageWithoutMarkerIsScanned()
+{
+    QFETCH(int, status);
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2}), status));
+    check(row);
+
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(row->subItem(1), u"2"_s);
+    QCOMPARE(row->subItem(2), QString());
 }
 
 void TestCheckThread::checkWhileCancelled()
@@ -232,18 +266,19 @@ void TestCheckThread::cancelWhileReading()
 
     FakeNow = 60000;
     StartCheckWorker(row->Data);
-    QVERIFY(server->waitForRequest(PagePath, 5000));
+    // The worker waits for the rest of the page; the cancel ends its read.
+    QVERIFY(server->waitForStall(5000));
     CancelRequested = true;
-    QVERIFY(window->waitForChecks(10000));
+    QVERIFY(window->waitForChecks(5000));
 
-    // Whatever was read before the cancel is queued; nothing after it.
-    const QStringList queued = queuedUrls();
-    QVERIFY(queued == QStringList() || queued == QStringList{picture(1)});
+    // The flag stays set, so the scan stops at once too: nothing is queued,
+    // and the check still ends normally.
+    QCOMPARE(queuedUrls(), QStringList());
     TRecordCopy record = copyOf(*row->Data);
-    QCOMPARE(record.Links.mid(2), queued);
+    QCOMPARE(record.Links.size(), 2);
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 60000u);
-    QCOMPARE(row->subItem(1), QString::number(queued.size()));
+    QCOMPARE(row->subItem(1), u"0"_s);
 }
 
 void TestCheckThread::unreachablePage_data()
