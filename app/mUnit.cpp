@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -96,6 +98,9 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     // Designed minimum outer size 233 x 291, less the usual window frame.
     setMinimumSize(233 - 16, 291 - 38);
     resize(DesignWidth, DesignHeight);
+    // Centred on the desktop.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
 
     buildControls();
     buildMenus();
