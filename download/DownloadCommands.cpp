@@ -1,5 +1,6 @@
 #include "app/mUnit.h"
 
+#include <QEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,11 +10,17 @@
 
 namespace {
 
-// A message box placed in the middle of the screen rather than over its owner.
+// A message box placed in the middle of the screen rather than over its
+// owner. It goes when its owner is closed, so that a download worker waiting
+// on it at shutdown goes on (and finds the download cancelled).
 class TScreenCentredBox final : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    TScreenCentredBox(const QString &caption, const QString &text, QWidget *owner)
+        : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner)
+    {
+        owner->installEventFilter(this);
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -24,6 +31,15 @@ protected:
             frame.moveCenter(where->availableGeometry().center());
             move(frame.topLeft());
         }
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The owner is hidden by the program when it closes; one minimised by
+        // the user gets no HideToParent.
+        if (watched == parent() && event->type() == QEvent::HideToParent)
+            done(QMessageBox::Ok);
+        return QMessageBox::eventFilter(watched, event);
     }
 };
 
@@ -63,7 +79,7 @@ void TmainForm::ShowDownloadProgress(int maximum, int position)
 
 void TmainForm::ShowServerFileName(const QString &name)
 {
-    TScreenCentredBox box(QMessageBox::NoIcon, QStringLiteral("Quorvex"), name, QMessageBox::Ok, this);
+    TScreenCentredBox box(QStringLiteral("Quorvex"), name, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

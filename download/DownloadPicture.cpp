@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -28,6 +30,8 @@ namespace {
 std::atomic<int> runningWorkers{0};
 // Set on a download worker's thread while it still counts as running.
 thread_local bool countedIn = false;
+// A dispatch was refused because a worker still counted. Guarded by StateLock.
+bool dispatchOwed = false;
 
 // ---- Progress relay ------------------------------------------------------
 
@@ -232,6 +236,33 @@ struct TSpeedTextReset
     ~TSpeedTextReset() { SetSpeedText(QString()); }
 };
 
+// The progress bar's range for one attempt, in KiB. A body of unknown size
+// shows a busy bar while it comes in; every end of such an attempt gives the
+// bar a range again so that it stops its busy animation: the size once the
+// download is complete, otherwise an empty bar.
+class TProgressRange final
+{
+public:
+    explicit TProgressRange(int maximum) : m_maximum(maximum) { ReportDownloadProgress(maximum, 0); }
+    ~TProgressRange()
+    {
+        if (m_maximum < 0)
+            ReportDownloadProgress(0, 0);
+    }
+    Q_DISABLE_COPY_MOVE(TProgressRange)
+
+    void Show(int position) { ReportDownloadProgress(m_maximum, position); }
+    // A download of unknown size is complete: the bar is full at its size.
+    void Complete(int size)
+    {
+        m_maximum = size;
+        ReportDownloadProgress(size, size);
+    }
+
+private:
+    int m_maximum;
+};
+
 End Attempt(Tpictodownload &item)
 {
     // A file under the picture's name stands for a finished picture.
@@ -298,8 +329,7 @@ End Attempt(Tpictodownload &item)
         return End::Quiet;
     }
     const TSpeedTextReset speedTextReset;
-
-    ReportDownloadProgress(sized ? int(length / 1024) : -1, 0);
+    TProgressRange progress(sized ? int(length / 1024) : -1);
 
     char buffer[TInternetClient::PieceSize];
     quint32 written = 0;
@@ -336,7 +366,7 @@ End Attempt(Tpictodownload &item)
     }
     client.Close();
     // The last position reaches the window even if the loop's last report was held back.
-    ReportDownloadProgress(sized ? int(length / 1024) : -1, int(written / 1024));
+    progress.Show(int(written / 1024));
 
     // With a Content-Length the count decides; without one, an end of the
     // body that was no failure.
@@ -357,7 +387,7 @@ End Attempt(Tpictodownload &item)
     }
     if (!sized) {
         item.TotalSize = qint32(written);
-        ReportDownloadProgress(int(written / 1024), int(written / 1024));
+        progress.Complete(int(written / 1024));
     }
     AppendToPreview(item.Folder + name);
     return End::Dispatch;
@@ -383,14 +413,36 @@ void RunDownloadWorker(std::shared_ptr<Tpictodownload> item)
 {
     countedIn = true;
     DownloadPicture(std::move(item));
-    // A closing dispatch has counted this worker out already.
-    std::lock_guard lock(StateLock);
-    CountOutCallingWorker();
+    bool owed = false;
+    {
+        // A closing dispatch has counted this worker out already. Without one,
+        // a dispatch refused while this worker still counted is made now; it
+        // counts the worker out in the step that may start the next one, as a
+        // closing dispatch does, so the worker touches nothing once counted out.
+        std::lock_guard lock(StateLock);
+        if (countedIn)
+            owed = std::exchange(dispatchOwed, false);
+        if (!owed)
+            CountOutCallingWorker();
+    }
+    if (owed)
+        StartNextDownload();
 }
 
 int RunningDownloadWorkers()
 {
     return runningWorkers.load();
+}
+
+bool WaitForDownloadWorkers(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (runningWorkers.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void CountDownloadWorkerIn()
@@ -403,12 +455,27 @@ void CountDownloadWorkerOut()
     runningWorkers.fetch_sub(1);
 }
 
+bool CallingWorkerCounted()
+{
+    return countedIn;
+}
+
 void CountOutCallingWorker()
 {
     if (countedIn) {
         countedIn = false;
         runningWorkers.fetch_sub(1);
     }
+}
+
+void OweDispatch()
+{
+    dispatchOwed = true;
+}
+
+void ClearOwedDispatch()
+{
+    dispatchOwed = false;
 }
 
 std::optional<QString> DownloadSpeedText(quint32 bytesWritten, quint32 elapsedMs)

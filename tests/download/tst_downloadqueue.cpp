@@ -53,14 +53,34 @@ private:
         return route;
     }
 
-    // A body that takes a while: 16 KiB pieces with a pause between them.
-    static TTestServer::TRoute slowPicture(const QByteArray &body)
+    // A body in 16 KiB pieces with a pause between them that stops after
+    // 64 KiB until releaseStalls(): a download that is certainly still
+    // running, with time on its clock, when the test acts on it.
+    static TTestServer::TRoute stallingPicture(const QByteArray &body)
     {
         TTestServer::TRoute route = picture(body);
         route.pieceSize = 16 * 1024;
         route.bodyDelayMs = 10;
+        route.stallAfter = 64 * 1024;
         return route;
     }
+
+    // Starts the worker for the head and stops checking while the server holds
+    // the answer (the route's delayMs is HeldMs), then lets the answer go: the
+    // worker's closing dispatch certainly finds checking stopped, so the
+    // attempt is the only one.
+    bool startThenStopChecking(const QString &path)
+    {
+        StartNextDownload();
+        if (!server->waitForRequest(path, 10000))
+            return false;
+        CheckingStopped = true;
+        server->releaseStalls();
+        return true;
+    }
+
+    // Longer than any test waits: the answer goes when releaseStalls() lets it.
+    static constexpr int HeldMs = 60000;
 
 private slots:
     void init()
@@ -265,11 +285,10 @@ private slots:
     // until the next attempt finds the file.
     void emptyBody()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), picture(QByteArray(), 200));
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(QByteArray(), HeldMs));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
-        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
-        CheckingStopped = true; // keeps the worker's closing dispatch from trying again
+        // Stopped, the worker's closing dispatch does not try again.
+        QVERIFY(startThenStopChecking(QStringLiteral("/src/1.jpg")));
         QVERIFY(WaitForWorkers());
 
         const QString path = folder + QStringLiteral("1.jpg");
@@ -292,16 +311,18 @@ private slots:
     void chunkedBody()
     {
         const QByteArray body = PictureBytes(200 * 1024, 7);
-        TTestServer::TRoute route = slowPicture(body);
+        TTestServer::TRoute route = stallingPicture(body);
         route.chunked = true;
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
         // The bar shows activity without a maximum while the body comes in.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(window->progress.cbegin(), window->progress.cend(),
                                              [](const QPair<int, int> &p) { return p.first == -1; }),
                                  10000);
+        server->releaseStalls();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
@@ -327,7 +348,7 @@ private slots:
         QFETCH(bool, chunked);
         QFETCH(qint64, announced);
         QFETCH(qint64, closeAfter);
-        TTestServer::TRoute route = picture(PictureBytes(30000, 3), 200);
+        TTestServer::TRoute route = picture(PictureBytes(30000, 3), HeldMs);
         route.chunked = chunked;
         route.contentLengthOverride = announced;
         route.closeAfter = closeAfter;
@@ -335,11 +356,11 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
-        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
-        CheckingStopped = true; // the closing dispatch would try again at once
+        // Stopped, the closing dispatch does not try again at once.
+        QVERIFY(startThenStopChecking(QStringLiteral("/src/1.jpg")));
         QVERIFY(WaitForWorkers());
 
+        QCOMPARE(server->totalRequests(), 1);
         QVERIFY(!item->finished());
         QVERIFY(item->BytesDone.load() > 0);
         QVERIFY(FolderEntries(folder).isEmpty());
@@ -350,9 +371,10 @@ private slots:
 
     void cancelDuringBody()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(PictureBytes(2 * 1024 * 1024, 1)));
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 1)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!CurrentSpeedText().isEmpty(), 10000);
         QVERIFY(item->BytesDone.load() > 0);
 
@@ -370,16 +392,23 @@ private slots:
     void stalledServer()
     {
         TInternetClient::SetTimeouts(5000, 300);
+        // The picture's URL leads on to the stalling body only once checking
+        // is stopped: a release also ends a stall of the requests before it,
+        // while the body's request comes after it and stalls until the stall
+        // timeout ends the read.
+        TTestServer::TRoute held;
+        held.redirectTo = server->url(QStringLiteral("/stalling/1.jpg"));
+        held.delayMs = HeldMs;
+        server->setRoute(QStringLiteral("/src/1.jpg"), held);
         TTestServer::TRoute route = picture(PictureBytes(64 * 1024, 2));
         route.stallAfter = 4096;
-        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+        server->setRoute(QStringLiteral("/stalling/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
-        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
-        CheckingStopped = true;
+        QVERIFY(startThenStopChecking(QStringLiteral("/src/1.jpg")));
         QVERIFY(WaitForWorkers());
 
+        QCOMPARE(server->requestCount(QStringLiteral("/stalling/1.jpg")), 1);
         QCOMPARE(item->BytesDone.load(), 4096);
         QCOMPARE(item->TotalSize.load(), 64 * 1024);
         QVERIFY(FolderEntries(folder).isEmpty());
@@ -390,7 +419,7 @@ private slots:
     // One dispatch drops every finished entry at the head and starts the first unfinished one.
     void finishedHeadEntriesAreDropped()
     {
-        server->setRoute(QStringLiteral("/src/4.jpg"), picture("fourth", 500));
+        server->setRoute(QStringLiteral("/src/4.jpg"), picture("fourth", HeldMs));
         std::weak_ptr<Tpictodownload> finished[3];
         for (int i = 0; i < 3; ++i) {
             const auto item = enqueue(QStringLiteral("/src/%1.jpg").arg(i + 1));
@@ -407,6 +436,8 @@ private slots:
         for (const auto &record : finished)
             QVERIFY(record.expired());
 
+        QVERIFY(server->waitForRequest(QStringLiteral("/src/4.jpg"), 10000));
+        server->releaseStalls();
         QVERIFY(WaitForWorkers());
         QCOMPARE(ReadFile(folder + QStringLiteral("4.jpg")), QByteArray("fourth"));
         QCOMPARE(server->totalRequests(), 1);
@@ -456,9 +487,10 @@ private slots:
     // its next cancel test and leaves the released lists alone.
     void shutdownDuringBody()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(PictureBytes(2 * 1024 * 1024, 4)));
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
         CancelRequested = true;
@@ -471,6 +503,22 @@ private slots:
         QVERIFY(WaitForWorkers());
         QVERIFY(FolderEntries(folder).isEmpty());
         QVERIFY(!item->finished());
+    }
+
+    // The wait at the program's end gives up on a worker that does not end,
+    // and returns once the last one has.
+    void waitForWorkersIsBounded()
+    {
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture", HeldMs));
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
+
+        QVERIFY(!WaitForDownloadWorkers(50));
+        QCOMPARE(RunningDownloadWorkers(), 1);
+        CancelRequested = true;
+        QVERIFY(WaitForDownloadWorkers(10000));
+        QVERIFY(FolderEntries(folder).isEmpty());
     }
 
     // The window gets at most one pending progress update, whatever the number

@@ -11,6 +11,7 @@
 #include "TestServer.h"
 #include "app/mUnit.h"
 #include "download/Dispatcher.h"
+#include "download/InternetClient.h"
 #include "tests/uisupport/BoxAnswerer.h"
 
 using namespace dltest;
@@ -33,13 +34,20 @@ private:
         return Enqueue(server->url(path), folder);
     }
 
-    // A body that takes a few hundred milliseconds.
-    static TTestServer::TRoute slowPicture(const QByteArray &body)
+    // Longer than any test waits: an answer held this long goes when
+    // releaseStalls() lets it.
+    static constexpr int HeldMs = 60000;
+
+    // A body of a few hundred milliseconds that stops after stallAfter bytes
+    // until releaseStalls(): a download that is certainly still running when
+    // the test acts on it.
+    static TTestServer::TRoute stallingPicture(const QByteArray &body, qint64 stallAfter = 64 * 1024)
     {
         TTestServer::TRoute route;
         route.body = body;
         route.pieceSize = 8 * 1024;
         route.bodyDelayMs = 10;
+        route.stallAfter = stallAfter;
         return route;
     }
 
@@ -50,10 +58,11 @@ private:
         return route;
     }
 
-    static QMessageBox *visibleBox()
+    static QMessageBox *visibleBox(const QString &text = QString())
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->isVisible() && (text.isNull() || box->text() == text))
                 return box;
         }
         return nullptr;
@@ -81,6 +90,9 @@ private slots:
         delete form;
         form = nullptr;
         server.reset();
+        CheckingStopped = false;
+        TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
+                                     TInternetClient::DefaultStallTimeoutMs);
     }
 
     // "Stop Checking!" lets the running download finish but starts nothing;
@@ -97,12 +109,12 @@ private slots:
     {
         QFETCH(bool, resumeWhileRunning);
         const QByteArray firstBody = PictureBytes(300 * 1024, 1);
-        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(firstBody));
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(firstBody));
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
         const auto first = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
         StartNextDownload();
-        QTRY_VERIFY_WITH_TIMEOUT(first->BytesDone.load() > 0, 10000);
+        QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Start Checking!"));
@@ -117,7 +129,9 @@ private slots:
             QVERIFY(!first->finished()); // still downloading
             QCOMPARE(RunningDownloadWorkers(), 1);
             QCOMPARE(server->totalRequests(), 1);
+            server->releaseStalls();
         } else {
+            server->releaseStalls();
             QVERIFY(WaitForWorkers());
             QCOMPARE(Previewed(), QStringList{firstPath});
             QCOMPARE(QueueCount(), 2); // the finished entry stays counted until checking resumes
@@ -136,6 +150,41 @@ private slots:
         QCOMPARE(server->maxConcurrentRequests(), 1);
     }
 
+    // "Start Checking!" while the stopped worker still runs is not lost when
+    // that worker then ends without a dispatch of its own (here a server
+    // error): the head is asked for again once the worker has ended, and the
+    // entry behind it follows.
+    void resumeWhileHeadEndsQuietly()
+    {
+        TTestServer::TRoute failing;
+        failing.status = 503;
+        failing.delayMs = HeldMs;
+        server->setRoute(QStringLiteral("/src/1.jpg"), failing);
+        server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
+        enqueue(QStringLiteral("/src/1.jpg"));
+        enqueue(QStringLiteral("/src/2.jpg"));
+        StartNextDownload();
+        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
+
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
+        QCOMPARE(RunningDownloadWorkers(), 1); // nothing started beside the running worker
+
+        // The held request gets its 503 now; the next one gets the picture.
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
+        server->releaseStalls();
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 2);
+        QCOMPARE(server->requestCount(QStringLiteral("/src/2.jpg")), 1);
+        QCOMPARE(server->maxConcurrentRequests(), 1);
+        QCOMPARE(Previewed(),
+                 (QStringList{folder + QStringLiteral("1.jpg"), folder + QStringLiteral("2.jpg")}));
+        QCOMPARE(QueueCount(), 0);
+        QVERIFY(!DownloadBusy);
+    }
+
     void startWithEmptyQueue()
     {
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
@@ -152,16 +201,19 @@ private slots:
     void cancelThenResume()
     {
         const QByteArray body = PictureBytes(300 * 1024, 2);
-        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(body));
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
-        QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
+        QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
         QVERIFY(CancelRequested);
         QVERIFY(WaitForWorkers());
+        QVERIFY(item->BytesDone.load() > 0);
+        QVERIFY(!item->finished());
         QVERIFY(FolderEntries(folder).isEmpty());
         QCOMPARE(QueueCount(), 1);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body)); // the next request gets it all
 
         StartNextDownload(); // still cancelled: the attempt ends before its request
         QVERIFY(WaitForWorkers());
@@ -248,33 +300,131 @@ private slots:
     {
         QFETCH(bool, chunked);
         QFETCH(int, maximum);
-        TTestServer::TRoute route = slowPicture(PictureBytes(300 * 1024 + 1000, 3));
+        TTestServer::TRoute route = stallingPicture(PictureBytes(300 * 1024 + 1000, 3), 150 * 1024);
         route.chunked = chunked;
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
         enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
 
         QProgressBar *bar = form->ProgressBar_Pic;
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() == maximum && bar->minimum() == 0 && bar->value() > 0, 10000);
+        server->releaseStalls();
         QVERIFY(WaitForWorkers());
         // The dispatch that dropped the finished entry reset the position.
         QTRY_COMPARE(bar->value(), 0);
         QCOMPARE(bar->maximum(), 300);
     }
 
+    // A download of unknown size that ends incomplete leaves no busy bar
+    // behind: the bar gets a range again (an empty one).
+    void unknownSizeEndsIncomplete_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("stalled server") << QStringLiteral("stall");
+        QTest::newRow("connection lost") << QStringLiteral("lost");
+    }
+
+    void unknownSizeEndsIncomplete()
+    {
+        QFETCH(QString, end);
+        TInternetClient::SetTimeouts(5000, 300);
+        // The picture's URL leads on to the body only once checking is
+        // stopped, so the closing dispatch certainly starts no second attempt.
+        // A release also ends the stalls of the requests before it; the body's
+        // request comes after it and stalls until the test or the stall
+        // timeout ends it.
+        TTestServer::TRoute held;
+        held.redirectTo = server->url(QStringLiteral("/body/1.jpg"));
+        held.delayMs = HeldMs;
+        server->setRoute(QStringLiteral("/src/1.jpg"), held);
+        TTestServer::TRoute body = stallingPicture(PictureBytes(300 * 1024, 5), 100 * 1024);
+        body.chunked = true;
+        if (end == QLatin1String("lost"))
+            body.closeAfter = 200 * 1024;
+        server->setRoute(QStringLiteral("/body/1.jpg"), body);
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+
+        StartNextDownload();
+        QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
+        CheckingStopped = true;
+        server->releaseStalls();
+        QVERIFY(server->waitForStall(10000));
+        QProgressBar *bar = form->ProgressBar_Pic;
+        if (end != QLatin1String("stall")) {
+            QTRY_VERIFY_WITH_TIMEOUT(bar->minimum() == 0 && bar->maximum() == 0, 10000); // busy
+            if (end == QLatin1String("cancel"))
+                QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
+            else
+                server->releaseStalls();
+        }
+        QVERIFY(WaitForWorkers());
+
+        QVERIFY(item->BytesDone.load() > 0);
+        QVERIFY(!item->finished());
+        QCOMPARE(server->requestCount(QStringLiteral("/body/1.jpg")), 1);
+        QTRY_VERIFY(bar->maximum() > bar->minimum());
+        QCOMPARE(bar->value(), 0);
+    }
+
     // Closing the window while a picture downloads: the worker stops, leaves
     // no file and does not touch the released lists.
     void closeDuringDownload()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), slowPicture(PictureBytes(2 * 1024 * 1024, 4)));
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
         TBoxAnswerer boxes;
         boxes.answer(QMessageBox::Yes);
         QVERIFY(form->close());
         QVERIFY(WaitForWorkers());
+        QVERIFY(FolderEntries(folder).isEmpty());
+        std::lock_guard lock(StateLock);
+        QVERIFY(!SharedStateAlive());
+    }
+
+    // Closing the window while the server's file name box is up and the
+    // worker waits on it: the box goes with the window, the worker ends
+    // without a file and nothing waits on anything.
+    void closeWhileNameBoxIsUp()
+    {
+        TTestServer::TRoute route = picture("picture");
+        route.headers.append(
+            {QByteArray("Content-Disposition"), QByteArray("attachment; filename=\"x.jpg\"")});
+        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+        enqueue(QStringLiteral("/src/1.jpg"));
+
+        bool closing = false;
+        bool closed = false;
+        bool accepted = false;
+        int workersWhileBoxUp = -1;
+        QTimer watcher;
+        watcher.setInterval(10);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (QMessageBox *exitBox = visibleBox(QStringLiteral("Do you really want to exit?")))
+                exitBox->button(QMessageBox::Yes)->click();
+            if (!closing && visibleBox(QStringLiteral("x.jpg"))) {
+                closing = true;
+                workersWhileBoxUp = RunningDownloadWorkers();
+                // Closed from the name box's own event loop, as a user would.
+                QTimer::singleShot(0, form, [&] {
+                    accepted = form->close();
+                    closed = true;
+                });
+            }
+        });
+        watcher.start();
+        StartNextDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+        QVERIFY(accepted);
+        QCOMPARE(workersWhileBoxUp, 1);
+
+        QVERIFY(WaitForWorkers(10000));
+        QVERIFY(!visibleBox());
         QVERIFY(FolderEntries(folder).isEmpty());
         std::lock_guard lock(StateLock);
         QVERIFY(!SharedStateAlive());
