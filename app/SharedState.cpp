@@ -30,6 +30,23 @@ bool SharedStateAlive()
     return PreviewList && DownloadQueue;
 }
 
+void CreateSharedLists(TWindowPort *port)
+{
+    std::lock_guard lock(StateLock);
+    PreviewList = std::make_unique<QStringList>();
+    DownloadQueue = std::make_unique<TDownloadQueue>();
+    SpeedText.clear();
+    WindowPort = port;
+}
+
+void ReleaseSharedLists()
+{
+    std::lock_guard lock(StateLock);
+    PreviewList.reset();
+    DownloadQueue.reset();
+    WindowPort = nullptr;
+}
+
 void PostToWindow(std::function<void(TWindowPort &)> fn)
 {
     std::lock_guard lock(StateLock);

@@ -84,6 +84,13 @@ inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
 // True while the shared lists exist. Call with StateLock held.
 bool SharedStateAlive();
 
+// Creates PreviewList and DownloadQueue empty, empties SpeedText and makes
+// port the window the workers report to; all under StateLock.
+void CreateSharedLists(TWindowPort *port);
+// Releases the two lists and forgets the window, under StateLock: from then on
+// workers leave the shared state alone.
+void ReleaseSharedLists();
+
 // Runs fn on the window's thread, unless there is no window or shutdown has
 // released the shared state. Callable from any thread; must not be called with
 // StateLock held.

@@ -351,13 +351,7 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
 void TmainForm::FormCreate()
 {
     StartTick = GetTickCount();
-    {
-        std::lock_guard lock(StateLock);
-        PreviewList = std::make_unique<QStringList>();
-        DownloadQueue = std::make_unique<TDownloadQueue>();
-        SpeedText.clear();
-        WindowPort = this;
-    }
+    CreateSharedLists(this);
     CheckingStopped = false;
     SlideshowPaused = true;
     PreviewIndex = -1;
@@ -390,13 +384,7 @@ bool TmainForm::FormClose()
 
     m_shutDown = true;
     CancelRequested = true;
-    {
-        // Workers test the lists under this lock and leave them alone from now on.
-        std::lock_guard lock(StateLock);
-        PreviewList.reset();
-        DownloadQueue.reset();
-        WindowPort = nullptr;
-    }
+    ReleaseSharedLists(); // workers leave the lists alone from now on
 
     // The lists are gone, so whatever happens here the program ends: a
     // settings file that cannot be written is reported, then the close goes on.

@@ -18,13 +18,7 @@ namespace dltest {
 // The shared state as FormCreate leaves it, reporting to port.
 inline void ResetSharedState(TWindowPort *port)
 {
-    {
-        std::lock_guard lock(StateLock);
-        PreviewList = std::make_unique<QStringList>();
-        DownloadQueue = std::make_unique<TDownloadQueue>();
-        SpeedText.clear();
-        WindowPort = port;
-    }
+    CreateSharedLists(port);
     CheckingStopped = false;
     CancelRequested = false;
     DownloadBusy = false;

@@ -494,12 +494,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
         CancelRequested = true;
-        {
-            std::lock_guard lock(StateLock);
-            PreviewList.reset();
-            DownloadQueue.reset();
-            WindowPort = nullptr;
-        }
+        ReleaseSharedLists(); // as the window's shutdown does
         QVERIFY(WaitForWorkers());
         QVERIFY(FolderEntries(folder).isEmpty());
         QVERIFY(!item->finished());
