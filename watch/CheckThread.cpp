@@ -95,7 +95,7 @@ QStringList claimNewLinks(TchanThread &record, const QStringList &found)
 void runCheck(const std::shared_ptr<TchanThread> &record)
 {
     // 1. Announce.
-    setStatus(record, QStringLiteral("checking.."));
+    setStatus(record, StatusChecking);
 
     // 2. The page and the folder.
     QString pageUrl;
@@ -141,10 +141,10 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     if (IsNotFoundPage(text)) {
         {
             std::lock_guard lock(StateLock);
-            record->Status = QStringLiteral("404");
+            record->Status = StatusGone;
             record->LastChecked = GetTickCount();
         }
-        reportRowText(record, 2, QStringLiteral("404"));
+        reportRowText(record, 2, StatusGone);
         return;
     }
 

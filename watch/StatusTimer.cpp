@@ -15,10 +15,6 @@
 
 namespace {
 
-const QLatin1String Checking("checking..");
-const QLatin1String Gone("404");
-const QString ToCheck = QStringLiteral("to check..");
-
 // "Remaining size on disc: " and the free space of the volume that holds the
 // picture on view; empty while nothing is on view.
 QString remainingSpaceText()
@@ -84,7 +80,7 @@ void TmainForm::TimerStatusTimer()
         bool remove;
         {
             std::lock_guard lock(StateLock);
-            remove = row->Data->MarkedForDeletion && row->Data->Status != Checking &&
+            remove = row->Data->MarkedForDeletion && row->Data->Status != StatusChecking &&
                      row->Data->ChecksRunning.load() == 0;
         }
         if (remove)
@@ -102,12 +98,12 @@ void TmainForm::TimerStatusTimer()
         QString status;
         {
             std::lock_guard lock(StateLock);
-            if (record.Status == Checking || record.Status == Gone)
+            if (record.Status == StatusChecking || record.Status == StatusGone)
                 continue;
             // Whole seconds since the end of the last check, across a wrap of the tick count.
             const quint32 elapsed = quint32(GetTickCount() - record.LastChecked) / 1000;
             due = elapsed > quint32(record.CheckInterval);
-            status = due ? ToCheck
+            status = due ? QString(StatusToCheck)
                          : QString::number(qint64(record.CheckInterval) - qint64(elapsed)) +
                                QStringLiteral(" secs");
             record.Status = status;
@@ -136,9 +132,9 @@ void TmainForm::Checkthread1Click()
         return;
     {
         std::lock_guard lock(StateLock);
-        if (row->Data->Status == Checking || row->Data->Status == Gone)
+        if (row->Data->Status == StatusChecking || row->Data->Status == StatusGone)
             return;
-        row->Data->Status = ToCheck;
+        row->Data->Status = StatusToCheck;
     }
     startCheck(row);
 }

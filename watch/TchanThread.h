@@ -5,6 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+// The status words of a watched thread besides the empty one and the
+// countdown ("<n> secs"); every decision compares them exactly.
+inline constexpr QLatin1String StatusToCheck("to check..");
+inline constexpr QLatin1String StatusChecking("checking..");
+inline constexpr QLatin1String StatusGone("404");
+
 // One watched thread. Its row in the thread list owns it through a shared
 // pointer, and every check worker started for it holds another, so a worker
 // never outlives its record. All fields except ChecksRunning are read and

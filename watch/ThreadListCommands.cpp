@@ -39,7 +39,7 @@ void showPlainBox(TmainForm *owner, const QString &caption, const QString &text)
 void TmainForm::ThreadsListViewCustomDrawItem(QTreeWidgetItem *item, QStyleOptionViewItem &option)
 {
     const auto *row = static_cast<TThreadRow *>(item);
-    if (!row->Data || readField(*row->Data, &TchanThread::Status) != QLatin1String("404"))
+    if (!row->Data || readField(*row->Data, &TchanThread::Status) != StatusGone)
         return;
     // A gone thread: struck out, and nothing else of the style.
     option.font.setBold(false);
