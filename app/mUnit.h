@@ -20,6 +20,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TSettingsForm;
+class TThreadListView;
 
 // The main window. Its handlers are defined beside their subsystems:
 // app/ (start-up, shutdown, keys, layout), download/ (Stop/Cancel, progress),
@@ -48,7 +49,7 @@ public:
     QWidget *ThreadsPanel;
     QScrollArea *PicPanel;
     QPushButton *Button_addthread;
-    QTreeWidget *ThreadsListView;
+    TThreadListView *ThreadsListView;
     QPushButton *Button_stop;
     QFrame *spacer;
     QPushButton *Button_Settings;

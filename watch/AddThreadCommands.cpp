@@ -110,8 +110,7 @@ void TmainForm::Button_addthreadClick()
 
     // A failure from here on ends the command quietly; what is done stays done.
     try {
-        TThreadRow *row = static_cast<TThreadListView *>(ThreadsListView)
-                              ->AppendThreadRow(url, folder, chosenCheckInterval(form));
+        TThreadRow *row = ThreadsListView->AppendThreadRow(url, folder, chosenCheckInterval(form));
         const std::shared_ptr<TchanThread> record = row->Data;
         const quint32 workerId = StartCheckWorker(record);
         std::lock_guard lock(StateLock);
@@ -122,7 +121,7 @@ void TmainForm::Button_addthreadClick()
 
 void TmainForm::Changechecktime1Click()
 {
-    TThreadRow *row = static_cast<TThreadListView *>(ThreadsListView)->focusedRow();
+    TThreadRow *row = ThreadsListView->focusedRow();
     if (!row)
         return;
     // The row may go while the dialog is open; the record stays ours.

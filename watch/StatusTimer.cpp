@@ -43,7 +43,7 @@ void startCheck(TThreadRow *row)
 
 void TmainForm::TimerStatusTimer()
 {
-    auto *list = static_cast<TThreadListView *>(ThreadsListView);
+    TThreadListView *const list = ThreadsListView;
 
     // 1 to 3. Queue, preview position and speed.
     qsizetype queued = 0;
@@ -124,7 +124,7 @@ void TmainForm::TimerStatusTimer()
 
 void TmainForm::Checkthread1Click()
 {
-    auto *list = static_cast<TThreadListView *>(ThreadsListView);
+    TThreadListView *const list = ThreadsListView;
     if (list->selectedRows().isEmpty())
         return;
     TThreadRow *row = list->focusedRow();

@@ -15,11 +15,6 @@
 
 namespace {
 
-TThreadListView *threadList(const TmainForm *form)
-{
-    return static_cast<TThreadListView *>(form->ThreadsListView);
-}
-
 // A copy of a record's field, taken under the lock.
 template <typename Field> Field readField(const TchanThread &record, Field TchanThread::*field)
 {
@@ -50,27 +45,27 @@ void TmainForm::ThreadsListViewCustomDrawItem(QTreeWidgetItem *item, QStyleOptio
 
 void TmainForm::ThreadsListViewMouseDown(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton && !threadList(this)->selectedRows().isEmpty())
+    if (event->button() == Qt::RightButton && !ThreadsListView->selectedRows().isEmpty())
         ThreadsPopupMenu->popup(QCursor::pos());
 }
 
 // The desktop opens the page or the folder; whatever it answers is ignored.
 void TmainForm::Openurlonbrowser1Click()
 {
-    if (TThreadRow *row = threadList(this)->focusedRow())
+    if (TThreadRow *row = ThreadsListView->focusedRow())
         QDesktopServices::openUrl(QUrl::fromUserInput(readField(*row->Data, &TchanThread::Url)));
 }
 
 void TmainForm::Opendownloadfolder1Click()
 {
-    if (TThreadRow *row = threadList(this)->focusedRow())
+    if (TThreadRow *row = ThreadsListView->focusedRow())
         QDesktopServices::openUrl(QUrl::fromLocalFile(readField(*row->Data, &TchanThread::Folder)));
 }
 
 // Only marks the rows; the status timer removes them once no check holds them.
 void TmainForm::delete1Click()
 {
-    const QList<TThreadRow *> rows = threadList(this)->selectedRows();
+    const QList<TThreadRow *> rows = ThreadsListView->selectedRows();
     std::lock_guard lock(StateLock);
     for (TThreadRow *row : rows)
         row->Data->MarkedForDeletion = true;
@@ -78,19 +73,19 @@ void TmainForm::delete1Click()
 
 void TmainForm::url1Click()
 {
-    if (TThreadRow *row = threadList(this)->focusedRow())
+    if (TThreadRow *row = ThreadsListView->focusedRow())
         showPlainBox(this, QStringLiteral("thread url"), readField(*row->Data, &TchanThread::Url));
 }
 
 void TmainForm::downloadfolder1Click()
 {
-    if (TThreadRow *row = threadList(this)->focusedRow())
+    if (TThreadRow *row = ThreadsListView->focusedRow())
         showPlainBox(this, QStringLiteral("thread's download folder"),
                      readField(*row->Data, &TchanThread::Folder));
 }
 
 void TmainForm::SetThreadRowText(const TchanThread *record, int subItem, const QString &text)
 {
-    if (TThreadRow *row = threadList(this)->rowOf(record))
+    if (TThreadRow *row = ThreadsListView->rowOf(record))
         row->setSubItem(subItem, text);
 }

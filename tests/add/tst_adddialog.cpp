@@ -87,7 +87,7 @@ private:
     std::unique_ptr<TBoxAnswerer> m_boxes;
     QList<QPointer<QTimer>> m_waiters;
 
-    TThreadListView *list() const { return static_cast<TThreadListView *>(m_form->ThreadsListView); }
+    TThreadListView *list() const { return m_form->ThreadsListView; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // text with each "%1" standing for the temporary folder (or for base).
     QString in(QString text, const QString &base = {}) const

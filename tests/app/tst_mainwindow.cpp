@@ -18,6 +18,7 @@
 
 #include "app/mUnit.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "watch/ThreadListView.h"
 
 class tst_MainWindow : public QObject
 {

@@ -85,7 +85,7 @@ public:
         delete form;
     }
 
-    TThreadListView *list() const { return static_cast<TThreadListView *>(form->ThreadsListView); }
+    TThreadListView *list() const { return form->ThreadsListView; }
 
     // True once no check worker holds a row; their reports are delivered then.
     bool waitForChecks(int timeoutMs = 15000)
