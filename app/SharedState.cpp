@@ -24,6 +24,7 @@ QString SpeedText;
 TWindowPort *WindowPort = nullptr;
 
 QString ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
+QString UserAgent = QString::fromLatin1(DefaultUserAgent);
 
 bool SharedStateAlive()
 {

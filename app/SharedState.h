@@ -26,7 +26,7 @@ class TchanThread;
 // - The flags are atomics, read without the lock.
 // - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath and
 //   StartTick belong to the window's thread.
-// - ImageHostBaseUrl is set at start-up, before any worker runs; workers read
+// - ImageHostBaseUrl and UserAgent are set at start-up, before any worker runs; workers read
 //   it under the lock while the shared state is alive.
 
 struct TDownloadQueueEntry
@@ -80,6 +80,11 @@ extern TWindowPort *WindowPort;
 // Base URL of the image server; picture links on a thread page start with it.
 extern QString ImageHostBaseUrl;
 inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
+
+// User-Agent sent with every request; settings.ini may replace it at start.
+// Read by workers like ImageHostBaseUrl.
+extern QString UserAgent;
+inline constexpr const char *DefaultUserAgent = "Quorvex/1.3";
 
 // True while the shared lists exist. Call with StateLock held.
 bool SharedStateAlive();

@@ -24,21 +24,13 @@
 #include <QTreeWidget>
 
 #include "app/Anchors.h"
+#include "app/Settings.h"
 #include "preview/settingsUnit.h"
 #include "util/Errors.h"
-#include "util/IniFile.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
 TmainForm *mainForm = nullptr;
-QString SettingsFileOverride;
-
-QString SettingsFilePath()
-{
-    if (!SettingsFileOverride.isEmpty())
-        return SettingsFileOverride;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini");
-}
 
 QFont DesignFont()
 {
@@ -358,19 +350,7 @@ void TmainForm::FormCreate()
 
     SettingsForm = new TSettingsForm(this);
 
-    RecentFolders = std::make_unique<QStringList>();
-    const QString path = SettingsFilePath();
-    if (QFileInfo(path).isFile()) {
-        const TIniFile ini(path);
-        for (int n = 1; n <= 15; ++n) {
-            const QString folder = ini.ReadString(QStringLiteral("Paths"), QString::number(n), QString());
-            if (!folder.isEmpty())
-                RecentFolders->append(folder);
-        }
-        const QString base = ini.ReadString(QStringLiteral("Board"), QStringLiteral("ImageHostBaseUrl"), QString());
-        if (!base.isEmpty())
-            ImageHostBaseUrl = base;
-    }
+    LoadSettings();
 }
 
 bool TmainForm::FormClose()
@@ -389,11 +369,7 @@ bool TmainForm::FormClose()
     // The lists are gone, so whatever happens here the program ends: a
     // settings file that cannot be written is reported, then the close goes on.
     try {
-        if (!RecentFolders->isEmpty()) {
-            TIniFile ini(SettingsFilePath());
-            for (int i = 0; i < RecentFolders->size(); ++i)
-                ini.WriteString(QStringLiteral("Paths"), QString::number(i + 1), RecentFolders->at(i));
-        }
+        SaveRecentFolders();
     } catch (const TError &error) {
         ShowErrorBox(this, error.message());
     }

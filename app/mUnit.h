@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/Settings.h"
 #include "app/SharedState.h"
 
 class QAction;
@@ -147,10 +148,6 @@ private:
 };
 
 extern TmainForm *mainForm;
-
-// Path of "settings.ini": beside the executable unless a test set another.
-QString SettingsFilePath();
-extern QString SettingsFileOverride;
 
 // The standard error box for an error that ended a command: error icon, the
 // message with a full stop added where it ends in a letter or digit, the

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QCommandLineParser>
 
+#include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
 #include "download/DownloadPicture.h"
@@ -8,8 +10,18 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvex"));
     QApplication::setFont(DesignFont());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Watches imageboard threads and downloads their pictures."));
+    parser.addHelpOption();
+    const QCommandLineOption imageHost(
+        QStringLiteral("image-host"),
+        QStringLiteral("Base URL of the image server for this run only (settings.ini is not changed)."),
+        QStringLiteral("url"));
+    parser.addOption(imageHost);
+    parser.process(app);
+    ImageHostBaseUrlOverride = parser.value(imageHost);
 
     TmainForm form;
     form.show();

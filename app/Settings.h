@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// "settings.ini": the recent download folders ([Paths] 1 to 15) and the
+// board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
+// at start and never written. Everything here runs on the window's thread.
+
+// Path of "settings.ini": beside the executable unless a test set another.
+QString SettingsFilePath();
+extern QString SettingsFileOverride;
+
+// Set from the command line before the window is created; when not empty it
+// replaces the image host of settings.ini for this run only (never written).
+extern QString ImageHostBaseUrlOverride;
+
+// Fills RecentFolders (created here) from settings.ini and sets the board's
+// keys that the file gives. A missing file leaves the built-in values.
+void LoadSettings();
+
+// Writes RecentFolders to settings.ini. Throws TError when the file cannot be
+// written.
+void SaveRecentFolders();
