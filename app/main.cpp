@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QCommandLineParser>
 
 #include "app/Settings.h"
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
+    // Names the installed quorvex.desktop, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
     QApplication::setFont(DesignFont());
 
     QCommandLineParser parser;
@@ -20,11 +23,18 @@ int main(int argc, char *argv[])
         QStringLiteral("Base URL of the image server for this run only (settings.ini is not changed)."),
         QStringLiteral("url"));
     parser.addOption(imageHost);
+    const QCommandLineOption clipboardText(
+        QStringLiteral("clipboard"),
+        QStringLiteral("Put text on the clipboard at start, so that \"Add Varnel thread..\" offers it."),
+        QStringLiteral("text"));
+    parser.addOption(clipboardText);
     parser.process(app);
     ImageHostBaseUrlOverride = parser.value(imageHost);
 
     TmainForm form;
     form.show();
+    if (parser.isSet(clipboardText))
+        QGuiApplication::clipboard()->setText(parser.value(clipboardText));
     const int result = app.exec();
 
     // Closing the window has cancelled the downloads (the flag is set again in
