@@ -1,39 +1,69 @@
 #include "app/Settings.h"
 
+#include <climits>
+
 #include <QCoreApplication>
-#include <QFileInfo>
+
+#include <unistd.h>
 
 #include "app/SharedState.h"
+#include "util/FileNames.h"
 #include "util/IniFile.h"
 
 QString SettingsFileOverride;
 QString ImageHostBaseUrlOverride;
 
+namespace {
+
+const QString PathsSection = QStringLiteral("Paths");
+const QString BoardSection = QStringLiteral("Board");
+constexpr int MaxFolderKeys = 15;
+
+// The folder of the executable with its own bytes: Qt's applicationDirPath()
+// would turn a byte that is not UTF-8 into U+FFFD and miss the file.
+QString ExecutableFolder()
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+    if (length <= 0 || length == ssize_t(sizeof target))
+        return QCoreApplication::applicationDirPath();
+    const QByteArrayView path(target, length);
+    return DecodeFileName(path.first(path.lastIndexOf('/') + 1));
+}
+
+bool HoldsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
 QString SettingsFilePath()
 {
     if (!SettingsFileOverride.isEmpty())
         return SettingsFileOverride;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/settings.ini");
+    QString folder = ExecutableFolder();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + QStringLiteral("settings.ini");
 }
 
 void LoadSettings()
 {
     RecentFolders = std::make_unique<QStringList>();
-    const QString path = SettingsFilePath();
-    if (QFileInfo(path).isFile()) {
-        const TIniFile ini(path);
-        for (int n = 1; n <= 15; ++n) {
-            const QString folder = ini.ReadString(QStringLiteral("Paths"), QString::number(n), QString());
-            if (!folder.isEmpty())
-                RecentFolders->append(folder);
-        }
-        const QString base = ini.ReadString(QStringLiteral("Board"), QStringLiteral("ImageHostBaseUrl"), QString());
-        if (!base.isEmpty())
-            ImageHostBaseUrl = base;
-        const QString agent = ini.ReadString(QStringLiteral("Board"), QStringLiteral("UserAgent"), QString());
-        if (!agent.isEmpty())
-            UserAgent = agent;
+    // One read of the file, however many keys; a missing file reads as empty.
+    const TIniFile ini(SettingsFilePath());
+    for (int n = 1; n <= MaxFolderKeys; ++n) {
+        const QString folder = ini.ReadString(PathsSection, QString::number(n), QString());
+        if (!folder.isEmpty())
+            RecentFolders->append(folder);
     }
+    const QString base = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
+    if (!base.isEmpty())
+        ImageHostBaseUrl = base;
+    const QString agent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
+    if (!agent.isEmpty())
+        UserAgent = agent;
     if (!ImageHostBaseUrlOverride.isEmpty())
         ImageHostBaseUrl = ImageHostBaseUrlOverride;
 }
@@ -42,7 +72,15 @@ void SaveRecentFolders()
 {
     if (!RecentFolders || RecentFolders->isEmpty())
         return;
+    // All keys in one read and one write of the file.
     TIniFile ini(SettingsFilePath());
-    for (int i = 0; i < RecentFolders->size(); ++i)
-        ini.WriteString(QStringLiteral("Paths"), QString::number(i + 1), RecentFolders->at(i));
+    int key = 0;
+    for (const QString &folder : std::as_const(*RecentFolders)) {
+        // A line break would carry the rest of the name onto a line of its
+        // own; the add dialog refuses such a folder, and one that got here
+        // anyway is left out rather than written.
+        if (!HoldsLineBreak(folder))
+            ini.StageString(PathsSection, QString::number(++key), folder);
+    }
+    ini.UpdateFile();
 }

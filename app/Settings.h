@@ -15,9 +15,12 @@ extern QString SettingsFileOverride;
 extern QString ImageHostBaseUrlOverride;
 
 // Fills RecentFolders (created here) from settings.ini and sets the board's
-// keys that the file gives. A missing file leaves the built-in values.
+// keys that the file gives, with one read of the file. A missing file leaves
+// the built-in values. The folders keep the bytes of their names (see
+// util/FileNames.h).
 void LoadSettings();
 
-// Writes RecentFolders to settings.ini. Throws TError when the file cannot be
-// written.
+// Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
+// read and one write of the file; other keys stay. Throws TError when the
+// file cannot be written; it is then left as it was.
 void SaveRecentFolders();

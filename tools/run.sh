@@ -7,8 +7,9 @@
 #                          "Add Varnel thread.." opens with it filled in. Closing the
 #                          program stops the board.
 #   tools/run.sh --real    the program alone, against the real board.
-#   --xvfb                 with either: no display at hand, start a virtual X server
-#                          (nothing is seen; for screenshots and scripted runs).
+#   --xvfb                 with either: start a virtual X server (nothing is seen; for
+#                          screenshots and scripted runs). Chosen by itself when there
+#                          is no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,14 +24,15 @@ for arg in "$@"; do
     esac
 done
 
-# The window needs a graphical session; say so before installing or building anything.
+# The window needs a graphical session. Without one (a server, a container) the
+# program still starts, on a virtual X server that shows nothing: say so loudly.
 if [ "$xvfb" = no ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
-run.sh: no display. DISPLAY and WAYLAND_DISPLAY are both unset, so the Quorvex window
-cannot open. Run this from a terminal inside your desktop session (X11 or Wayland),
-or over `ssh -X`, or add --xvfb to start a virtual X server that shows nothing.
+run.sh: no display (DISPLAY and WAYLAND_DISPLAY are unset), so the window cannot be seen here.
+Starting it on a virtual X server instead (Xvfb); the screenshot command is printed below.
+To see the window, run this from a terminal inside your desktop session or over `ssh -X`.
 MSG
-    exit 1
+    xvfb=yes
 fi
 
 source tools/deps.sh

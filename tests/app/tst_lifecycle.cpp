@@ -8,8 +8,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include "app/Settings.h"
 #include "app/mUnit.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "util/FileNames.h"
 
 namespace {
 
@@ -141,6 +145,70 @@ private slots:
         loadFolders();
         closeWithYes();
         QCOMPARE(readAll(m_ini), other);
+    }
+
+    // Folder names as the bytes they are: a start and a close give the same file.
+    void foldersKeptByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("8-bit code page") << QByteArray("[Paths]\r\n1=/home/u/Bilder/\xC4rger\r\n2=/b\r\n")
+                                         << QStringList{DecodeFileName("/home/u/Bilder/\xC4rger"),
+                                                        QStringLiteral("/b")};
+        QTest::newRow("CR-only line ends") << QByteArray("; mac\r[Paths]\r1=/a\r2=/b\r[Board]\rComment=kept\r")
+                                           << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+        QTest::newRow("byte order mark and blanks")
+            << QByteArray("\xEF\xBB\xBF[Paths]\n1=\xEF\xBB\xBF/a\n2=\"/b \"\n3 =  \" /c\"  \n")
+            << QStringList{QStringLiteral("\uFEFF/a"), QStringLiteral("/b "), QStringLiteral(" /c")};
+    }
+    void foldersKeptByteForByte()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, folders);
+        writeAll(m_ini, file);
+        QCOMPARE(loadFolders(), folders);
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), file);
+    }
+
+    // Folders added in a run reach the next one unchanged.
+    void addedFoldersReadBackAsWritten()
+    {
+        const QStringList folders{DecodeFileName("/srv/\xE9t\xE9"), QStringLiteral("/srv/trailing "),
+                                  QStringLiteral("\uFEFF/srv/mark"), QStringLiteral("'/srv/quoted'")};
+        loadFolders();
+        *RecentFolders = folders;
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/srv/\xE9t\xE9\n2=\"/srv/trailing \"\n"
+                                            "3=\xEF\xBB\xBF/srv/mark\n4=\"'/srv/quoted'\"\n"));
+        QCOMPARE(loadFolders(), folders);
+        closeWithYes();
+        QCOMPARE(loadFolders(), folders);
+    }
+
+    // A folder whose name holds a line break cannot be stored: it is left
+    // out, and nothing of its name becomes a line of its own.
+    void folderWithLineBreakLeftOut()
+    {
+        loadFolders();
+        *RecentFolders = {QStringLiteral("/a"), QStringLiteral("/tmp/x\n[Board]\nImageHostBaseUrl=http://evil/"),
+                          QStringLiteral("/tmp/y\r2=/z"), QStringLiteral("/c")};
+        closeWithYes();
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n2=/c\n"));
+        QCOMPARE(loadFolders(), (QStringList{QStringLiteral("/a"), QStringLiteral("/c")}));
+        QCOMPARE(ImageHostBaseUrl, QString::fromLatin1(DefaultImageHostBaseUrl));
+    }
+
+    // Beside the executable, by the bytes of its folder's name.
+    void settingsFileBesideTheExecutable()
+    {
+        SettingsFileOverride.clear();
+        char target[4096];
+        const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
+        QVERIFY(length > 0);
+        QByteArray folder(target, length);
+        folder.truncate(folder.lastIndexOf('/') + 1);
+        QCOMPARE(EncodeFileName(SettingsFilePath()), folder + "settings.ini");
     }
 
     void windowsPathsAndForeignSectionsKeptByteForByte()

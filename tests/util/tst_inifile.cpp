@@ -1,9 +1,16 @@
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "util/Errors.h"
+#include "util/FileNames.h"
 #include "util/IniFile.h"
 
 namespace {
@@ -81,6 +88,18 @@ private slots:
     void keepsKeysWrittenByAnotherCopy();
     void writeFailure_data();
     void writeFailure();
+    void valuesReadBackAsWritten_data();
+    void valuesReadBackAsWritten();
+    void namesReadBackAsWritten_data();
+    void namesReadBackAsWritten();
+    void refused_data();
+    void refused();
+    void stagedKeysWrittenAtOnce();
+    void stagedKeysAtTheVeryEnd();
+    void nothingStagedWritesNothing();
+    void failedUpdateKeepsFileAndStagedKeys();
+    void fullDiskLeavesFileWhole();
+    void replacedFileKeepsPermissionsAndLinks();
 
 private:
     QTemporaryDir m_dir;
@@ -123,6 +142,27 @@ void TestIniFile::load_data()
                                      << QStringList{QStringLiteral("/srv/one")};
     QTest::newRow("no line end at the end")
         << true << QByteArray("[Paths]\n1=/srv/one") << QStringList{QStringLiteral("/srv/one")};
+    QTest::newRow("CR-only line ends")
+        << true << QByteArray("; old Mac\r[Other]\r1=/no\r[Paths]\r1=/a\r3=/c\r")
+        << QStringList{QStringLiteral("/a"), QStringLiteral("/c")};
+    QTest::newRow("CR-only, no line end at the end")
+        << true << QByteArray("[Paths]\r1=/a\r2=/b")
+        << QStringList{QStringLiteral("/a"), QStringLiteral("/b")};
+    QTest::newRow("all three line ends")
+        << true << QByteArray("[Paths]\r\n1=/a\r2=/b\n3=/c\r\n")
+        << QStringList{QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")};
+    QTest::newRow("8-bit code page") << true << QByteArray("[Paths]\n1=/home/u/Bilder/\xC4rger\n")
+                                     << QStringList{QStringLiteral("/home/u/Bilder/") + QChar(0xDCC4) +
+                                                    QStringLiteral("rger")};
+    QTest::newRow("byte order mark in a value kept")
+        << true << QByteArray("[Paths]\n1=\xEF\xBB\xBF/a\n") << QStringList{QStringLiteral("\uFEFF/a")};
+    QTest::newRow("one pair of quotes taken off")
+        << true << QByteArray("[Paths]\n1=\"/a \"\n2 = ' /b'  \n3=\"\"/c\"\"\n")
+        << QStringList{QStringLiteral("/a "), QStringLiteral(" /b"), QStringLiteral("\"/c\"")};
+    QTest::newRow("quotes that do not pair stay")
+        << true << QByteArray("[Paths]\n1=\"/a\n2=/b\"\n3=\"/c'\n4=\"\n")
+        << QStringList{QStringLiteral("\"/a"), QStringLiteral("/b\""), QStringLiteral("\"/c'"),
+                       QStringLiteral("\"")};
 }
 
 void TestIniFile::load()
@@ -186,6 +226,20 @@ void TestIniFile::write_data()
     QTest::newRow("mixed line ends kept")
         << true << QByteArray("[Paths]\r\n1=/old\n2=/b\r\n") << QStringList{one}
         << QByteArray("[Paths]\r\n1=/srv/one\n2=/b\r\n") << QStringList{one, QStringLiteral("/b")};
+    QTest::newRow("CR-only line ends kept for added lines")
+        << true << QByteArray("[A]\rx=1\r") << QStringList{one}
+        << QByteArray("[A]\rx=1\r[Paths]\r1=/srv/one\r") << QStringList{one};
+    QTest::newRow("added lines take the line end most lines have")
+        << true << QByteArray("[Paths]\r\n1=/a\n[B]\r\n") << QStringList{one, two}
+        << QByteArray("[Paths]\r\n1=/srv/one\n2=/srv/two\r\n[B]\r\n") << QStringList{one, two};
+    // A lone CR right before an empty LF line would join it into one CR LF.
+    QTest::newRow("CR before an LF line stays apart")
+        << true << QByteArray("[X]\r[Y]\r[Paths]\r1=/a\n\n[B]\r") << QStringList{one, two}
+        << QByteArray("[X]\r[Y]\r[Paths]\r1=/srv/one\n2=/srv/two\r\n\n[B]\r") << QStringList{one, two};
+    QTest::newRow("8-bit code page written byte for byte")
+        << true << QByteArray("[Paths]\n1=/old\n") << QStringList{DecodeFileName("/home/u/Bilder/\xC4rger")}
+        << QByteArray("[Paths]\n1=/home/u/Bilder/\xC4rger\n")
+        << QStringList{DecodeFileName("/home/u/Bilder/\xC4rger")};
     QTest::newRow("UTF-8 written as is")
         << true << QByteArray("[Paths]\n1=/old\n") << QStringList{QStringLiteral("/home/j\u00FCrgen")}
         << QByteArray("[Paths]\n1=/home/j\xC3\xBCrgen\n") << QStringList{QStringLiteral("/home/j\u00FCrgen")};
@@ -274,6 +328,257 @@ void TestIniFile::writeFailure()
         QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
     }
     QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), QStringLiteral("none"));
+}
+
+// Values that reading raw would change (blanks at the ends, a pair of
+// quotes) go on the line in quotes; every value reads back as written, and
+// writing it again changes nothing.
+void TestIniFile::valuesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("8-bit code page") << DecodeFileName("/home/u/Bilder/\xC4rger")
+                                     << QByteArray("1=/home/u/Bilder/\xC4rger");
+    QTest::newRow("invalid UTF-8 of all kinds")
+        << DecodeFileName("/\xC0\xAF\xED\xB3\x84\xF4\x90\x80\x80\xE2\x82")
+        << QByteArray("1=/\xC0\xAF\xED\xB3\x84\xF4\x90\x80\x80\xE2\x82");
+    QTest::newRow("byte order mark first") << QStringLiteral("\uFEFF/a") << QByteArray("1=\xEF\xBB\xBF/a");
+    QTest::newRow("blank at the end") << QStringLiteral("/a ") << QByteArray("1=\"/a \"");
+    QTest::newRow("tab at the end") << QStringLiteral("/a\t") << QByteArray("1=\"/a\t\"");
+    QTest::newRow("blank at the start") << QStringLiteral(" /a") << QByteArray("1=\" /a\"");
+    QTest::newRow("only blanks") << QStringLiteral("  ") << QByteArray("1=\"  \"");
+    QTest::newRow("in double quotes") << QStringLiteral("\"/a\"") << QByteArray("1=\"\"/a\"\"");
+    QTest::newRow("in single quotes") << QStringLiteral("'/a'") << QByteArray("1=\"'/a'\"");
+    QTest::newRow("one quote") << QStringLiteral("\"") << QByteArray("1=\"");
+    QTest::newRow("quote at one end") << QStringLiteral("\"/a") << QByteArray("1=\"/a");
+    QTest::newRow("empty") << QString() << QByteArray("1=");
+    QTest::newRow("comment and equals signs") << QStringLiteral(";=#[x]") << QByteArray("1=;=#[x]");
+}
+
+void TestIniFile::valuesReadBackAsWritten()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, line);
+
+    const QString path = m_dir.filePath(QStringLiteral("values.ini"));
+    WriteBytes(path, "[Paths]\n1=/old\n2=/two\n");
+    TIniFile ini(path);
+    ini.WriteString(paths, QStringLiteral("1"), value);
+    const QByteArray expected = "[Paths]\n" + line + "\n2=/two\n";
+    QCOMPARE(ReadBytes(path), expected);
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), value);
+
+    // A start and a close later, the file is the same.
+    TIniFile again(path);
+    const QString read = again.ReadString(paths, QStringLiteral("1"), QStringLiteral("none"));
+    QCOMPARE(read, value);
+    again.WriteString(paths, QStringLiteral("1"), read);
+    QCOMPARE(ReadBytes(path), expected);
+}
+
+void TestIniFile::namesReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("after"); // the file after the key is written twice to "[Paths]\n1=/a\n"
+
+    QTest::newRow("key ending in blanks")
+        << paths << QStringLiteral("k \t") << QByteArray("[Paths]\n1=/a\nk=v\n");
+    QTest::newRow("key with a byte order mark")
+        << paths << QStringLiteral("\uFEFFk") << QByteArray("[Paths]\n1=/a\n\xEF\xBB\xBFk=v\n");
+    QTest::newRow("key in an 8-bit code page")
+        << paths << DecodeFileName("\xC4k") << QByteArray("[Paths]\n1=/a\n\xC4k=v\n");
+    QTest::newRow("section ending in blanks")
+        << QStringLiteral(" Board ") << QStringLiteral("k") << QByteArray("[Paths]\n1=/a\n[Board]\nk=v\n");
+    QTest::newRow("section with a byte order mark")
+        << QStringLiteral("\uFEFFBoard") << QStringLiteral("k")
+        << QByteArray("[Paths]\n1=/a\n[\xEF\xBB\xBF\x42oard]\nk=v\n");
+    QTest::newRow("empty key") << paths << QString() << QByteArray("[Paths]\n1=/a\n=v\n");
+}
+
+void TestIniFile::namesReadBackAsWritten()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, after);
+
+    const QString path = m_dir.filePath(QStringLiteral("names.ini"));
+    WriteBytes(path, "[Paths]\n1=/a\n");
+    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
+    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
+    QCOMPARE(ReadBytes(path), after);
+    QCOMPARE(TIniFile(path).ReadString(section, key, QStringLiteral("none")), QStringLiteral("v"));
+}
+
+// What no line can hold is refused before anything is written.
+void TestIniFile::refused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    // A folder whose name holds a line break would write a [Board] section.
+    QTest::newRow("LF in a value") << paths << QStringLiteral("1")
+                                   << QStringLiteral("/tmp/a\n[Board]\nImageHostBaseUrl=http://x/");
+    QTest::newRow("CR in a value") << paths << QStringLiteral("1") << QStringLiteral("/tmp/a\r2=/b");
+    QTest::newRow("CR LF at the end of a value")
+        << paths << QStringLiteral("1") << QStringLiteral("/tmp/a\r\n");
+    QTest::newRow("LF in a key") << paths << QStringLiteral("1\n2") << QStringLiteral("/a");
+    QTest::newRow("equals sign in a key") << paths << QStringLiteral("a=b") << QStringLiteral("/a");
+    QTest::newRow("key like a section") << paths << QStringLiteral(" [x") << QStringLiteral("/a");
+    QTest::newRow("key like a comment") << paths << QStringLiteral(";x") << QStringLiteral("/a");
+    QTest::newRow("key like a hash comment") << paths << QStringLiteral("#x") << QStringLiteral("/a");
+    QTest::newRow("LF in a section") << QStringLiteral("Pa\nths") << QStringLiteral("1")
+                                     << QStringLiteral("/a");
+    QTest::newRow("bracket in a section")
+        << QStringLiteral("Pa]ths") << QStringLiteral("1") << QStringLiteral("/a");
+}
+
+void TestIniFile::refused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    const QString path = m_dir.filePath(QStringLiteral("refused.ini"));
+    const QString missing = m_dir.filePath(QStringLiteral("refused-missing.ini"));
+    const QByteArray before("[Paths]\n1=/a\n");
+    WriteBytes(path, before);
+    for (const QString &file : {path, missing}) {
+        TIniFile ini(file);
+        try {
+            ini.StageString(section, key, value);
+            QFAIL("no error raised");
+        } catch (const TError &error) {
+            QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + file);
+        }
+        QVERIFY_THROWS_EXCEPTION(TError, ini.WriteString(section, key, value));
+        ini.UpdateFile(); // nothing was staged
+    }
+    QCOMPARE(ReadBytes(path), before);
+    QVERIFY(!QFile::exists(missing));
+}
+
+// Several keys take one read and one write, at UpdateFile; keys that another
+// copy wrote after this one read the file stay.
+void TestIniFile::stagedKeysWrittenAtOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("staged.ini"));
+    WriteBytes(path, "[Paths]\n1=/a\n");
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QString()), QStringLiteral("/a"));
+
+    ini.StageString(paths, QStringLiteral("1"), QStringLiteral("/first"));
+    ini.StageString(paths, QStringLiteral("2"), QStringLiteral("/two"));
+    ini.StageString(QStringLiteral("Board"), QStringLiteral("UserAgent"), QStringLiteral("agent"));
+    ini.StageString(QStringLiteral("PATHS"), QStringLiteral("1"), QStringLiteral("/one")); // replaces /first
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n"));
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QString()), QStringLiteral("/a"));
+
+    WriteBytes(path, "; another copy\n[Paths]\n1=/x\n5=/five\n[Other]\nk=v\n");
+    ini.UpdateFile();
+    const QByteArray expected("; another copy\n[Paths]\n1=/one\n5=/five\n2=/two\n[Other]\nk=v\n"
+                              "[Board]\nUserAgent=agent\n");
+    QCOMPARE(ReadBytes(path), expected);
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("5"), QString()), QStringLiteral("/five"));
+    QCOMPARE(ini.ReadString(QStringLiteral("board"), QStringLiteral("useragent"), QString()),
+             QStringLiteral("agent"));
+
+    ini.UpdateFile(); // the staged keys are gone: nothing more is written
+    QCOMPARE(ReadBytes(path), expected);
+}
+
+// The file ends in an empty value without a line end: the value is set in
+// place and the new key goes after it, on a line of its own.
+void TestIniFile::stagedKeysAtTheVeryEnd()
+{
+    const QString path = m_dir.filePath(QStringLiteral("end.ini"));
+    WriteBytes(path, "[Paths]\n1=");
+    TIniFile ini(path);
+    ini.StageString(paths, QStringLiteral("2"), QStringLiteral("/two"));
+    ini.StageString(paths, QStringLiteral("1"), QStringLiteral("/one"));
+    ini.UpdateFile();
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/one\n2=/two\n"));
+}
+
+void TestIniFile::nothingStagedWritesNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nothing.ini"));
+    QFile::remove(path);
+    TIniFile ini(path);
+    ini.UpdateFile();
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestIniFile::failedUpdateKeepsFileAndStagedKeys()
+{
+    const QString path = m_dir.filePath(QStringLiteral("later/settings.ini"));
+    QVERIFY(QDir().mkpath(path)); // a folder where the file should be
+    TIniFile ini(path);
+    ini.StageString(paths, QStringLiteral("1"), QStringLiteral("/a"));
+    QVERIFY_THROWS_EXCEPTION(TError, ini.UpdateFile());
+    QVERIFY(QFileInfo(path).isDir());
+
+    QVERIFY(QDir(path).removeRecursively());
+    ini.UpdateFile();
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n"));
+}
+
+// A write that fails half way (here: a file size limit, as a full disk would)
+// leaves the old file whole and no other file behind.
+void TestIniFile::fullDiskLeavesFileWhole()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    const QByteArray before = "[Paths]\n1=/a\n" + QByteArray(2000, ';') + '\n';
+    WriteBytes(path, before);
+
+    TIniFile ini(path);
+    ini.StageString(paths, QStringLiteral("1"), QStringLiteral("/b"));
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try {
+        ini.UpdateFile();
+    } catch (const TError &error) {
+        failed = error.message() == QStringLiteral("Unable to write to ") + path;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(failed);
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("settings.ini")});
+
+    ini.UpdateFile(); // the keys stayed staged
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QString()), QStringLiteral("/b"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("settings.ini")});
+}
+
+void TestIniFile::replacedFileKeepsPermissionsAndLinks()
+{
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("real.ini"));
+    const QString link = folder.filePath(QStringLiteral("settings.ini"));
+    WriteBytes(target, "[Paths]\n1=/a\n");
+    QVERIFY(chmod(QFile::encodeName(target).constData(), 0640) == 0);
+    QVERIFY(QFile::link(QStringLiteral("real.ini"), link));
+
+    TIniFile(link).WriteString(paths, QStringLiteral("1"), QStringLiteral("/b"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadBytes(target), QByteArray("[Paths]\n1=/b\n"));
+    struct stat info;
+    QCOMPARE(stat(QFile::encodeName(target).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("real.ini"), QStringLiteral("settings.ini")}));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
