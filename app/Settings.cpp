@@ -3,6 +3,7 @@
 #include <climits>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -45,7 +46,17 @@ QString SettingsFilePath()
     QString folder = ExecutableFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    return folder + QStringLiteral("settings.ini");
+    const QString besideProgram = folder + QStringLiteral("settings.ini");
+    // An installed program lives in a folder its users cannot write to; the
+    // file then lives in the user's configuration folder instead, so the
+    // close can still save the recent folders.
+    const QByteArray file = EncodeFileName(besideProgram);
+    const bool usable = access(file.constData(), F_OK) == 0 ? access(file.constData(), W_OK) == 0
+                                                            : access(EncodeFileName(folder).constData(), W_OK) == 0;
+    if (usable)
+        return besideProgram;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config + QStringLiteral("/quorvex/settings.ini");
 }
 
 void LoadSettings()
@@ -72,8 +83,11 @@ void SaveRecentFolders()
 {
     if (!RecentFolders || RecentFolders->isEmpty())
         return;
-    // All keys in one read and one write of the file.
-    TIniFile ini(SettingsFilePath());
+    // All keys in one read and one write of the file, in a folder that may
+    // not exist yet when the file lives in the user's configuration folder.
+    const QString path = SettingsFilePath();
+    MakeFolders(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    TIniFile ini(path);
     int key = 0;
     for (const QString &folder : std::as_const(*RecentFolders)) {
         // A line break would carry the rest of the name onto a line of its
