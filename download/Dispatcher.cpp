@@ -4,10 +4,22 @@
 #include <thread>
 
 #include "app/SharedState.h"
-#include "download/DownloadPicture.h"
+#include "download/AttemptOutcome.h"
+#include "download/DownloadWorkers.h"
+#include "download/ProgressRelay.h"
 #include "download/Tpictodownload.h"
+#include "util/TickCount.h"
 
 namespace {
+
+// A dispatch the status timer makes once the tick count reaches dispatchAt:
+// when entries wait for their back-off and nothing else runs, or after a
+// worker thread that could not be started. Guarded by StateLock.
+bool dispatchWanted = false;
+quint32 dispatchAt = 0;
+
+// Retry after a refused thread creation.
+constexpr quint32 ThreadRetryMs = 1000;
 
 // Counts the calling download worker out as the dispatch it makes at its end
 // leaves the locked step: after a successor it starts has been counted in.
@@ -15,6 +27,34 @@ struct TCallingWorkerCountOut
 {
     ~TCallingWorkerCountOut() { CountOutCallingWorker(); }
 };
+
+// Drops the finished entries and gives the first due unfinished one. With
+// none due, notes when the earliest waiting one falls due. StateLock held.
+std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
+{
+    std::shared_ptr<Tpictodownload> due;
+    bool waiting = false;
+    quint32 earliest = 0;
+    for (qsizetype i = 0; i < DownloadQueue->size();) {
+        const std::shared_ptr<Tpictodownload> &item = (*DownloadQueue)[i].Item;
+        if (!item || item->finished()) {
+            DownloadQueue->removeAt(i);
+            continue;
+        }
+        if (!due) {
+            if (!item->Waiting || TickReached(item->RetryAt, now)) {
+                due = item;
+            } else if (!waiting || quint32(item->RetryAt - now) < quint32(earliest - now)) {
+                waiting = true;
+                earliest = item->RetryAt;
+            }
+        }
+        ++i;
+    }
+    dispatchWanted = !due && waiting;
+    dispatchAt = earliest;
+    return due;
+}
 
 } // namespace
 
@@ -29,8 +69,7 @@ struct TCallingWorkerCountOut
 // ("Start Checking!" while the stopped worker runs, or any call while a worker
 // is ending), is owed: a worker that ends without a closing dispatch makes it,
 // so the call is not lost. A call refused while DownloadBusy is set is not:
-// that worker is mid-attempt, and the call is served by its closing dispatch
-// or, after an early end, by the next call as for any early end.
+// that worker is mid-attempt, and the call is served by its closing dispatch.
 void StartNextDownload()
 {
     bool postReset = false;
@@ -45,18 +84,9 @@ void StartNextDownload()
         }
         ClearOwedDispatch();
 
-        // Drop the finished entries at the head; the first unfinished one is next.
-        std::shared_ptr<Tpictodownload> item;
-        while (!DownloadQueue->isEmpty()) {
-            postReset = StoreDownloadPosition(0) || postReset;
-            const std::shared_ptr<Tpictodownload> &head = DownloadQueue->first().Item;
-            if (head && !head->finished()) {
-                item = head;
-                break;
-            }
-            DownloadQueue->removeFirst();
-        }
-
+        if (!DownloadQueue->isEmpty())
+            postReset = StoreDownloadPosition(0);
+        std::shared_ptr<Tpictodownload> item = TakeDueEntry(GetTickCount());
         if (item) {
             DownloadBusy = true;
             CountDownloadWorkerIn();
@@ -66,12 +96,38 @@ void StartNextDownload()
                 DownloadThread.ThreadId = quint32(std::hash<std::thread::id>{}(worker.get_id()));
                 worker.detach();
             } catch (...) {
-                // No thread: the entry stays at the head for a later dispatch.
+                // No thread: the entry stays; the status timer asks again shortly.
                 CountDownloadWorkerOut();
                 DownloadBusy = false;
+                dispatchWanted = true;
+                dispatchAt = GetTickCount() + ThreadRetryMs;
             }
         }
     }
     if (postReset)
         PostDownloadProgress();
+}
+
+void StartDueDownloads()
+{
+    {
+        std::lock_guard lock(StateLock);
+        if (!dispatchWanted || !TickReached(dispatchAt, GetTickCount()))
+            return;
+    }
+    StartNextDownload();
+}
+
+void MakeWaitingDownloadsDue()
+{
+    std::lock_guard lock(StateLock);
+    if (!SharedStateAlive())
+        return;
+    for (const TDownloadQueueEntry &entry : std::as_const(*DownloadQueue)) {
+        if (entry.Item) {
+            entry.Item->Waiting = false;
+            entry.Item->Failures = 0;
+        }
+    }
+    dispatchWanted = false;
 }

@@ -51,6 +51,9 @@ void TmainForm::Button_stopClick()
         CheckingStopped = false;
         CancelRequested = false;
         Button_stop->setText(QStringLiteral("Stop Checking!"));
+        // The user asks for everything now: pictures waiting for their
+        // back-off are tried at once, in queue order.
+        MakeWaitingDownloadsDue();
         StartNextDownload();
     } else {
         // A running download is not interrupted; its closing dispatch finds

@@ -1,6 +1,7 @@
 #include "download/InternetClient.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -8,6 +9,8 @@
 #include <QByteArray>
 
 #include <curl/curl.h>
+
+#include "app/SharedState.h"
 
 namespace {
 
@@ -38,6 +41,40 @@ bool startsWithNoCase(const char *text, size_t length, const char *prefix)
     return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
 }
 
+// True when url names a scheme and it is http or https. Anything else (no
+// scheme, ftp, file, ...) libcurl is told to refuse anyway.
+bool hasWebScheme(const QString &url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Blanks and control characters have no place in a URL; libcurl would refuse
+// some of them and pass others on.
+bool hasBlankOrControl(const QString &url)
+{
+    return std::any_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
+}
+
+// Words for the system's reason a connection failed, where it gave one.
+QString connectErrorText(long osError)
+{
+    switch (osError) {
+    case ECONNREFUSED:
+        return QStringLiteral("connection refused");
+    case ECONNRESET:
+        return QStringLiteral("connection reset");
+    case EHOSTUNREACH:
+        return QStringLiteral("host unreachable");
+    case ENETUNREACH:
+        return QStringLiteral("network unreachable");
+    case ETIMEDOUT:
+        return QStringLiteral("no answer in time");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 struct TInternetClient::Private
@@ -47,6 +84,7 @@ struct TInternetClient::Private
     const std::atomic<bool> *cancel = nullptr;
     const int connectTimeout;
     const int stallTimeout;
+    const QByteArray userAgent;
 
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
@@ -70,7 +108,11 @@ struct TInternetClient::Private
     bool sawContentLength = false;
     bool haveDisposition = false;
     QByteArray disposition;
+    bool haveRetryAfter = false;
+    QByteArray retryAfter;
     bool headersFinal = false;
+    // The latest complete response was a redirect that curl goes on to follow.
+    bool followingRedirect = false;
 
     bool transferDone = false;
     CURLcode transferResult = CURLE_OK;
@@ -82,9 +124,14 @@ struct TInternetClient::Private
     bool haveStatus = false;
     qint64 contentLength = -1;
     QString dispositionText;
+    QString retryAfterText;
 
-    explicit Private(const std::atomic<bool> *cancelFlag)
-        : cancel(cancelFlag), connectTimeout(connectTimeoutMs.load()), stallTimeout(stallTimeoutMs.load())
+    TNetFailure failure = TNetFailure::None;
+    QString failureText;
+
+    Private(const std::atomic<bool> *cancelFlag, const QString &agent)
+        : cancel(cancelFlag), connectTimeout(connectTimeoutMs.load()), stallTimeout(stallTimeoutMs.load()),
+          userAgent(agent.isEmpty() ? QByteArray(DefaultUserAgent) : agent.toUtf8())
     {
     }
 
@@ -101,6 +148,8 @@ struct TInternetClient::Private
     bool start(const QByteArray &url);
     void collectDone();
     Outcome waitForNetwork(bool opening);
+    void fail(TNetFailure why, const QString &text);
+    void failTransfer(CURLcode result);
     void release();
 };
 
@@ -136,6 +185,9 @@ void TInternetClient::Private::header(const char *line, size_t length)
         sawContentLength = false;
         haveDisposition = false;
         disposition.clear();
+        haveRetryAfter = false;
+        retryAfter.clear();
+        followingRedirect = false;
         // "HTTP/1.1 302 Found", "HTTP/2 200": the code follows the first space.
         const QByteArray statusLine(line, qsizetype(length));
         const qsizetype space = statusLine.indexOf(' ');
@@ -154,6 +206,7 @@ void TInternetClient::Private::header(const char *line, size_t length)
             connecting = redirect;
         else
             headersFinal = true;
+        followingRedirect = redirect;
         return;
     }
 
@@ -168,6 +221,9 @@ void TInternetClient::Private::header(const char *line, size_t length)
     } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {
         haveDisposition = true;
         disposition = text.mid(colon + 1).trimmed();
+    } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0 && !haveRetryAfter) {
+        haveRetryAfter = true;
+        retryAfter = text.mid(colon + 1).trimmed();
     }
 }
 
@@ -206,8 +262,10 @@ void TInternetClient::Private::reset()
     bytesSeen = 0;
     connecting = false;
     responseCode = 0;
-    sawLocation = sawContentLength = haveDisposition = headersFinal = false;
+    sawLocation = sawContentLength = haveDisposition = haveRetryAfter = headersFinal = false;
+    followingRedirect = false;
     disposition.clear();
+    retryAfter.clear();
     transferDone = false;
     transferResult = CURLE_OK;
     opened = ended = failed = false;
@@ -215,6 +273,9 @@ void TInternetClient::Private::reset()
     haveStatus = false;
     contentLength = -1;
     dispositionText.clear();
+    retryAfterText.clear();
+    failure = TNetFailure::None;
+    failureText.clear();
 }
 
 bool TInternetClient::Private::start(const QByteArray &url)
@@ -237,6 +298,7 @@ bool TInternetClient::Private::start(const QByteArray &url)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
     // A proxy's CONNECT answer is not one of the responses the caller asks about.
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -270,20 +332,30 @@ TInternetClient::Private::Outcome TInternetClient::Private::waitForNetwork(bool 
     auto lastProgress = Clock::now();
     quint64 seen = bytesSeen;
     for (;;) {
-        if (cancelled())
+        if (cancelled()) {
+            fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
             return Outcome::Failed;
+        }
 
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
             return Outcome::Failed;
+        }
         collectDone();
 
         if (opening ? headersFinal : available() > 0)
             return Outcome::Data;
         if (transferDone) {
-            if (transferResult != CURLE_OK)
+            if (transferResult != CURLE_OK) {
+                failTransfer(transferResult);
                 return Outcome::Failed;
-            return opening && responseCode == 0 ? Outcome::Failed : Outcome::End;
+            }
+            if (opening && responseCode == 0) {
+                fail(TNetFailure::BadResponse, QStringLiteral("no readable answer"));
+                return Outcome::Failed;
+            }
+            return Outcome::End;
         }
 
         const auto now = Clock::now();
@@ -291,11 +363,75 @@ TInternetClient::Private::Outcome TInternetClient::Private::waitForNetwork(bool 
             seen = bytesSeen;
             lastProgress = now;
         } else if (now - lastProgress >= std::chrono::milliseconds(stallTimeout)) {
+            fail(TNetFailure::Stalled, opening ? QStringLiteral("no answer in time")
+                                               : QStringLiteral("the server stopped sending"));
             return Outcome::Failed;
         }
 
-        if (curl_multi_poll(multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK)
+        if (curl_multi_poll(multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
+            fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
             return Outcome::Failed;
+        }
+    }
+}
+
+void TInternetClient::Private::fail(TNetFailure why, const QString &text)
+{
+    failure = why;
+    failureText = text;
+}
+
+// Sorts a failed transfer into the kinds the callers act on, with words for
+// the user. Called while the handle still holds its details.
+void TInternetClient::Private::failTransfer(CURLcode result)
+{
+    long osError = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+    const QString systemReason = connectErrorText(osError);
+    switch (result) {
+    case CURLE_URL_MALFORMAT:
+        fail(TNetFailure::BadUrl, QStringLiteral("malformed address"));
+        return;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Either a redirect to a scheme we do not speak, or an answer in no
+        // HTTP version we accept (HTTP/0.9, garbage for a status line).
+        if (followingRedirect)
+            fail(TNetFailure::RefusedRedirect, QStringLiteral("redirected to an address that is not http or https"));
+        else
+            fail(TNetFailure::BadResponse, QStringLiteral("an answer that is not HTTP"));
+        return;
+    case CURLE_TOO_MANY_REDIRECTS:
+        fail(TNetFailure::RedirectLoop, QStringLiteral("too many redirects"));
+        return;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        fail(TNetFailure::NoConnection, QStringLiteral("host not found"));
+        return;
+    case CURLE_COULDNT_CONNECT:
+        fail(TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason);
+        return;
+    case CURLE_OPERATION_TIMEDOUT:
+        fail(TNetFailure::Timeout, QStringLiteral("no answer in time"));
+        return;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        fail(TNetFailure::BadResponse, QStringLiteral("malformed answer"));
+        return;
+    case CURLE_PARTIAL_FILE:
+        fail(TNetFailure::BodyCutShort, QStringLiteral("the answer ended early"));
+        return;
+    case CURLE_GOT_NOTHING:
+        fail(TNetFailure::ConnectionLost, QStringLiteral("the server closed the connection without an answer"));
+        return;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        fail(TNetFailure::ConnectionLost, systemReason.isEmpty() ? QStringLiteral("connection lost") : systemReason);
+        return;
+    default:
+        fail(TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower());
+        return;
     }
 }
 
@@ -311,7 +447,10 @@ void TInternetClient::Private::release()
     multi = nullptr;
 }
 
-TInternetClient::TInternetClient(const std::atomic<bool> *cancel) : d(std::make_unique<Private>(cancel)) {}
+TInternetClient::TInternetClient(const std::atomic<bool> *cancel, const QString &userAgent)
+    : d(std::make_unique<Private>(cancel, userAgent))
+{
+}
 
 TInternetClient::~TInternetClient()
 {
@@ -323,7 +462,15 @@ bool TInternetClient::Open(const QString &url)
     Close();
     d->reset();
 
-    if (d->cancelled() || !d->start(url.toUtf8())) {
+    if (d->cancelled())
+        d->fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
+    else if (!hasWebScheme(url))
+        d->fail(TNetFailure::BadUrl, QStringLiteral("not an http or https address"));
+    else if (hasBlankOrControl(url))
+        d->fail(TNetFailure::BadUrl, QStringLiteral("a blank or control character in the address"));
+    else if (!d->start(url.toUtf8()))
+        d->fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+    if (d->failure != TNetFailure::None) {
         d->ended = d->failed = true;
         d->release();
         return false;
@@ -347,6 +494,8 @@ bool TInternetClient::Open(const QString &url)
         d->contentLength = length;
     if (d->haveDisposition)
         d->dispositionText = QString::fromUtf8(d->disposition);
+    if (d->haveRetryAfter)
+        d->retryAfterText = QString::fromLatin1(d->retryAfter);
     return true;
 }
 
@@ -374,6 +523,14 @@ bool TInternetClient::ContentDisposition(QString &text) const
     return true;
 }
 
+bool TInternetClient::RetryAfter(QString &text) const
+{
+    if (!d->opened || !d->haveRetryAfter)
+        return false;
+    text = d->retryAfterText;
+    return true;
+}
+
 qint64 TInternetClient::Read(char *buffer, qint64 size)
 {
     Private &p = *d;
@@ -381,6 +538,8 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
         return 0;
     if (!p.opened) {
         p.failed = true;
+        if (p.failure == TNetFailure::None)
+            p.fail(TNetFailure::Other, QStringLiteral("nothing to read"));
         return 0;
     }
 
@@ -411,6 +570,16 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
 bool TInternetClient::ReadFailed() const
 {
     return d->failed;
+}
+
+TNetFailure TInternetClient::Failure() const
+{
+    return d->failure;
+}
+
+QString TInternetClient::FailureText() const
+{
+    return d->failureText;
 }
 
 void TInternetClient::Close()

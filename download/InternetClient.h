@@ -5,25 +5,42 @@
 
 #include <QString>
 
+// Why a request or the read of its body failed.
+enum class TNetFailure {
+    None,
+    Cancelled,       // the cancel flag was set
+    BadUrl,          // the URL is malformed or not http/https; it can never work
+    RefusedRedirect, // a redirect leads to a scheme other than http/https; it can never work
+    RedirectLoop,    // more redirects than the client follows
+    NoConnection,    // the host cannot be resolved or the connection is refused
+    Timeout,         // no connection or no answer within the connect timeout
+    Stalled,         // the answer stopped coming for longer than the stall timeout
+    BadResponse,     // an answer that is not readable HTTP (status line, headers)
+    BodyCutShort,    // the body ended before its announced length
+    ConnectionLost,  // the connection broke
+    Other,           // any other failure of the transfer (TLS, memory, ...)
+};
+
 // A blocking HTTP client for one GET request, used only from worker threads.
 // It follows redirects, speaks http and https only (redirects included), uses
 // the proxy environment variables, never asks the user anything, and gives up
 // on a connect that takes too long or a transfer that stalls. A cancel flag,
 // when given, ends a waiting open or read within a fraction of a second.
+// Every request names the program in its User-Agent header.
 //
 // Below the 1024-byte pieces it hands out, it receives from the network in
 // larger blocks.
 class TInternetClient final
 {
 public:
-    explicit TInternetClient(const std::atomic<bool> *cancel = nullptr);
+    // userAgent empty: the program's default agent (DefaultUserAgent).
+    explicit TInternetClient(const std::atomic<bool> *cancel = nullptr, const QString &userAgent = QString());
     ~TInternetClient();
     TInternetClient(const TInternetClient &) = delete;
     TInternetClient &operator=(const TInternetClient &) = delete;
 
     // Sends the request and waits for the final response's headers. False when
-    // the URL cannot be opened: not http(s), no such host, refused, timed out,
-    // cancelled.
+    // the URL cannot be opened; Failure() tells why.
     bool Open(const QString &url);
 
     // The final response's status code as text ("200", "404"); false if none.
@@ -32,12 +49,20 @@ public:
     bool ContentLength(qint64 &length) const;
     // Content-Disposition of the final response; false when it had none.
     bool ContentDisposition(QString &text) const;
+    // Retry-After of the final response; false when it had none.
+    bool RetryAfter(QString &text) const;
 
     // Reads up to size bytes (at most 1024) of the body into buffer. Returns
     // the byte count: 0 at the end of the body and on a failure (stall, cancel,
-    // broken connection); ReadFailed() tells which.
+    // broken connection); ReadFailed() tells which, Failure() why.
     qint64 Read(char *buffer, qint64 size);
     bool ReadFailed() const;
+
+    // Why the last Open or Read failed; None while nothing failed.
+    TNetFailure Failure() const;
+    // The same in plain words for the user ("connection refused", "host not
+    // found", "the server stopped sending"); empty while nothing failed.
+    QString FailureText() const;
 
     // Ends the request; also done by the destructor.
     void Close();

@@ -1,8 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <QString>
+
+// The latest trouble with a watched thread's pictures, for its row's tooltip:
+// shared by the thread's record and its queue entries, guarded by StateLock.
+struct TPictureTrouble
+{
+    QString Text; // "12:04:40 — 5.jpg: HTTP 503, next try at 12:04:45"; empty when none
+    QString Url;  // the picture it tells about
+};
 
 // One queued picture. The download queue owns it; the download worker holds a
 // reference for the length of its attempt, so the record outlives a queue that
@@ -11,21 +20,40 @@
 class Tpictodownload final
 {
 public:
-    Tpictodownload(QString url, QString folder) : Url(std::move(url)), Folder(std::move(folder)) {}
+    Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr)
+        : Url(std::move(url)), Folder(std::move(folder)), Trouble(std::move(trouble))
+    {
+    }
 
     const QString Url;
     const QString Folder; // with a trailing '/'
+    // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};
     std::atomic<qint32> TotalSize{0};
 
-    // Finished: a complete download, or marked 1/1 (file already there, picture gone).
+    // Where the worker tells about trouble with this picture; may be null.
+    const std::shared_ptr<TPictureTrouble> Trouble;
+
+    // Retry state, guarded by StateLock. After an attempt that ended "retry
+    // later" the entry waits until the tick count reaches RetryAt; Failures
+    // counts such attempts in a row and sets the back-off.
+    int Failures = 0;
+    bool Waiting = false;
+    quint32 RetryAt = 0;
+
+    // The server's file name box was shown for this picture; it is not shown
+    // again for a later attempt.
+    std::atomic<bool> NameShown{false};
+
+    // Finished: a complete download, or marked 1/1 (stored empty, file already
+    // there, refused for good).
     bool finished() const
     {
         const qint32 done = BytesDone.load();
         return done != 0 && done == TotalSize.load();
     }
 
-    // Marks an entry that needs no download.
+    // Marks an entry that needs no further download.
     void markFinished()
     {
         TotalSize = 1;

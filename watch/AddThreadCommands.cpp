@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUrl>
 
 #include "app/mUnit.h"
 #include "util/Errors.h"
@@ -38,6 +39,32 @@ QString trimBlanks(const QString &text)
     while (end > begin && text[end - 1].unicode() <= u' ')
         --end;
     return text.mid(begin, end - begin);
+}
+
+// A thread URL the program can fetch: after trimming, no blank or control
+// character inside, and an http or https URL with a host.
+bool isThreadUrl(const QString &url)
+{
+    if (std::any_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; }))
+        return false;
+    const QUrl parsed(url, QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !parsed.host().isEmpty();
+}
+
+// A folder name with a line break would break its line in settings.ini.
+bool holdsLineBreak(const QString &folder)
+{
+    return folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r'));
+}
+
+// The warning box of refused input, owned by the main window.
+void warn(QWidget *owner, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 // The interval the dialog chooses: the preset's seconds with rb1, the custom
@@ -95,13 +122,20 @@ void TmainForm::Button_addthreadClick()
     if (form.exec() != QDialog::Accepted)
         return;
 
-    const QString url = form.edit_url->text();
+    // A URL pasted from a terminal or a chat often brings a line break or
+    // blanks along; they are no part of it.
+    const QString url = trimBlanks(form.edit_url->text());
     const QString folder = trimBlanks(form.cb_dir->currentText());
     if (folder.isEmpty() || url.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"),
-                        QStringLiteral("No download folder has been given"), QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        warn(this, QStringLiteral("No download folder has been given"));
+        return;
+    }
+    if (holdsLineBreak(folder)) {
+        warn(this, QStringLiteral("A download folder whose name holds a line break cannot be used"));
+        return;
+    }
+    if (!isThreadUrl(url)) {
+        warn(this, QStringLiteral("The thread URL is not an http or https web address"));
         return;
     }
 

@@ -7,13 +7,17 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QTime>
 
 #include "app/SharedState.h"
+#include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
 #include "download/InternetClient.h"
+#include "download/ResponseRules.h"
 #include "download/Tpictodownload.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
+#include "watch/CheckNote.h"
 #include "watch/PageScan.h"
 #include "watch/TchanThread.h"
 
@@ -36,15 +40,24 @@ void setStatus(const std::shared_ptr<TchanThread> &record, const QString &status
     reportRowText(record, 2, status);
 }
 
-// Normal end of a check: status emptied, the known picture count shown,
-// LastChecked stamped, from which the status timer counts down again.
-void finish(const std::shared_ptr<TchanThread> &record, bool showPictureCount)
+// The outcome of a check in words, stamped with the time it ended.
+QString checkNote(const TCheckResult &result)
 {
+    return TimedNote(QTime::currentTime(), CheckResultText(result));
+}
+
+// Normal end of a check: status emptied, the known picture count shown,
+// LastChecked stamped, from which the status timer counts down again; the
+// outcome noted for the row's tooltip.
+void finish(const std::shared_ptr<TchanThread> &record, bool showPictureCount, const TCheckResult &result)
+{
+    const QString note = checkNote(result);
     qsizetype pictures;
     {
         std::lock_guard lock(StateLock);
         record->Status.clear();
         record->LastChecked = GetTickCount();
+        record->LastCheckNote = note;
         pictures = record->Links.size() - 2;
     }
     reportRowText(record, 2, QString());
@@ -101,6 +114,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     QString pageUrl;
     QString folder;
     QByteArray base;
+    QString agent;
     {
         // After shutdown even the settings may be on their way out with the
         // process: a worker that finds the state released stops here.
@@ -110,20 +124,30 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         pageUrl = record->Links.value(0);
         folder = record->Links.value(1);
         base = ImageHostBaseUrl.toUtf8();
+        agent = UserAgent;
     }
 
     // 3. Open. A page that cannot be opened (no such host, refused, timed out)
     // ends the check as if nothing new had been found, so the thread is tried
-    // again after its interval and can still be deleted. A check refused only
-    // because reading is cancelled goes on with an empty page.
-    TInternetClient client(&CancelRequested);
+    // again after its interval and can still be deleted; the row's tooltip
+    // tells why. A check refused only because reading is cancelled goes on
+    // with an empty page.
+    TInternetClient client(&CancelRequested, agent);
+    TCheckResult result;
     QByteArray page;
     if (!client.Open(pageUrl)) {
+        result.failure = client.Failure();
+        result.failureText = client.FailureText();
         if (!CancelRequested) {
-            finish(record, false);
+            finish(record, false, result);
             return;
         }
+        result.cancelled = true;
     } else {
+        result.opened = true;
+        QString status;
+        if (client.StatusCode(status))
+            result.status = StatusCodeNumber(status).value_or(0);
         // 4. Read, in pieces of 1024 bytes, while reading is not cancelled.
         char piece[TInternetClient::PieceSize];
         while (!CancelRequested) {
@@ -132,6 +156,11 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
                 break;
             page.append(piece, count);
         }
+        result.cancelled = CancelRequested;
+        if (client.ReadFailed()) {
+            result.failure = client.Failure();
+            result.failureText = client.FailureText();
+        }
     }
     client.Close();
 
@@ -139,10 +168,13 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
 
     // 5. Gone test.
     if (IsNotFoundPage(text)) {
+        result.gone = true;
+        const QString note = checkNote(result);
         {
             std::lock_guard lock(StateLock);
             record->Status = StatusGone;
             record->LastChecked = GetTickCount();
+            record->LastCheckNote = note;
         }
         reportRowText(record, 2, StatusGone);
         return;
@@ -161,14 +193,16 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
                 std::lock_guard lock(StateLock);
                 if (!SharedStateAlive())
                     break;
-                DownloadQueue->append({link, std::make_shared<Tpictodownload>(link, folder)});
+                DownloadQueue->append(
+                    {link, std::make_shared<Tpictodownload>(link, folder, record->PictureTrouble)});
             }
+            ++result.newPictures;
             StartNextDownload();
         }
     }
 
     // 9. Finish.
-    finish(record, true);
+    finish(record, true, result);
 }
 
 } // namespace

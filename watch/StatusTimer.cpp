@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include "download/Dispatcher.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
@@ -73,6 +74,9 @@ void TmainForm::TimerStatusTimer()
         spaceText + QStringLiteral(" //") +
         QString::asprintf("%d hrs and %d mins ON", int(minutes / 60), int(minutes % 60)));
 
+    // Pictures waiting for their back-off are asked for once it has run out.
+    StartDueDownloads();
+
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
     // one that shows "checking..", or one started but not yet at its first step.
     for (int i = list->rowCount() - 1; i >= 0; --i) {
@@ -85,6 +89,8 @@ void TmainForm::TimerStatusTimer()
         }
         if (remove)
             delete row; // the record goes with the row's last reference
+        else
+            list->RefreshRowToolTip(row); // the latest trouble with its pictures
     }
 
     // 7. Scheduling.

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
+
+#include "download/Tpictodownload.h"
 
 // The status words of a watched thread besides the empty one and the
 // countdown ("<n> secs"); every decision compares them exactly.
@@ -26,6 +29,11 @@ public:
     qint32 CheckInterval = 30; // seconds, never below 30
     quint32 LastChecked = 0;   // tick count at the end of the last check
     bool MarkedForDeletion = false;
+    // For the row's tooltip: the last check's outcome and time in words
+    // ("12:04:40 — HTTP 503"), and the latest trouble with the thread's
+    // pictures, which its queue entries share.
+    QString LastCheckNote;
+    const std::shared_ptr<TPictureTrouble> PictureTrouble = std::make_shared<TPictureTrouble>();
 
     // Check workers started for this thread that have not ended yet. Raised by
     // the starter before the worker runs, so the deletion sweep spares a row

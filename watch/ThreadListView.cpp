@@ -29,16 +29,30 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->font = m_view->font(); // every row starts from the list's own font
-        if (QTreeWidgetItem *item = m_view->topLevelItem(index.row()))
-            m_form->ThreadsListViewCustomDrawItem(item, *option);
+        TmainForm *form = LiveForm(m_form);
+        if (QTreeWidgetItem *item = m_view->topLevelItem(index.row()); item && form)
+            form->ThreadsListViewCustomDrawItem(item, *option);
     }
 
 private:
-    TmainForm *m_form;
+    QPointer<QWidget> m_form;
     QTreeWidget *m_view;
 };
 
 } // namespace
+
+TmainForm *LiveForm(QWidget *window)
+{
+    return qobject_cast<TmainForm *>(window);
+}
+
+void TThreadRow::setRowToolTip(const QString &text)
+{
+    const int columns = treeWidget() ? treeWidget()->columnCount() : columnCount();
+    for (int column = 0; column < columns; ++column)
+        if (toolTip(column) != text)
+            setToolTip(column, text);
+}
 
 TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget(parent), m_form(form)
 {
@@ -103,7 +117,21 @@ QFont TThreadListView::rowFont(int index) const
 void TThreadListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeWidget::mousePressEvent(event);
-    m_form->ThreadsListViewMouseDown(event);
+    if (TmainForm *form = LiveForm(m_form))
+        form->ThreadsListViewMouseDown(event);
+}
+
+void TThreadListView::RefreshRowToolTip(TThreadRow *row)
+{
+    QString text;
+    {
+        std::lock_guard lock(StateLock);
+        text = row->Data->LastCheckNote;
+        const QString &pictures = row->Data->PictureTrouble->Text;
+        if (!pictures.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
+    }
+    row->setRowToolTip(text);
 }
 
 namespace {

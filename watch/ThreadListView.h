@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -19,11 +20,17 @@ public:
 
     void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
     QString subItem(int subItem) const { return text(subItem + 1); }
+
+    // Gives every cell the tooltip text, when it differs from the one it has.
+    void setRowToolTip(const QString &text);
+    // Has every cell painted again, as after a change of the row's font.
+    void repaintWholeRow() { emitDataChanged(); }
 };
 
 // The report-style list of watched threads: whole-row single selection,
 // read-only captions, movable column headers. It hands its item painting and
-// mouse presses to the window's handlers.
+// mouse presses to the window's handlers, but never to a window that is being
+// destroyed (its children go after its own destructor has run).
 class TThreadListView final : public QTreeWidget
 {
     Q_OBJECT
@@ -40,6 +47,10 @@ public:
     // The font the row at index is painted in.
     QFont rowFont(int index) const;
 
+    // Renews the row's tooltip from its record: the last check's outcome and,
+    // on a second line, the latest trouble with the thread's pictures.
+    void RefreshRowToolTip(TThreadRow *row);
+
     // Creates the record of a new watched thread and appends its row: Links
     // holds url and folder with a trailing '/', the caption is the URL's last
     // name, "Name" the folder's own name, the other columns empty. folder is
@@ -50,5 +61,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    TmainForm *m_form;
+    QPointer<QWidget> m_form;
 };
+
+// The window behind window, or null once its destruction has begun: while a
+// widget's destructor runs, the object no longer is a TmainForm.
+TmainForm *LiveForm(QWidget *window);

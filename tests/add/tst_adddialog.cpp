@@ -419,6 +419,111 @@ private slots:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("new"))));
     }
 
+    // A URL pasted with a line break or blanks around it, as copied from a
+    // terminal or a chat, is trimmed, fetched and shown on one line.
+    void pastedUrlIsTrimmed_data()
+    {
+        QTest::addColumn<QString>("around"); // %1 stands for the URL
+        QTest::newRow("trailing line break") << QStringLiteral("%1\n");
+        QTest::newRow("trailing CR LF") << QStringLiteral("%1\r\n");
+        QTest::newRow("blanks and a tab around") << QStringLiteral("  %1\t ");
+    }
+    void pastedUrlIsTrimmed()
+    {
+        QFETCH(QString, around);
+        const QString pasted = around.arg(threadUrl());
+        QGuiApplication::clipboard()->setText(pasted);
+        m_server->resetCounts();
+        const QString folder = path(QStringLiteral("pasted"));
+        QString shown;
+
+        runAdd([&](TAddForm *form) {
+            shown = form->edit_url->text();
+            typeFolder(form, folder);
+            QTest::mouseClick(form->Button_add, Qt::LeftButton);
+        });
+
+        QCOMPARE(shown, pasted); // the clipboard's text, as it is
+        QCOMPARE(m_boxes->count(), 0);
+        QCOMPARE(list()->rowCount(), 1);
+        QCOMPARE(list()->row(0)->text(0), QStringLiteral("789"));
+        {
+            std::lock_guard lock(StateLock);
+            QCOMPARE(list()->row(0)->Data->Url, threadUrl());
+            QCOMPARE(list()->row(0)->Data->Links.value(0), threadUrl());
+        }
+        QVERIFY(m_server->waitForRequest(QStringLiteral("/res/789"), 10000));
+    }
+
+    // A URL that still holds a blank, or is no http or https address, is
+    // refused with a plain message, like an empty one; nothing changes.
+    void refusedUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("blank inside") << QStringLiteral("http://127.0.0.1:9/res/7 89");
+        QTest::newRow("line break inside") << QStringLiteral("http://127.0.0.1:9/res/7\n89");
+        QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1:9/res/789");
+        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:9/res/789");
+        QTest::newRow("no host") << QStringLiteral("http:///res/789");
+        QTest::newRow("words") << QStringLiteral("just some words");
+    }
+    void refusedUrl()
+    {
+        QFETCH(QString, url);
+        const QStringList recent = {QStringLiteral("/elsewhere")};
+        *RecentFolders = recent;
+        QGuiApplication::clipboard()->setText(url);
+        const QString folder = path(QStringLiteral("refused"));
+
+        runAdd([&](TAddForm *form) {
+            typeFolder(form, folder);
+            QTest::mouseClick(form->Button_add, Qt::LeftButton);
+        });
+
+        QCOMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->last().text, QStringLiteral("The thread URL is not an http or https web address"));
+        QCOMPARE(m_boxes->last().caption, QStringLiteral("Warning"));
+        QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->last().format, Qt::PlainText);
+        QCOMPARE(m_boxes->last().parent, m_form.get());
+        QCOMPARE(*RecentFolders, recent);
+        QCOMPARE(list()->rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // A folder whose name holds a line break would break its line in
+    // settings.ini: refused like an empty one.
+    void folderWithLineBreak_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("LF") << QStringLiteral("%1/a\nb");
+        QTest::newRow("CR") << QStringLiteral("%1/a\rb");
+        QTest::newRow("CR LF inside") << QStringLiteral("%1/a\r\n[Board]");
+    }
+    void folderWithLineBreak()
+    {
+        QFETCH(QString, folder);
+        folder = in(folder);
+        const QStringList recent = {QStringLiteral("/elsewhere")};
+        *RecentFolders = recent;
+
+        runAdd([&](TAddForm *form) {
+            typeInto(form->edit_url, threadUrl());
+            form->cb_dir->setEditText(folder); // as pasted; a line break cannot be typed
+            QTest::mouseClick(form->Button_add, Qt::LeftButton);
+        });
+
+        QCOMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->last().text,
+                 QStringLiteral("A download folder whose name holds a line break cannot be used"));
+        QCOMPARE(m_boxes->last().caption, QStringLiteral("Warning"));
+        QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
+        QCOMPARE(m_boxes->last().format, Qt::PlainText);
+        QCOMPARE(*RecentFolders, recent);
+        QCOMPARE(list()->rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
     // Cancel adds nothing, whatever the dialog holds.
     void cancelAddsNothing()
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,8 +10,10 @@
 #include <QTest>
 
 #include "app/SharedState.h"
+#include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "download/Tpictodownload.h"
+#include "util/TickCount.h"
 
 // Shared-state helpers of the download tests. The lists are read and written
 // under StateLock, as the workers do.
@@ -25,9 +29,10 @@ inline void ResetSharedState(TWindowPort *port)
 }
 
 // Appends one picture to the queue, as a page check does (without dispatching).
-inline std::shared_ptr<Tpictodownload> Enqueue(const QString &url, const QString &folder)
+inline std::shared_ptr<Tpictodownload> Enqueue(const QString &url, const QString &folder,
+                                               std::shared_ptr<TPictureTrouble> trouble = nullptr)
 {
-    auto item = std::make_shared<Tpictodownload>(url, folder);
+    auto item = std::make_shared<Tpictodownload>(url, folder, std::move(trouble));
     std::lock_guard lock(StateLock);
     DownloadQueue->append({url, item});
     return item;
@@ -65,6 +70,56 @@ inline bool WaitForWorkers(int timeoutMs = 30000)
     while (RunningDownloadWorkers() > 0 && clock.elapsed() < timeoutMs)
         QTest::qWait(5);
     return RunningDownloadWorkers() == 0;
+}
+
+// The tick count as the test moves it; see TMovedTime.
+inline std::atomic<quint32> MovedNow{0};
+inline quint32 MovedTickCount()
+{
+    return MovedNow.load();
+}
+
+// Replaces the tick count for the length of a test: it stands still until
+// the test moves it on.
+class TMovedTime final
+{
+public:
+    explicit TMovedTime(quint32 start = 1000000) : m_start(start)
+    {
+        MovedNow = start;
+        SetTickSource(MovedTickCount);
+    }
+    ~TMovedTime() { SetTickSource(nullptr); }
+    Q_DISABLE_COPY_MOVE(TMovedTime)
+
+    void advance(quint32 ms) { MovedNow += ms; }
+    // Milliseconds moved since the start.
+    quint32 elapsed() const { return MovedNow.load() - m_start; }
+
+private:
+    const quint32 m_start;
+};
+
+// A status timer tick's share of the downloads: a dispatch when a waiting
+// entry has fallen due. Returns once the workers it started have ended.
+inline bool StatusTick()
+{
+    StartDueDownloads();
+    return WaitForWorkers();
+}
+
+// An entry's retry state, read under the lock.
+struct TRetryState
+{
+    bool waiting = false;
+    int failures = 0;
+    quint32 retryAt = 0;
+};
+
+inline TRetryState RetryStateOf(const Tpictodownload &item)
+{
+    std::lock_guard lock(StateLock);
+    return {item.Waiting, item.Failures, item.RetryAt};
 }
 
 // Every entry of a folder, hidden ones included.

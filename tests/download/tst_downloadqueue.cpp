@@ -1,20 +1,87 @@
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <QPair>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "DownloadFixture.h"
+#include "RawServer.h"
 #include "TestServer.h"
 #include "app/SharedState.h"
+#include "dlcopy.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "download/InternetClient.h"
+#include "download/PartFile.h"
 
 using namespace dltest;
+
+Q_DECLARE_METATYPE(TTestServer::TRoute)
+
+namespace {
+
+// Lowers the largest file this process may write, so that writing beyond it
+// fails as on a full disk (EFBIG instead of the signal that would end the
+// process); the old limit comes back with the object.
+class TFileSizeLimit final
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    Q_DISABLE_COPY_MOVE(TFileSizeLimit)
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Starts dlcopy for url into folder. posix_spawn, not fork: this process has
+// threads (the server's), and ThreadSanitizer refuses a child forked from it.
+pid_t StartCopy(const QString &url, const QString &folder)
+{
+    const QByteArray program = DLCOPY_PATH;
+    QByteArray args[2] = {url.toUtf8(), QFile::encodeName(folder)};
+    char *argv[] = {const_cast<char *>(program.constData()), args[0].data(), args[1].data(), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
+// The copy's exit status once it has ended, or -1 after timeoutMs.
+int WaitForCopy(pid_t pid, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        QTest::qWait(10);
+    }
+    return -1;
+}
+
+} // namespace
 
 // Stands in for the main window: records what the workers send it.
 class TFakeWindow final : public QObject, public TWindowPort
@@ -180,50 +247,128 @@ private slots:
         QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), QByteArray("from an earlier run"));
     }
 
-    void status_data()
+    // Every end an attempt can have, against the local server: what the
+    // entry becomes, what is on disk and in the preview list, and that a kept
+    // entry is not asked for again at once.
+    void outcomes_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("stored");
-        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<TTestServer::TRoute>("route");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<QByteArray>("stored"); // null: no file
+        QTest::addColumn<QString>("words");     // the trouble note's words; empty: none
 
-        QTest::newRow("200") << 200 << true << true;
-        QTest::newRow("404") << 404 << false << true;
-        QTest::newRow("403") << 403 << false << true;
-        QTest::newRow("410") << 410 << false << true;
-        QTest::newRow("500") << 500 << false << false;
-        QTest::newRow("503") << 503 << false << false;
+        const QByteArray body = PictureBytes(5000, 1);
+        QTest::newRow("200") << QString() << picture(body) << 1 << true << body << QString();
+        TTestServer::TRoute noContent = picture(QByteArray());
+        noContent.status = 204;
+        QTest::newRow("204") << QString() << noContent << 1 << true << QByteArray("") << QString();
+        for (int status : {206, 403, 404, 408, 410, 429, 500, 503}) {
+            TTestServer::TRoute answer = picture("a page, not a picture");
+            answer.status = status;
+            const bool refused = status == 403 || status == 404 || status == 410;
+            QTest::addRow("%d", status) << QString() << answer << 1 << refused << QByteArray()
+                                        << QStringLiteral("HTTP %1").arg(status);
+        }
+        TTestServer::TRoute loop;
+        loop.status = 301;
+        loop.headers = {{"Location", "/src/1.jpg"}};
+        QTest::newRow("301 loop") << QString() << loop << 11 << false << QByteArray()
+                                  << QStringLiteral("too many redirects");
+        TTestServer::TRoute cut = picture(body);
+        cut.contentLengthOverride = 8000;
+        QTest::newRow("cut body") << QString() << cut << 1 << false << QByteArray()
+                                  << QStringLiteral("the answer ended early");
+        // libcurl stops at the announced length: the excess never reaches the
+        // worker, and the announced bytes are the picture.
+        QTest::newRow("long body") << QStringLiteral("long body") << TTestServer::TRoute() << 0 << true
+                                   << QByteArray("abc") << QString();
+        QTest::newRow("refused connection") << QStringLiteral("refused") << TTestServer::TRoute() << 0 << false
+                                            << QByteArray() << QStringLiteral("connection refused");
+        TTestServer::TRoute stalling = picture(body);
+        stalling.stallAfter = 2000;
+        QTest::newRow("stall") << QStringLiteral("stall") << stalling << 1 << false << QByteArray()
+                               << QStringLiteral("the server stopped sending");
+        QTest::newRow("bad URL") << QStringLiteral("bad URL") << picture(body) << 0 << true << QByteArray()
+                                 << QStringLiteral("a blank or control character in the address");
+        QTest::newRow("folder gone") << QStringLiteral("folder gone") << picture(body) << 0 << false
+                                     << QByteArray()
+                                     << QStringLiteral("cannot write into the folder: no such file or directory");
+        // The file size limit makes the file system refuse the rest of the
+        // body, as a full disk does.
+        QTest::newRow("disk full") << QStringLiteral("disk full") << picture(PictureBytes(200 * 1024, 2)) << 1
+                                   << false << QByteArray() << QStringLiteral("the disk is full");
     }
 
-    void status()
+    void outcomes()
     {
-        QFETCH(int, status);
-        QFETCH(bool, stored);
-        QFETCH(bool, dropped);
-        TTestServer::TRoute route = picture("a page, not a picture");
-        route.status = status;
-        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+        QFETCH(QString, setup);
+        QFETCH(TTestServer::TRoute, route);
+        QFETCH(int, requests);
+        QFETCH(bool, finished);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, words);
 
-        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        const QString path = QStringLiteral("/src/1.jpg");
+        server->setRoute(path, route);
+        QString url = server->url(path);
+        QString itemFolder = folder;
+        std::unique_ptr<TRawServer> raw;
+        std::unique_ptr<TTestServer> gone;
+        std::optional<TFileSizeLimit> limit;
+        if (setup == QLatin1String("long body")) {
+            raw = std::make_unique<TRawServer>();
+            raw->setAnswer(path, "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabcdefgh");
+            url = raw->url(path);
+        } else if (setup == QLatin1String("refused")) {
+            gone = std::make_unique<TTestServer>();
+            url = gone->url(path);
+            gone.reset();
+        } else if (setup == QLatin1String("stall")) {
+            TInternetClient::SetTimeouts(5000, 300);
+        } else if (setup == QLatin1String("bad URL")) {
+            url = server->url(QStringLiteral("/src/a b/1.jpg"));
+        } else if (setup == QLatin1String("folder gone")) {
+            itemFolder = folder + QStringLiteral("gone/");
+        } else if (setup == QLatin1String("disk full")) {
+            limit.emplace(64 * 1024);
+        }
+
+        const auto trouble = std::make_shared<TPictureTrouble>();
+        const auto item = Enqueue(url, itemFolder, trouble);
         StartNextDownload();
         QVERIFY(WaitForWorkers());
+        limit.reset();
+        {
+            std::lock_guard lock(StateLock);
+            if (words.isEmpty())
+                QCOMPARE(trouble->Text, QString());
+            else
+                QVERIFY2(trouble->Text.contains(QStringLiteral("picture 1.jpg: ") + words +
+                                                (finished ? QStringLiteral(", given up")
+                                                          : QStringLiteral(", next try at "))),
+                         qPrintable(trouble->Text));
+        }
 
-        const QString path = folder + QStringLiteral("1.jpg");
-        QCOMPARE(server->totalRequests(), 1); // a kept entry is not tried again at once
-        QCOMPARE(QFileInfo::exists(path), stored);
-        QCOMPARE(Previewed(), stored ? QStringList{path} : QStringList());
-        QCOMPARE(QueueCount(), dropped ? 0 : 1);
-        QCOMPARE(FolderEntries(folder).size(), stored ? 1 : 0);
-        if (dropped)
-            return;
+        QCOMPARE(server->requestCount(path), requests);
+        QCOMPARE(item->finished(), finished);
+        QCOMPARE(RetryStateOf(*item).waiting, !finished);
+        QCOMPARE(QueueCount(), finished ? 0 : 1);
+        const QString saved = folder + QStringLiteral("1.jpg");
+        if (stored.isNull()) {
+            QVERIFY(FolderEntries(folder).isEmpty()); // no picture, no temporary file
+            QVERIFY(Previewed().isEmpty());
+        } else {
+            QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+            QCOMPARE(ReadFile(saved), stored);
+            QCOMPARE(Previewed(), QStringList{saved});
+        }
 
-        // The entry is unfinished and its next dispatch tries it again.
-        QCOMPARE(item->BytesDone.load(), 0);
-        QCOMPARE(item->TotalSize.load(), 0);
-        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        // Nothing is asked for again at once.
         StartNextDownload();
         QVERIFY(WaitForWorkers());
-        QCOMPARE(ReadFile(path), QByteArray("picture"));
-        QCOMPARE(QueueCount(), 0);
+        QCOMPARE(server->requestCount(path), requests);
     }
 
     void redirectIsFollowed()
@@ -260,6 +405,24 @@ private slots:
         QTest::newRow("empty name") << QByteArray("attachment; filename=\"\"") << QStringLiteral("567.jpg")
                                     << QStringList{QString()};
         QTest::newRow("no name") << QByteArray("inline") << QStringLiteral("567.jpg") << QStringList();
+        QTest::newRow("..") << QByteArray("attachment; filename=\"..\"") << QStringLiteral("567.jpg")
+                            << QStringList{QStringLiteral("..")};
+        QTest::newRow("tab") << QByteArray("attachment; filename=\"a\tb.jpg\"") << QStringLiteral("567.jpg")
+                             << QStringList{QStringLiteral("a\tb.jpg")};
+        QTest::newRow("ESC") << QByteArray("attachment; filename=\"a\x1b[31m.jpg\"") << QStringLiteral("567.jpg")
+                             << QStringList{QStringLiteral("a\x1b[31m.jpg")};
+        QTest::newRow("0x01") << QByteArray("attachment; filename=\"\x01.jpg\"") << QStringLiteral("567.jpg")
+                              << QStringList{QStringLiteral("\x01.jpg")};
+        QTest::newRow("0x7F") << QByteArray("attachment; filename=\"a\x7f.jpg\"") << QStringLiteral("567.jpg")
+                              << QStringList{QStringLiteral("a\x7f.jpg")};
+        QTest::newRow("leading dot") << QByteArray("attachment; filename=\".bashrc\"")
+                                     << QStringLiteral("567.jpg") << QStringList{QStringLiteral(".bashrc")};
+        QTest::newRow("temporary pattern") << QByteArray("attachment; filename=\".567.jpg.AbCd1234.part\"")
+                                           << QStringLiteral("567.jpg")
+                                           << QStringList{QStringLiteral(".567.jpg.AbCd1234.part")};
+        QTest::newRow("too long for the file system")
+            << QByteArray("attachment; filename=\"") + QByteArray(300, 'x') + QByteArray(".jpg\"")
+            << QStringLiteral("567.jpg") << QStringList{QString(300, QLatin1Char('x')) + QStringLiteral(".jpg")};
     }
 
     void serverFileName()
@@ -281,30 +444,46 @@ private slots:
         QCOMPARE(Previewed(), QStringList{folder + savedAs});
     }
 
-    // An empty body is a complete download of 0 bytes; the entry stays 0/0
-    // until the next attempt finds the file.
+    // An empty body is a complete download of 0 bytes: one request, one
+    // file, one preview entry, and the entry is finished at once, also when
+    // the server names the file.
+    void emptyBody_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("Content-Length 0") << false << QByteArray() << QStringLiteral("1.jpg");
+        QTest::newRow("Content-Length 0, server's name")
+            << false << QByteArray("attachment; filename=\"x.jpg\"") << QStringLiteral("x.jpg");
+        QTest::newRow("chunked, server's name")
+            << true << QByteArray("attachment; filename=\"x.jpg\"") << QStringLiteral("x.jpg");
+    }
+
     void emptyBody()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), picture(QByteArray(), HeldMs));
+        QFETCH(bool, chunked);
+        QFETCH(QByteArray, disposition);
+        QFETCH(QString, savedAs);
+        TTestServer::TRoute route = picture(QByteArray());
+        route.chunked = chunked;
+        if (!disposition.isEmpty())
+            route.headers.append({"Content-Disposition", disposition});
+        server->setRoute(QStringLiteral("/src/1.jpg"), route);
+
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        // Stopped, the worker's closing dispatch does not try again.
-        QVERIFY(startThenStopChecking(QStringLiteral("/src/1.jpg")));
-        QVERIFY(WaitForWorkers());
-
-        const QString path = folder + QStringLiteral("1.jpg");
-        QCOMPARE(QFileInfo(path).size(), 0);
-        QCOMPARE(Previewed(), QStringList{path});
-        QCOMPARE(item->BytesDone.load(), 0);
-        QCOMPARE(item->TotalSize.load(), 0);
-        QCOMPARE(QueueCount(), 1);
-
-        CheckingStopped = false;
         StartNextDownload();
         QVERIFY(WaitForWorkers());
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        const QString path = folder + savedAs;
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(item->finished());
         QCOMPARE(QueueCount(), 0);
+        QCOMPARE(FolderEntries(folder), QStringList{savedAs});
+        QCOMPARE(QFileInfo(path).size(), 0);
         QCOMPARE(Previewed(), QStringList{path});
+        QCOMPARE(window->shownNames.size(), disposition.isEmpty() ? 0 : 1);
     }
 
     // Without a Content-Length the size is unknown until the body ends.
@@ -356,17 +535,23 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        // Stopped, the closing dispatch does not try again at once.
         QVERIFY(startThenStopChecking(QStringLiteral("/src/1.jpg")));
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(!item->finished());
         QVERIFY(item->BytesDone.load() > 0);
+        QVERIFY(RetryStateOf(*item).waiting);
         QVERIFY(FolderEntries(folder).isEmpty());
         QVERIFY(Previewed().isEmpty());
         QVERIFY(CurrentSpeedText().isEmpty());
         QCOMPARE(QueueCount(), 1);
+
+        // Not tried again at once: it waits for its back-off.
+        CheckingStopped = false;
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 1);
     }
 
     void cancelDuringBody()
@@ -453,12 +638,10 @@ private slots:
         QTest::addColumn<bool>("dropped");
 
         QTest::newRow("URL without a name") << QStringLiteral("/src/") << QByteArray() << QString() << true;
-        QTest::newRow("server names it ..")
-            << QStringLiteral("/src/1.jpg") << QByteArray("attachment; filename=\"..\"") << QString() << true;
+        QTest::newRow("URL without a name, server's name not plain")
+            << QStringLiteral("/src/") << QByteArray("attachment; filename=\"..\"") << QString() << true;
         QTest::newRow("name too long") << QStringLiteral("/src/%1.jpg").arg(QString(300, QLatin1Char('n')))
                                        << QByteArray() << QString() << true;
-        QTest::newRow("folder gone") << QStringLiteral("/src/1.jpg") << QByteArray()
-                                     << QStringLiteral("gone/") << false;
     }
 
     void unsavable()
@@ -537,6 +720,391 @@ private slots:
         // Maximum of this download; position 0 from the dispatch that dropped it.
         QCOMPARE(window->progress, (QList<QPair<int, int>>{{4096 + 1, 0}}));
         QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+    }
+
+    // A picture the server fails does not hold the two behind it; it is asked
+    // for again after its back-off, which grows: the first retry within 10 s,
+    // at most 12 requests in 10 minutes.
+    void failingPictureDoesNotHoldOthers()
+    {
+        TMovedTime time;
+        TTestServer::TRoute failing = picture("oops");
+        failing.status = 500;
+        server->setRoute(QStringLiteral("/src/1.jpg"), failing);
+        server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
+        server->setRoute(QStringLiteral("/src/3.jpg"), picture("third"));
+        const auto first = enqueue(QStringLiteral("/src/1.jpg"));
+        enqueue(QStringLiteral("/src/2.jpg"));
+        enqueue(QStringLiteral("/src/3.jpg"));
+
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(Previewed(), (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("3.jpg")}));
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
+        QCOMPARE(QueueCount(), 1);
+        QVERIFY(!first->finished());
+
+        // One status tick every 500 ms of moved time, for 10 minutes.
+        QList<quint32> askedAt{0};
+        while (time.elapsed() < 10 * 60 * 1000) {
+            time.advance(500);
+            QVERIFY(StatusTick());
+            if (server->requestCount(QStringLiteral("/src/1.jpg")) > askedAt.size())
+                askedAt.append(time.elapsed());
+        }
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), askedAt.size());
+        QVERIFY2(askedAt.size() >= 2 && askedAt[1] <= 10000, "the first retry comes within 10 s");
+        QVERIFY2(askedAt.size() <= 12, "at most 12 requests in 10 minutes");
+        for (qsizetype i = 2; i < askedAt.size(); ++i)
+            QVERIFY2(askedAt[i] - askedAt[i - 1] >= askedAt[i - 1] - askedAt[i - 2], "the back-off grows");
+        QCOMPARE(askedAt, (QList<quint32>{0, 5000, 15000, 35000, 75000, 155000, 315000}));
+        QCOMPARE(server->totalRequests(), askedAt.size() + 2);
+        QCOMPARE(QueueCount(), 1);
+    }
+
+    // A server's Retry-After is honoured when longer than the back-off, in
+    // seconds or as a date, up to an hour.
+    void retryAfterIsHonoured_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("waitSeconds");
+        QTest::newRow("503, seconds") << 503 << QByteArray("120") << 120;
+        QTest::newRow("429, seconds") << 429 << QByteArray("120") << 120;
+        QTest::newRow("503, HTTP date") << 503 << QByteArray("date") << 120; // a date 120 s ahead
+        QTest::newRow("503, a day: an hour") << 503 << QByteArray("86400") << 3600;
+        QTest::newRow("503, shorter than the back-off") << 503 << QByteArray("1") << 5;
+    }
+
+    void retryAfterIsHonoured()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, waitSeconds);
+        TMovedTime time;
+        if (retryAfter == "date")
+            retryAfter = QLocale::c()
+                             .toString(QDateTime::currentDateTimeUtc().addSecs(waitSeconds),
+                                       QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                             .toLatin1();
+        TTestServer::TRoute busy = picture("busy");
+        busy.status = status;
+        busy.headers = {{"Retry-After", retryAfter}};
+        server->setRoute(QStringLiteral("/src/1.jpg"), busy);
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        // A date is read against the wall clock in whole seconds: it may come
+        // up to two seconds short.
+        time.advance(quint32(waitSeconds - 3) * 1000);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 1);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        time.advance(3000);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 2);
+        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
+        QCOMPARE(QueueCount(), 0);
+    }
+
+    // 429 means "later": the picture arrives once the server gives it.
+    void tooManyRequestsHeals()
+    {
+        TMovedTime time;
+        TTestServer::TRoute busy = picture("slow down");
+        busy.status = 429;
+        server->setRoute(QStringLiteral("/src/1.jpg"), busy);
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QVERIFY(!item->finished());
+        time.advance(5000);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 2);
+
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("the picture"));
+        time.advance(10000);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 3);
+        QVERIFY(item->finished());
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), QByteArray("the picture"));
+        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
+        QCOMPARE(QueueCount(), 0);
+    }
+
+    // A body cut short waits for its back-off and is then fetched whole.
+    void cutBodyIsRetriedAfterBackOff()
+    {
+        TMovedTime time;
+        const QByteArray body = PictureBytes(30000, 8);
+        TTestServer::TRoute cut = picture(body);
+        cut.contentLengthOverride = 40000;
+        server->setRoute(QStringLiteral("/src/1.jpg"), cut);
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(item->BytesDone.load(), 30000);
+        QCOMPARE(item->TotalSize.load(), 40000);
+
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        for (int tick = 0; tick < 9; ++tick) {
+            time.advance(500);
+            QVERIFY(StatusTick());
+        }
+        QCOMPARE(server->totalRequests(), 1);
+        time.advance(500);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 2);
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+        QVERIFY(item->finished());
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+    }
+
+    // A removed folder never yields a finished entry without its file: the
+    // entry waits, and once the folder is back the picture arrives.
+    void removedFolderNeverFinishes_data()
+    {
+        QTest::addColumn<bool>("duringBody");
+        QTest::newRow("before the request") << false;
+        QTest::newRow("while the body comes") << true;
+    }
+
+    void removedFolderNeverFinishes()
+    {
+        QFETCH(bool, duringBody);
+        TMovedTime time;
+        const QByteArray body = PictureBytes(100 * 1024, 9);
+        server->setRoute(QStringLiteral("/src/1.jpg"), duringBody ? stallingPicture(body) : picture(body));
+        const QString sub = folder + QStringLiteral("sub/");
+        QVERIFY(QDir().mkpath(sub));
+        const auto item = Enqueue(server->url(QStringLiteral("/src/1.jpg")), sub);
+        if (duringBody) {
+            StartNextDownload();
+            QVERIFY(server->waitForStall(10000));
+            QTRY_VERIFY(item->BytesDone.load() > 0);
+            QVERIFY(QDir(sub).removeRecursively());
+            server->releaseStalls();
+        } else {
+            QVERIFY(QDir(sub).removeRecursively());
+            StartNextDownload();
+        }
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(server->totalRequests(), duringBody ? 1 : 0);
+        QVERIFY(!item->finished());
+        QVERIFY(RetryStateOf(*item).waiting);
+        QVERIFY(!QFileInfo::exists(sub));
+        QVERIFY(Previewed().isEmpty());
+        QCOMPARE(QueueCount(), 1);
+
+        QVERIFY(QDir().mkpath(sub));
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        time.advance(5000);
+        QVERIFY(StatusTick());
+        QVERIFY(item->finished());
+        QCOMPARE(ReadFile(sub + QStringLiteral("1.jpg")), body);
+        QCOMPARE(Previewed(), QStringList{sub + QStringLiteral("1.jpg")});
+    }
+
+    // Counts left by an earlier attempt never make an entry finished: each
+    // attempt starts from zero.
+    void attemptStartsFromZero()
+    {
+        TTestServer::TRoute cut = picture(QByteArray());
+        cut.contentLengthOverride = 5;
+        cut.closeAfter = 0;
+        server->setRoute(QStringLiteral("/src/1.jpg"), cut);
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        item->BytesDone = 5; // as an earlier attempt left it
+
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 1);
+        QVERIFY(!item->finished());
+        QCOMPARE(item->BytesDone.load(), 0);
+        QCOMPARE(item->TotalSize.load(), 5);
+        QVERIFY(RetryStateOf(*item).waiting);
+        QVERIFY(FolderEntries(folder).isEmpty());
+    }
+
+    // A picture that appears under the name while ours downloads (another
+    // copy of the program, the user) is kept; ours is discarded and the entry
+    // counts finished.
+    void pictureAppearedMeanwhile()
+    {
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(200 * 1024, 3)));
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
+        QFile theirs(folder + QStringLiteral("1.jpg"));
+        QVERIFY(theirs.open(QIODevice::WriteOnly));
+        theirs.write("theirs");
+        theirs.close();
+        server->releaseStalls();
+        QVERIFY(WaitForWorkers());
+
+        QVERIFY(item->finished());
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), QByteArray("theirs"));
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+        QVERIFY(Previewed().isEmpty());
+        QCOMPARE(QueueCount(), 0);
+    }
+
+    // The temporary file is the attempt's own: a file under the name an
+    // older version used is neither written nor removed.
+    void foreignPartFileIsLeftAlone()
+    {
+        QFile foreign(folder + QStringLiteral(".1.jpg.part"));
+        QVERIFY(foreign.open(QIODevice::WriteOnly));
+        foreign.write("someone else's");
+        foreign.close();
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(ReadFile(folder + QStringLiteral(".1.jpg.part")), QByteArray("someone else's"));
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), QByteArray("picture"));
+        QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral(".1.jpg.part"), QStringLiteral("1.jpg")}));
+    }
+
+    // The dispatcher starts the first due entry and drops finished entries
+    // wherever they stand; a waiting entry keeps its place.
+    void firstDueEntryStarts()
+    {
+        TMovedTime time;
+        server->setRoute(QStringLiteral("/src/3.jpg"), picture("third"));
+        const auto waiting = enqueue(QStringLiteral("/src/1.jpg"));
+        const auto finished = enqueue(QStringLiteral("/src/2.jpg"));
+        enqueue(QStringLiteral("/src/3.jpg"));
+        {
+            std::lock_guard lock(StateLock);
+            waiting->Waiting = true;
+            waiting->Failures = 1;
+            waiting->RetryAt = MovedNow + 5000;
+        }
+        finished->markFinished();
+
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 0);
+        QCOMPARE(server->requestCount(QStringLiteral("/src/3.jpg")), 1);
+        QVERIFY(QueueHead() == waiting);
+        QCOMPARE(QueueCount(), 1);
+
+        // Due once its time has come, by the status timer's tick alone.
+        time.advance(4999);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 0);
+        time.advance(1);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
+    }
+
+    // Every request of a picture carries the User-Agent of the settings.
+    void userAgentIsSent()
+    {
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        {
+            std::lock_guard lock(StateLock);
+            UserAgent = QStringLiteral("Mozilla/5.0 (board wants a browser)");
+        }
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        {
+            std::lock_guard lock(StateLock);
+            UserAgent = QString::fromLatin1(DefaultUserAgent);
+        }
+        QCOMPARE(server->requestHeader(QStringLiteral("/src/1.jpg"), "User-Agent"),
+                 QByteArray("Mozilla/5.0 (board wants a browser)"));
+    }
+
+    // Two copies of the program fetch the same picture into one folder at the
+    // same time, each into a temporary file of its own. One copy's answer is
+    // cut off, or both complete: either way one picture, byte for byte, and
+    // no temporary file is left.
+    void twoCopiesInOneFolder_data()
+    {
+        QTest::addColumn<bool>("cutOff");
+        QTest::newRow("one copy cut off") << true;
+        QTest::newRow("both complete") << false;
+    }
+
+    void twoCopiesInOneFolder()
+    {
+        QFETCH(bool, cutOff);
+        const QByteArray body = PictureBytes(300 * 1024, 11);
+        TTestServer::TRoute first = stallingPicture(body);
+        if (cutOff)
+            first.closeAfter = 150 * 1024;
+        // Both paths give the picture the same name.
+        server->setRoute(QStringLiteral("/a/1.jpg"), first);
+        server->setRoute(QStringLiteral("/b/1.jpg"), stallingPicture(body));
+
+        pid_t copies[2];
+        const QString paths[2] = {QStringLiteral("/a/1.jpg"), QStringLiteral("/b/1.jpg")};
+        for (int i = 0; i < 2; ++i) {
+            copies[i] = StartCopy(server->url(paths[i]), folder);
+            QVERIFY(copies[i] > 0);
+        }
+        QVERIFY(server->waitForStall(20000, 2));
+        // Mid-body, each writes a file of its own.
+        const QStringList midway = FolderEntries(folder);
+        QCOMPARE(midway.size(), 2);
+        for (const QString &name : midway)
+            QVERIFY2(IsTemporaryFileName(name) && name.startsWith(QStringLiteral(".1.jpg.")), qPrintable(name));
+
+        server->releaseStalls();
+        const int ends[2] = {WaitForCopy(copies[0], 30000), WaitForCopy(copies[1], 30000)};
+
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+        QVERIFY(ReadFile(folder + QStringLiteral("1.jpg")) == body);
+        if (cutOff) {
+            QCOMPARE(ends[0], int(CopyWaiting));
+            QCOMPARE(ends[1], int(CopyStored));
+        } else {
+            // The first to rename stores the picture; the other finds it there.
+            QCOMPARE(std::min(ends[0], ends[1]), int(CopyStored));
+            QCOMPARE(std::max(ends[0], ends[1]), int(CopyFinished));
+        }
+    }
+
+    // The thread's trouble note tells of a picture that waits and when it is
+    // tried next, of one given up, and goes once the waiting one arrives.
+    void troubleNote()
+    {
+        TMovedTime time;
+        const auto trouble = std::make_shared<TPictureTrouble>();
+        const auto noteOf = [&] {
+            std::lock_guard lock(StateLock);
+            return QString(trouble->Text);
+        };
+        TTestServer::TRoute busy = picture("busy");
+        busy.status = 503;
+        server->setRoute(QStringLiteral("/src/1.jpg"), busy);
+        Enqueue(server->url(QStringLiteral("/src/1.jpg")), folder, trouble);
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \u2014 picture 1.jpg: HTTP 503, next "
+                                                   "try at \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(noteOf())
+                     .hasMatch(),
+                 qPrintable(noteOf()));
+
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        time.advance(5000);
+        QVERIFY(StatusTick());
+        QCOMPARE(noteOf(), QString());
+
+        TTestServer::TRoute refused = picture("no");
+        refused.status = 403;
+        server->setRoute(QStringLiteral("/src/2.jpg"), refused);
+        Enqueue(server->url(QStringLiteral("/src/2.jpg")), folder, trouble);
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QVERIFY2(noteOf().endsWith(QStringLiteral(" \u2014 picture 2.jpg: HTTP 403, given up")), qPrintable(noteOf()));
     }
 };
 

@@ -1,9 +1,31 @@
 #include <QLocale>
 #include <QTest>
 
+#include "download/AttemptOutcome.h"
 #include "download/DownloadPicture.h"
+#include "download/PartFile.h"
+#include "download/ResponseRules.h"
 
-// The pure parts of a download: the speed text and the server's file name.
+Q_DECLARE_METATYPE(TAttemptOutcome)
+Q_DECLARE_METATYPE(TAttemptEnd)
+
+namespace {
+
+TAttemptOutcome outcome(TAttemptOutcome::Kind kind, int status = 0, TNetFailure failure = TNetFailure::None)
+{
+    TAttemptOutcome result;
+    result.kind = kind;
+    result.status = status;
+    result.failure = failure;
+    return result;
+}
+
+const QDateTime Now(QDate(2024, 3, 1), QTime(12, 0, 0), Qt::UTC);
+
+} // namespace
+
+// The pure parts of a download: the speed text, the server's file name, the
+// status and Retry-After readings, and the decision that ends an attempt.
 class TestDownloadText final : public QObject
 {
     Q_OBJECT
@@ -80,6 +102,241 @@ private slots:
         QCOMPARE(result.has_value(), found);
         if (found)
             QCOMPARE(*result, name);
+    }
+
+
+    // Every kind of end an attempt can have, and what becomes of the entry.
+    void attemptEnd_data()
+    {
+        using Kind = TAttemptOutcome::Kind;
+        QTest::addColumn<TAttemptOutcome>("outcome");
+        QTest::addColumn<TAttemptEnd>("end");
+        const auto finished = TAttemptEnd::Finished;
+        const auto retry = TAttemptEnd::RetryLater;
+
+        QTest::newRow("200 stored") << outcome(Kind::Stored) << finished;
+        QTest::newRow("204 stored empty") << outcome(Kind::Stored) << finished;
+        QTest::newRow("file already there") << outcome(Kind::AlreadyThere) << finished;
+        for (int status : {206, 100, 300, 304, 408, 429, 500, 502, 503, 504, 599, 0})
+            QTest::addRow("%d", status) << outcome(Kind::Answered, status) << retry;
+        for (int status : {400, 401, 403, 404, 405, 410, 451, 499})
+            QTest::addRow("%d", status) << outcome(Kind::Answered, status) << finished;
+        QTest::newRow("301 loop") << outcome(Kind::NetFailure, 0, TNetFailure::RedirectLoop) << retry;
+        QTest::newRow("redirect to ftp") << outcome(Kind::NetFailure, 0, TNetFailure::RefusedRedirect)
+                                         << finished;
+        QTest::newRow("bad URL") << outcome(Kind::NetFailure, 0, TNetFailure::BadUrl) << finished;
+        QTest::newRow("refused connection") << outcome(Kind::NetFailure, 0, TNetFailure::NoConnection) << retry;
+        QTest::newRow("connect timeout") << outcome(Kind::NetFailure, 0, TNetFailure::Timeout) << retry;
+        QTest::newRow("stall") << outcome(Kind::NetFailure, 0, TNetFailure::Stalled) << retry;
+        QTest::newRow("malformed headers") << outcome(Kind::NetFailure, 0, TNetFailure::BadResponse) << retry;
+        QTest::newRow("connection lost") << outcome(Kind::NetFailure, 0, TNetFailure::ConnectionLost) << retry;
+        QTest::newRow("other transfer failure") << outcome(Kind::NetFailure, 0, TNetFailure::Other) << retry;
+        QTest::newRow("cancelled in the client")
+            << outcome(Kind::NetFailure, 0, TNetFailure::Cancelled) << TAttemptEnd::Cancelled;
+        QTest::newRow("cut body") << outcome(Kind::BodyCutShort) << retry;
+        QTest::newRow("long body") << outcome(Kind::BodyTooLong) << retry;
+        QTest::newRow("folder gone") << outcome(Kind::FolderUnwritable) << retry;
+        QTest::newRow("disk full") << outcome(Kind::DiskFull) << retry;
+        QTest::newRow("name no file can carry") << outcome(Kind::NameUnusable) << finished;
+        QTest::newRow("too large to count") << outcome(Kind::TooLarge) << finished;
+        QTest::newRow("cancelled") << outcome(Kind::Cancelled) << TAttemptEnd::Cancelled;
+    }
+
+    void attemptEnd()
+    {
+        QFETCH(TAttemptOutcome, outcome);
+        QFETCH(TAttemptEnd, end);
+        QCOMPARE(DecideAttemptEnd(outcome), end);
+    }
+
+    void pictureStatus()
+    {
+        for (int status = 0; status < 700; ++status)
+            QCOMPARE(IsPictureStatus(status), status >= 200 && status <= 299 && status != 206);
+    }
+
+    void retryDelay_data()
+    {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<qint64>("retryAfter"); // -1: none
+        QTest::addColumn<quint32>("delayMs");
+
+        const QList<quint32> backOff = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 600000, 600000};
+        for (int n = 1; n <= backOff.size(); ++n)
+            QTest::addRow("failure %d", n) << n << qint64(-1) << backOff[n - 1];
+        QTest::newRow("failure 1000") << 1000 << qint64(-1) << 600000u;
+        QTest::newRow("Retry-After shorter") << 3 << qint64(2) << 20000u;
+        QTest::newRow("Retry-After 0") << 1 << qint64(0) << 5000u;
+        QTest::newRow("Retry-After 120") << 1 << qint64(120) << 120000u;
+        QTest::newRow("Retry-After 3600") << 1 << qint64(3600) << 3600000u;
+        QTest::newRow("Retry-After capped at an hour") << 1 << qint64(7200) << 3600000u;
+        QTest::newRow("Retry-After a day") << 1 << qint64(86400) << 3600000u;
+        QTest::newRow("Retry-After shorter than the cap") << 8 << qint64(60) << 600000u;
+    }
+
+    void retryDelay()
+    {
+        QFETCH(int, failures);
+        QFETCH(qint64, retryAfter);
+        QFETCH(quint32, delayMs);
+        const std::optional<qint64> asked = retryAfter >= 0 ? std::optional<qint64>(retryAfter) : std::nullopt;
+        QCOMPARE(RetryDelayMs(failures, asked), delayMs);
+    }
+
+    void tickReached_data()
+    {
+        QTest::addColumn<quint32>("due");
+        QTest::addColumn<quint32>("now");
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("now") << 5000u << 5000u << true;
+        QTest::newRow("a millisecond early") << 5000u << 4999u << false;
+        QTest::newRow("an hour ahead") << 3601000u << 1000u << false;
+        QTest::newRow("past") << 5000u << 9000u << true;
+        QTest::newRow("ahead across the wrap") << 1000u << 0xFFFFF000u << false;
+        QTest::newRow("past across the wrap") << 0xFFFFF000u << 1000u << true;
+        QTest::newRow("further ahead than any wait") << 4000000u << 1000u << true;
+    }
+
+    void tickReached()
+    {
+        QFETCH(quint32, due);
+        QFETCH(quint32, now);
+        QFETCH(bool, reached);
+        QCOMPARE(TickReached(due, now), reached);
+    }
+
+    void statusCode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("code"); // -1: none
+        QTest::newRow("200") << QStringLiteral("200") << 200;
+        QTest::newRow("503") << QStringLiteral("503") << 503;
+        QTest::newRow("999") << QStringLiteral("999") << 999;
+        QTest::newRow("empty") << QString() << -1;
+        QTest::newRow("two digits") << QStringLiteral("20") << -1;
+        QTest::newRow("four digits") << QStringLiteral("2000") << -1;
+        QTest::newRow("sign") << QStringLiteral("+20") << -1;
+        QTest::newRow("blank") << QStringLiteral(" 200") << -1;
+        QTest::newRow("letters") << QStringLiteral("2O0") << -1;
+        QTest::newRow("other digits") << QStringLiteral("\u0662\u0660\u0660") << -1;
+    }
+
+    void statusCode()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, code);
+        const std::optional<int> number = StatusCodeNumber(text);
+        QCOMPARE(number.has_value(), code >= 0);
+        if (number)
+            QCOMPARE(*number, code);
+    }
+
+    void retryAfter_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("seconds"); // -1: no value
+
+        QTest::newRow("seconds") << QStringLiteral("120") << qint64(120);
+        QTest::newRow("zero") << QStringLiteral("0") << qint64(0);
+        QTest::newRow("blanks around") << QStringLiteral("  30 \t") << qint64(30);
+        QTest::newRow("huge") << QStringLiteral("99999999999999999999999") << qint64(1) * (1 << 30);
+        QTest::newRow("negative") << QStringLiteral("-5") << qint64(-1);
+        QTest::newRow("fraction") << QStringLiteral("1.5") << qint64(-1);
+        QTest::newRow("empty") << QString() << qint64(-1);
+        QTest::newRow("words") << QStringLiteral("soon") << qint64(-1);
+        QTest::newRow("IMF-fixdate") << QStringLiteral("Fri, 01 Mar 2024 12:02:00 GMT") << qint64(120);
+        QTest::newRow("IMF-fixdate, other case")
+            << QStringLiteral("fri, 01 mar 2024 13:00:00 GMT") << qint64(3600);
+        QTest::newRow("RFC 850") << QStringLiteral("Friday, 01-Mar-24 12:00:30 GMT") << qint64(30);
+        QTest::newRow("asctime") << QStringLiteral("Fri Mar  1 12:01:00 2024") << qint64(60);
+        QTest::newRow("asctime, two-digit day") << QStringLiteral("Sun Mar 10 12:00:00 2024")
+                                                << qint64(9 * 86400);
+        QTest::newRow("date in the past") << QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT") << qint64(0);
+        QTest::newRow("RFC 850, last century")
+            << QStringLiteral("Sunday, 06-Nov-94 08:49:37 GMT") << qint64(0);
+        QTest::newRow("leap second") << QStringLiteral("Fri, 01 Mar 2024 12:00:60 GMT") << qint64(59);
+        QTest::newRow("no such day") << QStringLiteral("Fri, 31 Feb 2024 12:00:00 GMT") << qint64(-1);
+        QTest::newRow("hour 24") << QStringLiteral("Fri, 01 Mar 2024 24:00:00 GMT") << qint64(-1);
+        QTest::newRow("not GMT") << QStringLiteral("Fri, 01 Mar 2024 12:02:00 CET") << qint64(-1);
+        QTest::newRow("no such month") << QStringLiteral("Fri, 01 Mrz 2024 12:02:00 GMT") << qint64(-1);
+        QTest::newRow("short time") << QStringLiteral("Fri, 01 Mar 2024 12:2:00 GMT") << qint64(-1);
+        QTest::newRow("year of three digits") << QStringLiteral("Fri, 01 Mar 202 12:02:00 GMT") << qint64(-1);
+    }
+
+    void retryAfter()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, seconds);
+        const std::optional<qint64> wait = RetryAfterSeconds(value, Now);
+        QCOMPARE(wait.has_value(), seconds >= 0);
+        if (wait)
+            QCOMPARE(*wait, seconds);
+    }
+
+    void plainServerName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain") << QStringLiteral("x.jpg") << true;
+        QTest::newRow("blanks and dots inside") << QStringLiteral("my pic.v2.jpg") << true;
+        QTest::newRow("not Latin") << QStringLiteral("\u732b.png") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow(".") << QStringLiteral(".") << false;
+        QTest::newRow("..") << QStringLiteral("..") << false;
+        QTest::newRow("leading dot") << QStringLiteral(".bashrc") << false;
+        QTest::newRow("tab") << QStringLiteral("a\tb.jpg") << false;
+        QTest::newRow("line break") << QStringLiteral("a\nb.jpg") << false;
+        QTest::newRow("ESC") << QStringLiteral("a\x1b[31mb.jpg") << false;
+        QTest::newRow("0x01") << QStringLiteral("\x01.jpg") << false;
+        QTest::newRow("DEL") << QStringLiteral("a\x7f.jpg") << false;
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085.jpg") << false;
+        QTest::newRow("NUL") << QString(QStringLiteral("a.jpg") + QChar(0)) << false;
+        QTest::newRow("slash") << QStringLiteral("a/b.jpg") << false;
+        QTest::newRow("temporary pattern") << QStringLiteral(".x.jpg.AbCd1234.part") << false;
+        QTest::newRow("file.dat") << QStringLiteral("file.dat") << false;
+    }
+
+    void plainServerName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(IsPlainServerName(name), plain);
+    }
+
+    void temporaryName()
+    {
+        QVERIFY(IsTemporaryFileName(QStringLiteral(".1.jpg.AbCd1234.part")));
+        QVERIFY(IsTemporaryFileName(QStringLiteral(".quorvex-AbCd1234.part")));
+        QVERIFY(!IsTemporaryFileName(QStringLiteral("1.part")));
+        QVERIFY(!IsTemporaryFileName(QStringLiteral(".1.jpg")));
+    }
+
+    void outcomeWords_data()
+    {
+        using Kind = TAttemptOutcome::Kind;
+        QTest::addColumn<TAttemptOutcome>("outcome");
+        QTest::addColumn<QString>("words");
+        TAttemptOutcome refused = outcome(Kind::NetFailure, 0, TNetFailure::NoConnection);
+        refused.detail = QStringLiteral("connection refused");
+        QTest::newRow("503") << outcome(Kind::Answered, 503) << QStringLiteral("HTTP 503");
+        QTest::newRow("unreadable status") << outcome(Kind::Answered, 0) << QStringLiteral("an unreadable status");
+        QTest::newRow("refused") << refused << QStringLiteral("connection refused");
+        QTest::newRow("disk full") << outcome(Kind::DiskFull) << QStringLiteral("the disk is full");
+        QTest::newRow("stored") << outcome(Kind::Stored) << QString();
+        QTest::newRow("cancelled") << outcome(Kind::Cancelled) << QString();
+    }
+
+    void outcomeWords()
+    {
+        QFETCH(TAttemptOutcome, outcome);
+        QFETCH(QString, words);
+        QCOMPARE(AttemptOutcomeText(outcome), words);
+    }
+
+    void timedNote()
+    {
+        QCOMPARE(TimedNote(QTime(12, 3, 10), QStringLiteral("HTTP 503")), QStringLiteral("12:03:10 \u2014 HTTP 503"));
+        QCOMPARE(TimedNote(QTime(7, 4, 5), QStringLiteral("x")), QStringLiteral("07:04:05 \u2014 x"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,18 +151,18 @@ private slots:
         QCOMPARE(server->maxConcurrentRequests(), 1);
     }
 
-    // "Start Checking!" while the stopped worker still runs is not lost when
-    // that worker then ends without a dispatch of its own (here a server
-    // error): the head is asked for again once the worker has ended, and the
-    // entry behind it follows.
-    void resumeWhileHeadEndsQuietly()
+    // "Start Checking!" while the stopped worker still runs starts no second
+    // worker beside it; when that worker then fails (a server error), the
+    // entry behind it follows at once and the failed one waits for its
+    // back-off. "Start Checking!" again makes it due at once.
+    void resumeWhileHeadFails()
     {
         TTestServer::TRoute failing;
         failing.status = 503;
         failing.delayMs = HeldMs;
         server->setRoute(QStringLiteral("/src/1.jpg"), failing);
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
-        enqueue(QStringLiteral("/src/1.jpg"));
+        const auto head = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
         StartNextDownload();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
@@ -171,18 +172,56 @@ private slots:
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
         QCOMPARE(RunningDownloadWorkers(), 1); // nothing started beside the running worker
 
-        // The held request gets its 503 now; the next one gets the picture.
+        // The held request gets its 503 now; the next request is the second picture's.
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
         server->releaseStalls();
         QVERIFY(WaitForWorkers());
 
-        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 2);
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
         QCOMPARE(server->requestCount(QStringLiteral("/src/2.jpg")), 1);
+        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("2.jpg")});
+        QCOMPARE(QueueCount(), 1);
+        QVERIFY(RetryStateOf(*head).waiting);
+        QVERIFY(!DownloadBusy);
+
+        // Stop and Start: every waiting picture is asked for at once.
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 2);
         QCOMPARE(server->maxConcurrentRequests(), 1);
         QCOMPARE(Previewed(),
-                 (QStringList{folder + QStringLiteral("1.jpg"), folder + QStringLiteral("2.jpg")}));
+                 (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("1.jpg")}));
         QCOMPARE(QueueCount(), 0);
         QVERIFY(!DownloadBusy);
+    }
+
+    // The status timer asks for a waiting picture by itself once its back-off
+    // has run out; nothing before.
+    void statusTimerRetriesWhenDue()
+    {
+        TMovedTime time;
+        TTestServer::TRoute failing = picture("oops");
+        failing.status = 500;
+        server->setRoute(QStringLiteral("/src/1.jpg"), failing);
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
+
+        time.advance(4999);
+        form->TimerStatusTimer();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 1);
+        QCOMPARE(form->StatusPanels[1]->text(), QStringLiteral("PicsToDownload: 1"));
+
+        time.advance(1);
+        form->TimerStatusTimer();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 2);
+        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
+        form->TimerStatusTimer();
+        QCOMPARE(form->StatusPanels[1]->text(), QStringLiteral("PicsToDownload: 0"));
     }
 
     void startWithEmptyQueue()

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "RawServer.h"
 #include "TestServer.h"
 #include "download/InternetClient.h"
 
@@ -17,6 +18,7 @@ using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;
 
 Q_DECLARE_METATYPE(TTestServer::TRoute)
+Q_DECLARE_METATYPE(TNetFailure)
 
 namespace {
 
@@ -73,6 +75,11 @@ private slots:
     void responses();
     void refused_data();
     void refused();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void userAgent_data();
+    void userAgent();
+    void retryAfterHeader();
     void brokenBodies_data();
     void brokenBodies();
     void headersThatNeverComeEndOpen();
@@ -257,34 +264,60 @@ void TestInternetClient::responses()
 void TestInternetClient::refused_data()
 {
     QTest::addColumn<QString>("url");
+    QTest::addColumn<TNetFailure>("failure");
+    QTest::addColumn<QString>("words"); // null: not compared
 
     const QString port = QString::number(server->port());
-    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1:%1/a.jpg").arg(port);
-    QTest::newRow("file") << QStringLiteral("file:///etc/hostname");
-    QTest::newRow("unknown scheme") << QStringLiteral("quorvex://127.0.0.1/a.jpg");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("no host") << QStringLiteral("http://");
-    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closedPort);
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1:%1/a.jpg").arg(port) << TNetFailure::BadUrl
+                         << QString();
+    QTest::newRow("file") << QStringLiteral("file:///etc/hostname") << TNetFailure::BadUrl << QString();
+    QTest::newRow("unknown scheme") << QStringLiteral("quorvex://127.0.0.1/a.jpg") << TNetFailure::BadUrl
+                                    << QString();
+    QTest::newRow("empty") << QString() << TNetFailure::BadUrl << QString();
+    QTest::newRow("no host") << QStringLiteral("http://") << TNetFailure::BadUrl << QString();
+    QTest::newRow("a space inside") << server->url(QStringLiteral("/a b.jpg")) << TNetFailure::BadUrl
+                                    << QString();
+    QTest::newRow("a line break at the end")
+        << server->url(QStringLiteral("/res/1\n")) << TNetFailure::BadUrl << QString();
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closedPort)
+                                        << TNetFailure::NoConnection << QStringLiteral("connection refused");
+    QTest::newRow("no such host") << QStringLiteral("http://no-such-host.invalid/a.jpg")
+                                  << TNetFailure::NoConnection << QStringLiteral("host not found");
 
     TRoute toFile;
     toFile.redirectTo = QStringLiteral("file:///etc/hostname");
     server->setRoute(QStringLiteral("/refused/to-file"), toFile);
-    QTest::newRow("redirect to file") << server->url(QStringLiteral("/refused/to-file"));
+    QTest::newRow("redirect to file") << server->url(QStringLiteral("/refused/to-file"))
+                                      << TNetFailure::RefusedRedirect << QString();
 
     TRoute toFtp;
     toFtp.redirectTo = QStringLiteral("ftp://127.0.0.1:%1/a.jpg").arg(port);
     server->setRoute(QStringLiteral("/refused/to-ftp"), toFtp);
-    QTest::newRow("redirect to ftp") << server->url(QStringLiteral("/refused/to-ftp"));
+    QTest::newRow("redirect to ftp") << server->url(QStringLiteral("/refused/to-ftp"))
+                                     << TNetFailure::RefusedRedirect << QString();
 
-    QTest::newRow("eleven redirects") << chain(QStringLiteral("/refused/far"), 11, withBody("x"));
+    QTest::newRow("eleven redirects") << chain(QStringLiteral("/refused/far"), 11, withBody("x"))
+                                      << TNetFailure::RedirectLoop << QStringLiteral("too many redirects");
+
+    TRoute loop;
+    loop.redirectTo = server->url(QStringLiteral("/refused/loop"));
+    server->setRoute(QStringLiteral("/refused/loop"), loop);
+    QTest::newRow("redirect to itself") << server->url(QStringLiteral("/refused/loop"))
+                                        << TNetFailure::RedirectLoop << QString();
 }
 
 void TestInternetClient::refused()
 {
     QFETCH(QString, url);
+    QFETCH(TNetFailure, failure);
+    QFETCH(QString, words);
 
     TInternetClient client;
     QVERIFY(!client.Open(url));
+    QCOMPARE(client.Failure(), failure);
+    QVERIFY(!client.FailureText().isEmpty());
+    if (!words.isNull())
+        QCOMPARE(client.FailureText(), words);
 
     QString text;
     qint64 length = 0;
@@ -301,29 +334,33 @@ void TestInternetClient::brokenBodies_data()
     QTest::addColumn<TRoute>("route");
     QTest::addColumn<qint64>("received");
     QTest::addColumn<int>("stallTimeoutMs");
+    QTest::addColumn<TNetFailure>("failure");
 
     TRoute shortBody = withBody(patternBytes(3000));
     shortBody.contentLengthOverride = 5000;
-    QTest::newRow("shorter than its Content-Length") << shortBody << qint64(3000) << RelaxedTimeoutMs;
+    QTest::newRow("shorter than its Content-Length")
+        << shortBody << qint64(3000) << RelaxedTimeoutMs << TNetFailure::BodyCutShort;
 
     TRoute shortOfHuge = withBody(patternBytes(3000));
     shortOfHuge.contentLengthOverride = Q_INT64_C(5000000000);
     QTest::newRow("short of a Content-Length beyond 4 GiB")
-        << shortOfHuge << qint64(3000) << RelaxedTimeoutMs;
+        << shortOfHuge << qint64(3000) << RelaxedTimeoutMs << TNetFailure::BodyCutShort;
 
     TRoute cutChunked = withBody(patternBytes(5000));
     cutChunked.chunked = true;
     cutChunked.closeAfter = 2500;
-    QTest::newRow("chunked body cut off") << cutChunked << qint64(2500) << RelaxedTimeoutMs;
+    QTest::newRow("chunked body cut off")
+        << cutChunked << qint64(2500) << RelaxedTimeoutMs << TNetFailure::BodyCutShort;
 
     TRoute stalled = withBody(patternBytes(10000));
     stalled.stallAfter = 2048;
-    QTest::newRow("stalled after 2048 bytes") << stalled << qint64(2048) << 300;
+    QTest::newRow("stalled after 2048 bytes") << stalled << qint64(2048) << 300 << TNetFailure::Stalled;
 
     TRoute stalledChunked = withBody(patternBytes(10000));
     stalledChunked.chunked = true;
     stalledChunked.stallAfter = 3000;
-    QTest::newRow("chunked stalled after 3000 bytes") << stalledChunked << qint64(3000) << 300;
+    QTest::newRow("chunked stalled after 3000 bytes")
+        << stalledChunked << qint64(3000) << 300 << TNetFailure::Stalled;
 }
 
 void TestInternetClient::brokenBodies()
@@ -331,6 +368,7 @@ void TestInternetClient::brokenBodies()
     QFETCH(TRoute, route);
     QFETCH(qint64, received);
     QFETCH(int, stallTimeoutMs);
+    QFETCH(TNetFailure, failure);
 
     TInternetClient::SetTimeouts(RelaxedTimeoutMs, stallTimeoutMs);
     const QString path = QStringLiteral("/broken");
@@ -344,8 +382,89 @@ void TestInternetClient::brokenBodies()
         QCOMPARE(length, route.contentLengthOverride >= 0 ? route.contentLengthOverride : route.body.size());
     const QByteArray body = readBody(client);
     QVERIFY(client.ReadFailed());
+    QCOMPARE(client.Failure(), failure);
     QCOMPARE(qint64(body.size()), received);
     QVERIFY(body == route.body.left(received));
+}
+
+// Answers no HTTP library sends: the client refuses them as malformed, or
+// (a body longer than announced) stops at the announced length, as libcurl
+// does.
+void TestInternetClient::hostileAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("NUL byte in a header")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Note: a") + '\0' + QByteArray("b\r\n\r\nabc") << false
+        << QByteArray();
+    QTest::newRow("Content-Length: -5")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc") << false << QByteArray();
+    QTest::newRow("no status line") << QByteArray("HTP/1.1 200 OK\r\n\r\nabc") << false << QByteArray();
+    QTest::newRow("status not a number")
+        << QByteArray("HTTP/1.1 abc OK\r\nContent-Length: 3\r\n\r\nabc") << false << QByteArray();
+    QTest::newRow("body longer than announced")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabcdefgh") << true
+        << QByteArray("abc");
+}
+
+void TestInternetClient::hostileAnswers()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, opens);
+    QFETCH(QByteArray, body);
+    TRawServer raw;
+    raw.setAnswer(QStringLiteral("/hostile"), answer);
+
+    TInternetClient client;
+    QCOMPARE(client.Open(raw.url(QStringLiteral("/hostile"))), opens);
+    QCOMPARE(raw.requestCount(QStringLiteral("/hostile")), 1);
+    if (!opens) {
+        QCOMPARE(client.Failure(), TNetFailure::BadResponse);
+        return;
+    }
+    QCOMPARE(readBody(client), body);
+    QVERIFY(!client.ReadFailed());
+}
+
+// Every request names the program, redirects included; a board may want another agent.
+void TestInternetClient::userAgent_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("default") << QString() << QByteArray("Quorvex/1.3");
+    QTest::newRow("from the settings") << QStringLiteral("Mozilla/5.0 (X11; Linux x86_64)")
+                                       << QByteArray("Mozilla/5.0 (X11; Linux x86_64)");
+}
+
+void TestInternetClient::userAgent()
+{
+    QFETCH(QString, given);
+    QFETCH(QByteArray, sent);
+    const QString url = chain(QStringLiteral("/agent"), 1, withBody("x"));
+
+    TInternetClient client(nullptr, given);
+    QVERIFY(client.Open(url));
+    QCOMPARE(server->requestHeader(QStringLiteral("/agent/hop1"), "User-Agent"), sent);
+    QCOMPARE(server->requestHeader(QStringLiteral("/agent"), "User-Agent"), sent);
+}
+
+void TestInternetClient::retryAfterHeader()
+{
+    TRoute busy = withBody("busy");
+    busy.status = 503;
+    busy.headers = {{"Retry-After", "120"}};
+    server->setRoute(QStringLiteral("/busy"), busy);
+    server->setRoute(QStringLiteral("/plain"), withBody("x"));
+
+    TInternetClient client;
+    QVERIFY(client.Open(server->url(QStringLiteral("/busy"))));
+    QString value;
+    QVERIFY(client.RetryAfter(value));
+    QCOMPARE(value, QStringLiteral("120"));
+    QVERIFY(client.Open(server->url(QStringLiteral("/plain"))));
+    QVERIFY(!client.RetryAfter(value));
 }
 
 void TestInternetClient::headersThatNeverComeEndOpen()

@@ -29,6 +29,8 @@ struct TTestServer::Private
     mutable std::condition_variable changed;
     QHash<QString, TRoute> routes;
     QHash<QString, int> counts;
+    // The headers of the latest request of each path, names in lower case.
+    QHash<QString, QHash<QByteArray, QByteArray>> lastHeaders;
     int total = 0;
     int concurrent = 0;
     int maxConcurrent = 0;
@@ -135,6 +137,10 @@ void TTestServer::Private::handle(const httplib::Request &request, httplib::Resp
         std::lock_guard lock(mutex);
         ++counts[path];
         ++total;
+        QHash<QByteArray, QByteArray> &headers = lastHeaders[path];
+        headers.clear();
+        for (const auto &[name, value] : request.headers)
+            headers.insert(QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value));
         ++concurrent;
         maxConcurrent = std::max(maxConcurrent, concurrent);
         const auto found = routes.constFind(path);
@@ -282,6 +288,12 @@ void TTestServer::releaseStalls()
         ++d->releaseGeneration;
     }
     d->changed.notify_all();
+}
+
+QByteArray TTestServer::requestHeader(const QString &path, const QByteArray &name) const
+{
+    std::lock_guard lock(d->mutex);
+    return d->lastHeaders.value(path).value(name.toLower());
 }
 
 int TTestServer::requestCount(const QString &path) const

@@ -63,6 +63,10 @@ public:
     // stallAfter.
     void releaseStalls();
 
+    // A header of the latest request for path (its name in any case); null
+    // when there was no such request or header.
+    QByteArray requestHeader(const QString &path, const QByteArray &name) const;
+
     // Counts since the start or the last resetCounts().
     int requestCount(const QString &path) const;
     int totalRequests() const;

@@ -61,6 +61,9 @@ private slots:
     void unreachablePage();
     void checkAfterShutdown();
     void picturesDownloaded();
+    void rowToolTip_data();
+    void rowToolTip();
+    void userAgentIsSent();
 
 private:
     QString picture(int n) const { return ImageHostBaseUrl + u"src/%1.jpg"_s.arg(n); }
@@ -393,6 +396,51 @@ void TestCheckThread::picturesDownloaded()
         QCOMPARE(file.readAll(), "picture " + QByteArray::number(n));
     }
     QTRY_COMPARE(DownloadBusy.load(), false);
+}
+
+// Every cell of the row tells the last check's outcome and time in words.
+void TestCheckThread::rowToolTip_data()
+{
+    QTest::addColumn<QString>("page"); // "refused": no server behind the URL
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("new pictures") << u"pictures"_s << 200 << u"3 new pictures"_s;
+    QTest::newRow("server error") << u"empty"_s << 503 << u"HTTP 503"_s;
+    QTest::newRow("refused") << u"refused"_s << 0 << u"no answer from the server: connection refused"_s;
+    QTest::newRow("404 page") << u"gone"_s << 404 << u"thread gone (404 page)"_s;
+}
+
+void TestCheckThread::rowToolTip()
+{
+    QFETCH(QString, page);
+    QFETCH(int, status);
+    QFETCH(QString, words);
+    QString url = server->url(PagePath);
+    if (page == u"refused"_s) {
+        auto gone = std::make_unique<TTestServer>();
+        url = gone->url(PagePath);
+    } else if (page == u"pictures"_s) {
+        server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3}), status));
+    } else if (page == u"gone"_s) {
+        server->setRoute(PagePath, pageRoute("<html><h2>404 - Not Found</h2></html>", status));
+    } else {
+        server->setRoute(PagePath, pageRoute("<html>busy</html>", status));
+    }
+    TThreadRow *row = window->addThread(url, folder);
+    QCOMPARE(row->toolTip(0), QString());
+    check(row);
+
+    const QRegularExpression expected(u"^\\d\\d:\\d\\d:\\d\\d \u2014 "_s + QRegularExpression::escape(words) + u'$');
+    for (int column = 0; column < window->list()->columnCount(); ++column)
+        QVERIFY2(expected.match(row->toolTip(column)).hasMatch(), qPrintable(row->toolTip(column)));
+}
+
+void TestCheckThread::userAgentIsSent()
+{
+    server->setRoute(PagePath, pageRoute(threadPage({})));
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    check(row);
+    QCOMPARE(server->requestHeader(PagePath, "User-Agent"), QByteArray("Quorvex/1.3"));
 }
 
 QTEST_MAIN(TestCheckThread)

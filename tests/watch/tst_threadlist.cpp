@@ -51,6 +51,9 @@ private slots:
     void openRequests_data();
     void openRequests();
     void rowTextOfRecordWithoutRow();
+    void goneRowRepaintedWhole();
+    void toolTipOnEveryCell();
+    void noCallsIntoWindowBeingDestroyed();
 
 private:
     TThreadRow *addThread(const QString &url = u"http://board.example.org/b/res/300"_s)
@@ -275,6 +278,73 @@ void TestThreadList::rowTextOfRecordWithoutRow()
     QCOMPARE(row->subItem(1), QString());
     window->form->SetThreadRowText(row->Data.get(), 1, u"7"_s);
     QCOMPARE(row->subItem(1), u"7"_s);
+}
+
+// A row that turns "404" is struck out in every cell at once: the whole row
+// is repainted, not only the status cell.
+void TestThreadList::goneRowRepaintedWhole()
+{
+    TThreadRow *row = addThread();
+    window->form->SetThreadRowText(row->Data.get(), 1, u"3"_s);
+    QSignalSpy changes(window->list()->model(), &QAbstractItemModel::dataChanged);
+    const auto repaintedColumns = [&] {
+        QSet<int> columns;
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            const auto from = change[0].value<QModelIndex>();
+            const auto to = change[1].value<QModelIndex>();
+            for (int column = from.column(); column <= to.column(); ++column)
+                columns.insert(column);
+        }
+        return columns;
+    };
+
+    window->form->SetThreadRowText(row->Data.get(), 2, u"12 secs"_s);
+    QCOMPARE(repaintedColumns(), QSet<int>{3});
+
+    changes.clear();
+    setRecord(*row->Data, u"404"_s, 0);
+    window->form->SetThreadRowText(row->Data.get(), 2, u"404"_s);
+    QVERIFY(repaintedColumns().contains({0, 1, 2, 3}));
+    QVERIFY(window->list()->rowFont(0).strikeOut());
+}
+
+// The tooltip of every cell tells the last check and the latest trouble with
+// the thread's pictures; the status timer's tick renews it.
+void TestThreadList::toolTipOnEveryCell()
+{
+    TThreadRow *row = addThread();
+    {
+        std::lock_guard lock(StateLock);
+        row->Data->LastCheckNote = u"12:05:10 \u2014 3 new pictures"_s;
+        row->Data->PictureTrouble->Text = u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s;
+    }
+    CheckingStopped = true; // the tick schedules no check
+    window->form->TimerStatusTimer();
+    CheckingStopped = false;
+    const QString expected =
+        u"12:05:10 \u2014 3 new pictures\n12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s;
+    for (int column = 0; column < window->list()->columnCount(); ++column)
+        QCOMPARE(row->toolTip(column), expected);
+}
+
+// Child widgets go in the window's base destructor, after its own destructor
+// has run: from then on the list and its painting never call into it.
+void TestThreadList::noCallsIntoWindowBeingDestroyed()
+{
+    window.reset();
+    struct TProbe final : QWidget
+    {
+        TProbe(QWidget *window, TmainForm **seen) : QWidget(window), m_window(window), m_seen(seen) {}
+        ~TProbe() override { *m_seen = LiveForm(m_window); }
+        QWidget *m_window;
+        TmainForm **m_seen;
+    };
+    auto *form = new TmainForm;
+    TmainForm *seen = form;
+    new TProbe(form, &seen);
+    QCOMPARE(LiveForm(form), form);
+    delete form;
+    QCOMPARE(seen, nullptr);
 }
 
 QTEST_MAIN(TestThreadList)

@@ -1,0 +1,96 @@
+#include "download/AttemptOutcome.h"
+
+#include <algorithm>
+
+TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
+{
+    using Kind = TAttemptOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Stored:
+    case Kind::AlreadyThere:
+    case Kind::NameUnusable:
+    case Kind::TooLarge:
+        return TAttemptEnd::Finished;
+    case Kind::Answered: {
+        const int status = outcome.status;
+        const bool refusedForGood = status >= 400 && status <= 499 && status != 408 && status != 429;
+        return refusedForGood ? TAttemptEnd::Finished : TAttemptEnd::RetryLater;
+    }
+    case Kind::NetFailure:
+        switch (outcome.failure) {
+        case TNetFailure::Cancelled:
+            return TAttemptEnd::Cancelled;
+        case TNetFailure::BadUrl:
+        case TNetFailure::RefusedRedirect:
+            return TAttemptEnd::Finished;
+        default:
+            return TAttemptEnd::RetryLater;
+        }
+    case Kind::BodyCutShort:
+    case Kind::BodyTooLong:
+    case Kind::FolderUnwritable:
+    case Kind::DiskFull:
+        return TAttemptEnd::RetryLater;
+    case Kind::Cancelled:
+        return TAttemptEnd::Cancelled;
+    }
+    return TAttemptEnd::RetryLater;
+}
+
+bool IsPictureStatus(int status)
+{
+    return status >= 200 && status <= 299 && status != 206;
+}
+
+quint32 RetryDelayMs(int failures, std::optional<qint64> retryAfterSeconds)
+{
+    quint32 delay = FirstRetryDelayMs;
+    for (int n = 1; n < failures && delay < MaxRetryDelayMs; ++n)
+        delay *= 2;
+    delay = std::min(delay, MaxRetryDelayMs);
+    if (retryAfterSeconds && *retryAfterSeconds > 0) {
+        const qint64 asked = std::min<qint64>(*retryAfterSeconds, MaxRetryAfterMs / 1000) * 1000;
+        delay = std::max(delay, quint32(asked));
+    }
+    return delay;
+}
+
+bool TickReached(quint32 due, quint32 now)
+{
+    const quint32 ahead = due - now;
+    return ahead == 0 || ahead > MaxRetryAfterMs;
+}
+
+QString AttemptOutcomeText(const TAttemptOutcome &outcome)
+{
+    using Kind = TAttemptOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Stored:
+    case Kind::AlreadyThere:
+    case Kind::Cancelled:
+        return QString();
+    case Kind::Answered:
+        return outcome.status > 0 ? QStringLiteral("HTTP %1").arg(outcome.status)
+                                  : QStringLiteral("an unreadable status");
+    case Kind::NetFailure:
+        return outcome.detail;
+    case Kind::BodyCutShort:
+        return QStringLiteral("the answer ended early");
+    case Kind::BodyTooLong:
+        return QStringLiteral("more data than the server announced");
+    case Kind::FolderUnwritable:
+        return QStringLiteral("cannot write into the folder: ") + outcome.detail;
+    case Kind::DiskFull:
+        return QStringLiteral("the disk is full");
+    case Kind::NameUnusable:
+        return QStringLiteral("its name cannot be a file name");
+    case Kind::TooLarge:
+        return QStringLiteral("too large to download (2 GiB or more)");
+    }
+    return QString();
+}
+
+QString TimedNote(const QTime &at, const QString &words)
+{
+    return at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" \u2014 ") + words;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QTime>
+
+#include "download/InternetClient.h"
+
+// The decision that ends one attempt at a picture: what the attempt came to,
+// and whether the entry is then finished, waits to be tried again, or was
+// cancelled. Pure functions, callable from any thread.
+
+// How one attempt ended, as the download worker saw it.
+struct TAttemptOutcome
+{
+    enum class Kind {
+        Stored,           // the whole body is stored under the picture's name (an empty one too)
+        AlreadyThere,     // a file under the picture's name was there, or appeared before ours was renamed
+        Answered,         // the server's status (status, 0 when unreadable) means no picture was stored
+        NetFailure,       // no usable answer or body: see failure
+        BodyCutShort,     // the body ended before its announced length
+        BodyTooLong,      // the body ran past its announced length
+        FolderUnwritable, // the folder is gone or does not take the file
+        DiskFull,         // the file system has no room for the body
+        NameUnusable,     // the name the URL gives cannot be a file name
+        TooLarge,         // larger than an entry's counters hold (2 GiB)
+        Cancelled,        // CancelRequested ended it
+    };
+
+    Kind kind = Kind::Cancelled;
+    int status = 0;                          // Answered: the HTTP status
+    TNetFailure failure = TNetFailure::None; // NetFailure: why
+    QString detail;                          // NetFailure, FolderUnwritable: the reason in words
+};
+
+// The three ends of an attempt:
+// - Finished: the entry is dropped at the next dispatch. A body stored, a file
+//   already on disk, or a refusal that will not change: a 4xx status other
+//   than 408 and 429, a URL the client refuses as malformed, a redirect to a
+//   scheme other than http/https, a name that can never be a file name, a
+//   picture too large to count.
+// - RetryLater: the entry waits for its back-off and is tried again. Anything
+//   that may heal: no connection, timeouts, stalls, 5xx, 408, 429, other
+//   statuses that carry no picture (1xx, 206, unfollowed 3xx, unreadable),
+//   redirect loops, malformed answers, cut or overlong bodies, a folder that
+//   cannot be written, a full disk.
+// - Cancelled: nothing changes and nobody dispatches (Cancel holds until
+//   "Stop Checking!" and "Start Checking!").
+enum class TAttemptEnd { Finished, RetryLater, Cancelled };
+
+TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome);
+
+// True when a response with this status carries the picture: 2xx except 206,
+// which answers a range request this program never makes.
+bool IsPictureStatus(int status);
+
+// Back-off after failures in a row: 5 s after the first, doubling with each
+// further one (10 s, 20 s, 40 s, 80 s, 160 s, 320 s) up to 10 minutes. A
+// server's Retry-After is used instead when it asks for longer, up to 1 hour.
+inline constexpr quint32 FirstRetryDelayMs = 5 * 1000;
+inline constexpr quint32 MaxRetryDelayMs = 10 * 60 * 1000;
+inline constexpr quint32 MaxRetryAfterMs = 60 * 60 * 1000;
+
+// The wait before the next attempt after failures (>= 1) in a row, given the
+// server's Retry-After in seconds, if it sent a usable one.
+quint32 RetryDelayMs(int failures, std::optional<qint64> retryAfterSeconds);
+
+// True once the tick count now has reached due. Waits never exceed
+// MaxRetryAfterMs, so a due tick further ahead than that lies in the past
+// (across a wrap of the 32-bit count, or long ago).
+bool TickReached(quint32 due, quint32 now);
+
+// What went wrong, in plain words for the user ("HTTP 503", "connection
+// refused", "the disk is full"); empty for Stored, AlreadyThere and Cancelled.
+QString AttemptOutcomeText(const TAttemptOutcome &outcome);
+
+// A note for a row's tooltip: the wall-clock time, a dash and the words
+// ("12:03:10 — HTTP 503").
+QString TimedNote(const QTime &at, const QString &words);

@@ -1,0 +1,90 @@
+#include "download/DownloadWorkers.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#include "app/SharedState.h"
+#include "download/Dispatcher.h"
+#include "download/DownloadPicture.h"
+#include "download/Tpictodownload.h"
+
+namespace {
+
+std::atomic<int> runningWorkers{0};
+// Set on a download worker's thread while it still counts as running.
+thread_local bool countedIn = false;
+// A dispatch was refused because a worker still counted. Guarded by StateLock.
+bool dispatchOwed = false;
+
+} // namespace
+
+void RunDownloadWorker(std::shared_ptr<Tpictodownload> item)
+{
+    countedIn = true;
+    DownloadPicture(std::move(item));
+    bool owed = false;
+    {
+        // A closing dispatch has counted this worker out already. Without one,
+        // a dispatch refused while this worker still counted is made now; it
+        // counts the worker out in the step that may start the next one, as a
+        // closing dispatch does, so the worker touches nothing once counted out.
+        std::lock_guard lock(StateLock);
+        if (countedIn)
+            owed = std::exchange(dispatchOwed, false);
+        if (!owed)
+            CountOutCallingWorker();
+    }
+    if (owed)
+        StartNextDownload();
+}
+
+int RunningDownloadWorkers()
+{
+    return runningWorkers.load();
+}
+
+bool WaitForDownloadWorkers(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (runningWorkers.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void CountDownloadWorkerIn()
+{
+    runningWorkers.fetch_add(1);
+}
+
+void CountDownloadWorkerOut()
+{
+    runningWorkers.fetch_sub(1);
+}
+
+bool CallingWorkerCounted()
+{
+    return countedIn;
+}
+
+void CountOutCallingWorker()
+{
+    if (countedIn) {
+        countedIn = false;
+        runningWorkers.fetch_sub(1);
+    }
+}
+
+void OweDispatch()
+{
+    dispatchOwed = true;
+}
+
+void ClearOwedDispatch()
+{
+    dispatchOwed = false;
+}

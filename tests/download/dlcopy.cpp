@@ -1,0 +1,46 @@
+// One copy of the download code in a process of its own, for the test of two
+// copies of the program that fetch the same picture into one folder:
+//
+//     dlcopy URL FOLDER
+//
+// Runs one attempt at the picture and tells by its exit status how the entry
+// ended (see TCopyEnd).
+
+#include <cstdio>
+
+#include <QCoreApplication>
+
+#include "app/SharedState.h"
+#include "download/DownloadPicture.h"
+#include "download/Tpictodownload.h"
+#include "dlcopy.h"
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: dlcopy URL FOLDER\n");
+        return CopyUsage;
+    }
+    CreateSharedLists(nullptr);
+    CheckingStopped = true; // the attempt's closing dispatch starts nothing more
+    auto item = std::make_shared<Tpictodownload>(args[1], args[2]);
+    {
+        std::lock_guard lock(StateLock);
+        DownloadQueue->append({args[1], item});
+    }
+    DownloadPicture(item);
+
+    bool waiting;
+    qsizetype previewed;
+    {
+        std::lock_guard lock(StateLock);
+        waiting = item->Waiting;
+        previewed = PreviewList->size();
+    }
+    ReleaseSharedLists();
+    if (item->finished())
+        return previewed > 0 ? CopyStored : CopyFinished;
+    return waiting ? CopyWaiting : CopyUnfinished;
+}

@@ -1,0 +1,58 @@
+#include "watch/CheckNote.h"
+
+#include <QStringList>
+
+namespace {
+
+// Failures where the server did not answer, as opposed to an answer or an
+// address that is of no use.
+bool IsSilence(TNetFailure failure)
+{
+    switch (failure) {
+    case TNetFailure::NoConnection:
+    case TNetFailure::Timeout:
+    case TNetFailure::Stalled:
+    case TNetFailure::ConnectionLost:
+    case TNetFailure::BodyCutShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString PicturesText(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("no new pictures");
+    if (count == 1)
+        return QStringLiteral("1 new picture");
+    return QStringLiteral("%1 new pictures").arg(count);
+}
+
+} // namespace
+
+QString CheckResultText(const TCheckResult &result)
+{
+    if (!result.opened) {
+        if (result.cancelled || result.failure == TNetFailure::Cancelled)
+            return QStringLiteral("cancelled, nothing read");
+        return (IsSilence(result.failure) ? QStringLiteral("no answer from the server: ")
+                                          : QStringLiteral("page not read: ")) +
+               result.failureText;
+    }
+    if (result.gone)
+        return QStringLiteral("thread gone (404 page)");
+
+    QStringList parts;
+    if (result.status < 200 || result.status > 299)
+        parts.append(result.status > 0 ? QStringLiteral("HTTP %1").arg(result.status)
+                                       : QStringLiteral("unreadable status"));
+    if (result.newPictures > 0 || parts.isEmpty())
+        parts.append(PicturesText(result.newPictures));
+    QString text = parts.join(QStringLiteral(", "));
+    if (result.cancelled || result.failure == TNetFailure::Cancelled)
+        text += QStringLiteral(" (reading cancelled)");
+    else if (result.failure != TNetFailure::None)
+        text += QStringLiteral(" (page cut short: ") + result.failureText + QLatin1Char(')');
+    return text;
+}

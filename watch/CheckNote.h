@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "download/InternetClient.h"
+
+// What one check of a thread page came to, told in plain words for the
+// thread row's tooltip. Pure; callable from any thread.
+struct TCheckResult
+{
+    bool opened = false;                     // the page was opened: a response came
+    int status = 0;                          // its HTTP status; 0 when unreadable
+    bool gone = false;                       // the board's 404 page
+    qsizetype newPictures = 0;               // links queued by this check
+    bool cancelled = false;                  // reading was cancelled
+    TNetFailure failure = TNetFailure::None; // why the page could not be opened or read to its end
+    QString failureText;                     // the same in words
+};
+
+// "no answer from the server: connection refused", "HTTP 503", "3 new
+// pictures", "thread gone (404 page)", "1 new picture (page cut short: the
+// answer ended early)".
+QString CheckResultText(const TCheckResult &result);
