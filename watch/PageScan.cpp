@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <QSet>
 
@@ -40,9 +41,13 @@ QStringList ScanPageLinks(std::string_view page, std::string_view baseUrl, const
 
     QStringList found;
     const size_t length = page.size();
-    // The last link added, as the part after the base URL; none yet means the
-    // empty link, which only a link made of an empty base URL alone equals.
-    bool haveLast = false;
+    // The last link added, as text; it starts as the empty link. Links compare
+    // as the text they decode to (two links whose bytes differ only where they
+    // are not UTF-8 are equal), so that no link equals the one before it in
+    // the result. lastTail is the part after the base URL of the last link
+    // taken, whose text is always lastText: equal bytes need no decoding.
+    QString lastText;
+    bool haveTail = false;
     std::string_view lastTail;
     std::string link(baseUrl);
 
@@ -65,13 +70,16 @@ QStringList ScanPageLinks(std::string_view page, std::string_view baseUrl, const
         const std::string_view tail = page.substr(pos, end - pos);
         pos = end;
 
-        const bool sameAsLast = haveLast ? tail == lastTail : (baseUrl.empty() && tail.empty());
-        if (!sameAsLast) {
-            haveLast = true;
-            lastTail = tail;
+        if (!haveTail || tail != lastTail) {
             link.resize(baseUrl.size());
             link.append(tail);
-            found.append(QString::fromUtf8(link.data(), qsizetype(link.size())));
+            QString text = QString::fromUtf8(link.data(), qsizetype(link.size()));
+            if (text != lastText) {
+                lastText = text;
+                found.append(std::move(text));
+            }
+            haveTail = true;
+            lastTail = tail;
         }
         if (pos + 1 >= length)
             break;

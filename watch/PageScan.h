@@ -31,9 +31,11 @@ bool IsNotFoundPage(std::string_view page);
 // after the marker up to the next double quote. The page's last character is never
 // taken into a link, so a link without a closing quote runs to the
 // next-to-last character and a marker at the very end gives the base URL
-// alone. A link equal to the one found just before it is dropped; equal links
-// with another between them are both kept. The next search starts at the
-// closing quote.
+// alone. A link equal to the one found just before it is dropped (the scan
+// starts from the empty link); equal links with another between them are both
+// kept. Links compare as the text they decode to from UTF-8, where bytes that
+// are not UTF-8 become U+FFFD and a leading byte order mark goes. The next
+// search starts at the closing quote.
 //
 // cancel, when given, is polled before each search and before each link is
 // taken: once it is set the scan ends, keeping the links found so far (a link

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (apart from the program's g++ build)
-# and runs each for SECONDS on its seed corpus; prints one line per target with
-# its runs and executions per second. Exits non-zero when a target finds a
-# fault; the input that shows it is kept in BUILD/artifacts/<target>/.
+# in one build, then runs each for SECONDS on its seed corpus, one after the
+# other; prints the build time and one line per target with its runs,
+# executions per second and corpus size. Exits non-zero when the build fails
+# or a target finds a fault; the input that shows it is kept in
+# BUILD/artifacts/<target>/ (run BUILD/fuzz_<target> on it to see it again).
 #
-#     tests/fuzz/run.sh SECONDS [target...]     (default: every target)
+#     tests/fuzz/run.sh [SECONDS [target...]]   (default: 60 s, every target)
 #
-# BUILD is $QUORVEX_FUZZ_BUILD, or build-fuzz at the top of the tree. What the
-# runs add to a corpus stays in BUILD/corpus/<target>/; the seeds in the tree
-# are only read.
+# SECONDS 0 runs each target once over its seeds and saved corpus only, with
+# no new inputs: a quick check that nothing found before comes back.
+#
+# BUILD is $QUORVEX_FUZZ_BUILD, or build-fuzz at the top of the tree;
+# FUZZ_BUILD_JOBS sets the build's parallel jobs (default 2). What the runs add
+# to a corpus stays in BUILD/corpus/<target>/; the seeds in the tree are only
+# read.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-seconds=${1:?usage: tests/fuzz/run.sh SECONDS [target...]}
-shift
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+case $seconds in
+'' | *[!0-9]*)
+    echo "run.sh: SECONDS must be a whole number, not '$seconds'" >&2
+    exit 2
+    ;;
+esac
 build=${QUORVEX_FUZZ_BUILD:-$root/build-fuzz}
 
 if [ $# -gt 0 ]; then
@@ -24,9 +36,37 @@ else
         targets+=("$(basename "$(dirname "$source")")")
     done
 fi
+for target in "${targets[@]}"; do
+    if [ ! -f "$here/$target/fuzz_$target.cpp" ]; then
+        echo "run.sh: no fuzz target '$target' (tests/fuzz/$target/fuzz_$target.cpp)" >&2
+        exit 2
+    fi
+done
 
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}" >/dev/null
+# Allocation and free stacks of five frames: recording the full stack of every
+# allocation costs more than half the speed of the targets that build lists of
+# strings. A fault's own stack stays whole, and running the target on the
+# kept input alone gives the full report. A quarantine of 64 MB (instead of
+# 256) still holds thousands of inputs' worth of freed blocks, and keeps a
+# long run well below libFuzzer's 2 GB memory limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=5:quarantine_size_mb=64}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+
+mkdir -p "$build"
+started=$(date +%s)
+if ! { cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}"; } >"$build/build.log" 2>&1; then
+    tail -40 "$build/build.log"
+    echo "run.sh: the fuzz build failed (log: $build/build.log)" >&2
+    exit 1
+fi
+printf 'built %d fuzz targets in %d s\n' "${#targets[@]}" "$(($(date +%s) - started))"
+
+if [ "$seconds" -eq 0 ]; then
+    limit=(-runs=0)
+else
+    limit=(-max_total_time="$seconds")
+fi
 
 status=0
 for target in "${targets[@]}"; do
@@ -34,7 +74,7 @@ for target in "${targets[@]}"; do
     artifacts="$build/artifacts/$target"
     log="$build/$target.log"
     mkdir -p "$corpus" "$artifacts"
-    if "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    if "$build/fuzz_$target" "${limit[@]}" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$corpus" "$here/$target/corpus" >"$log" 2>&1; then
         result=ok
     else
@@ -43,11 +83,12 @@ for target in "${targets[@]}"; do
     fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    units=$(find "$corpus" -type f | wc -l)
-    printf '%-12s %s: %s runs in %s s, %s exec/s, %s inputs added to the corpus\n' \
-        "$target" "$result" "${runs:-?}" "$seconds" "${rate:-?}" "$units"
+    # The corpus as the run left it (after reduction): "corp: inputs/size".
+    kept=$(sed -n 's/.*DONE .* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\) .*/\1/p' "$log" | tail -1)
+    printf '%-12s %s: %s runs in %s s, %s exec/s, corpus %s (inputs/size)\n' \
+        "$target" "$result" "${runs:-?}" "$seconds" "${rate:-?}" "${kept:-?}"
     if [ "$result" = FAILED ]; then
-        grep -m5 -E 'check failed|ERROR|SUMMARY|Test unit written' "$log" || tail -20 "$log"
+        grep -m5 -E 'check failed|runtime error|ERROR|SUMMARY|Test unit written' "$log" || tail -20 "$log"
     fi
 done
 exit $status

@@ -87,6 +87,11 @@ void TestPageScan::scanPage_data()
         << QStringList{QString::fromUtf8(Base), link("src/1.jpg")};
     QTest::newRow("UTF-8 in a link") << anchor("src/\xc3\xa4.jpg") + "</a>"
                                      << QStringList{u"http://i.example.org/src/ä.jpg"_s};
+    // Links compare as the text they decode to: bytes that are not UTF-8
+    // both become U+FFFD, so the second link is the first one again.
+    QTest::newRow("adjacent links that decode alike")
+        << anchor("src/\xff.jpg") + anchor("src/\xfe.jpg") + anchor("src/\xc3\xa4.jpg") + "</a>"
+        << QStringList{u"http://i.example.org/src/\ufffd.jpg"_s, u"http://i.example.org/src/ä.jpg"_s};
 }
 
 void TestPageScan::scanPage()
@@ -108,6 +113,9 @@ void TestPageScan::emptyBaseUrl()
     // the scan starts from, so a leading empty link is dropped.
     QCOMPARE(scan("<a href=\"\"<a href=\"a.jpg\"<a href=\"\"</html>"_ba, QByteArray()),
              (QStringList{u"a.jpg"_s, QString()}));
+    // A link of a byte order mark alone decodes to nothing as well.
+    QCOMPARE(scan("<a href=\"\xef\xbb\xbf\"<a href=\"a.jpg\"</html>"_ba, QByteArray()),
+             QStringList{u"a.jpg"_s});
 }
 
 void TestPageScan::notFoundPage_data()
