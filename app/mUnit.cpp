@@ -22,9 +22,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "app/Anchors.h"
 #include "app/Settings.h"
+#include "preview/PictureView.h"
+#include "preview/ViewerState.h"
 #include "preview/settingsUnit.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
@@ -129,10 +132,14 @@ void TmainForm::buildControls()
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-    static const struct { int width; Qt::Alignment align; const char *text; } panels[7] = {
-        {100, Qt::AlignLeft, ""},  {150, Qt::AlignLeft, "PicsToDownload:"}, {110, Qt::AlignLeft, "Viewing:"},
-        {80, Qt::AlignHCenter, ""}, {100, Qt::AlignRight, ""},             {150, Qt::AlignLeft, ""},
-        {50, Qt::AlignLeft, ""},
+    static const struct { int width; Qt::Alignment align; const char *text; const char *role; } panels[7] = {
+        {100, Qt::AlignLeft, "", "Download speed"},
+        {150, Qt::AlignLeft, "PicsToDownload:", "Pictures to download"},
+        {110, Qt::AlignLeft, "Viewing:", "Position in the preview queue"},
+        {80, Qt::AlignHCenter, "", "Picture size"},
+        {100, Qt::AlignRight, "", "Picture folder"},
+        {150, Qt::AlignLeft, "", "Picture file"},
+        {50, Qt::AlignLeft, "", "Free disk space and running time"},
     };
     const QSize barDesign(DesignWidth, 19);
     int left = 0;
@@ -143,7 +150,8 @@ void TmainForm::buildControls()
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
-        label->setAccessibleName(QStringLiteral("Status panel %1").arg(i));
+        // Screen readers read a panel by what it shows: its text is its name.
+        label->setAccessibleDescription(QString::fromLatin1(panels[i].role));
         const QRect rect(left, 2, panels[i].width - 2, 17);
         StatusPanels[i] = label;
         if (i < 6) {
@@ -181,6 +189,7 @@ void TmainForm::buildControls()
     PicPanel->setWidgetResizable(true);
     PicPanel->setBackgroundRole(QPalette::Button); // button-face colour
     PicPanel->setAutoFillBackground(true);
+    PicPanel->viewport()->setBackgroundRole(QPalette::Button);
     auto *picArea = new QWidget;
     picArea->setObjectName(QStringLiteral("PicArea"));
     PicPanel->setWidget(picArea);
@@ -215,9 +224,11 @@ void TmainForm::buildControls()
     ButtonHide = makeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
     SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
     Button_PrevPic = makeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
-    SetAnchors(Button_PrevPic, {0, 384, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
+    // Designed at top 384, one pixel lower than the panel shows: their
+    // bottom edge would be cut off. One pixel higher they show whole.
+    SetAnchors(Button_PrevPic, {0, 383, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
     Button_NextPic = makeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
-    SetAnchors(Button_NextPic, {59, 384, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
+    SetAnchors(Button_NextPic, {59, 383, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
 
     // The folder label lies under the picture, which is drawn over it.
     lbl_picfolder = new QLabel(picArea);
@@ -231,17 +242,17 @@ void TmainForm::buildControls()
     lbl_picfolder->hide();
     SetAnchors(lbl_picfolder, {3, 351, 13, 50}, PicPanelDesign, akLeft | akBottom);
 
-    MainImage = new QLabel(picArea);
+    MainImage = new TPictureView(picArea);
     MainImage->setObjectName(QStringLiteral("MainImage"));
-    MainImage->setAlignment(Qt::AlignCenter);
-    MainImage->setAccessibleName(QStringLiteral("Picture"));
+    MainImage->setAccessibleDescription(QStringLiteral("Picture"));
     SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
     MainImage->raise();
-    MainImage->installEventFilter(this);
 
     PreviewTimer = new QTimer(this);
     PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
     PreviewTimer->setInterval(7000);
+    // The slideshow waits the seconds set, not a coarse timer's 5 % more or less.
+    PreviewTimer->setTimerType(Qt::PreciseTimer);
 
     TimerStatus = new QTimer(this);
     TimerStatus->setObjectName(QStringLiteral("TimerStatus"));
@@ -275,11 +286,11 @@ void TmainForm::buildMenus()
 }
 
 // Runs a command handler; an error it does not catch ends it with the standard error box.
-template <typename Handler> auto command(TmainForm *form, Handler handler)
+template <typename Handler, typename... Args> auto command(TmainForm *form, Handler handler, Args... args)
 {
-    return [form, handler] {
+    return [form, handler, args...] {
         try {
-            (form->*handler)();
+            (form->*handler)(args...);
         } catch (const TError &error) {
             ShowErrorBox(form, error.message());
         } catch (const std::exception &error) {
@@ -310,6 +321,13 @@ void TmainForm::connectHandlers()
     connect(url1, &QAction::triggered, this, command(this, &TmainForm::url1Click));
     connect(downloadfolder1, &QAction::triggered, this, command(this, &TmainForm::downloadfolder1Click));
 
+    connect(picPopupMenu, &QMenu::aboutToShow, this, command(this, &TmainForm::picPopupMenuPopup));
+    connect(ShellOpen1, &QAction::triggered, this, command(this, &TmainForm::ShellOpen1Click));
+    connect(OpenFolder1, &QAction::triggered, this, command(this, &TmainForm::OpenFolder1Click));
+    connect(Delete2, &QAction::triggered, this, command(this, &TmainForm::Delete2Click));
+    connect(Properties1, &QAction::triggered, this, command(this, &TmainForm::Properties1Click));
+    connect(showpath1, &QAction::triggered, this, command(this, &TmainForm::showpath1Click));
+
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
 }
@@ -332,11 +350,26 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
                 FormKeyDown(key->key(), key->modifiers());
         }
     }
+    if (event->type() == QEvent::Wheel) {
+        // The wheel steps the preview wherever it turns in the window and
+        // scrolls nothing.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
+            command(this, &TmainForm::wheelTurned, delta.y())();
+            return true;
+        }
+    }
+    if (watched == MainImage && event->type() == QEvent::MouseButtonPress)
+        command(this, &TmainForm::MainImageMouseDown, static_cast<QMouseEvent *>(event))();
     if (watched == MainImage && event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && MainImage->rect().contains(mouse->position().toPoint()))
             MainImageClick();
+        command(this, &TmainForm::MainImageMouseUp, mouse)();
     }
+    if (watched == PicPanel && event->type() == QEvent::Resize)
+        PicPanelResize();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -347,7 +380,10 @@ void TmainForm::FormCreate()
     CheckingStopped = false;
     SlideshowPaused = true;
     PreviewIndex = -1;
+    CurrentPicturePath.clear();
+    MenuPicturePath.clear();
 
+    createViewer();
     SettingsForm = new TSettingsForm(this);
 
     LoadSettings();
@@ -379,6 +415,7 @@ bool TmainForm::FormClose()
     SettingsForm = nullptr;
     TimerStatus->stop();
     PreviewTimer->stop();
+    stopViewer();
     return true;
 }
 

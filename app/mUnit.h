@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,8 +22,13 @@ class QStyleOptionViewItem;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QColor;
+class TPictureView;
 class TSettingsForm;
 class TThreadListView;
+struct TDecodedPicture;
+struct TPictureRequest;
+struct TViewerState;
 
 // The main window. Its handlers are defined beside their subsystems:
 // app/ (start-up, shutdown, keys, layout), download/ (Stop/Cancel, progress),
@@ -59,7 +66,7 @@ public:
     QPushButton *Button_PrevPic;
     QPushButton *Button_NextPic;
     QLabel *lbl_picfolder;
-    QLabel *MainImage;
+    TPictureView *MainImage;
 
     QTimer *PreviewTimer;
     QTimer *TimerStatus;
@@ -119,18 +126,43 @@ public:
     // Status timer.
     void TimerStatusTimer();
 
-    // Viewer.
+    // Viewer: stepping and the slideshow.
+    void ShowPicture(qint16 step);
     void Button_NextPicClick();
     void Button_PrevPicClick();
     void Button_PauseClick();
     void PreviewTimerTimer();
+    void FormMouseWheelDown();
+    void FormMouseWheelUp();
+
+    // Viewer: view modes and the picture menu.
+    void MainImageMouseUp(QMouseEvent *event);
+    void MainImageMouseDown(QMouseEvent *event);
+    void PicPanelResize();
+    void picPopupMenuPopup();
+    void ShellOpen1Click();
+    void OpenFolder1Click();
+    void Delete2Click();
+    void Properties1Click();
+    void showpath1Click();
+    // Fit mode (the start) or actual-size mode.
+    bool ActualSizeMode() const;
+
+    // Settings dialog, and the picture panel's colour it sets.
     void Button_SettingsClick();
+    void SetPicPanelColor(const QColor &color);
+    void ResetPicPanelColor();
+    QColor PicPanelColor() const;
 
     // TWindowPort
     QObject *context() override { return this; }
     void ShowDownloadProgress(int maximum, int position) override;
     void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) override;
     void ShowServerFileName(const QString &name) override;
+
+signals:
+    // A step's picture is on view (after ShowPicture filled the panels).
+    void PictureShown(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -140,6 +172,23 @@ private:
     void buildControls();
     void buildMenus();
     void connectHandlers();
+
+    // Viewer internals (preview/).
+    void createViewer();
+    void stopViewer();
+    void wheelTurned(int angleDelta);
+    TPictureRequest viewRequest(const QString &path) const;
+    void requestPicture(const QString &path);
+    void pictureDecoded(int kind, const TDecodedPicture &picture);
+    void applyPicture(const TDecodedPicture &picture);
+    void clearPicture();
+    void startMovie(const QString &path);
+    void stopMovie();
+    void fitImageToView();
+    void prepareNextPicture();
+    void layOutActualSize();
+    void placeImage(const QRect &rect);
+    std::unique_ptr<TViewerState> m_viewer;
 
     bool m_shutDown = false;
     const QEvent *m_lastKey = nullptr;

@@ -1,7 +1,12 @@
 // The main window's controls: designed geometry, anchoring, captions, status
 // panels, menus and the window-level keys.
 
+#include <functional>
+
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -15,10 +20,45 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "app/mUnit.h"
+#include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/ThreadListView.h"
+
+namespace {
+
+// The caption of the next modal dialog of class T that opens while action
+// runs; the dialog is closed at once.
+template <typename T> QString dialogCaption(const std::function<void()> &action)
+{
+    QString caption;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<T *>(widget);
+            if (dialog && dialog->isVisible()) {
+                caption = dialog->windowTitle();
+                if (dialog->windowHandle() && dialog->windowHandle()->title() != caption)
+                    caption += QStringLiteral(" (shown as ") + dialog->windowHandle()->title() + QLatin1Char(')');
+                dialog->reject();
+            }
+        }
+    });
+    poll.start();
+    action();
+    return caption;
+}
+
+QString accessibleName(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QStringLiteral("(none)");
+}
+
+} // namespace
 
 class tst_MainWindow : public QObject
 {
@@ -79,8 +119,9 @@ private slots:
         row("Button_Pause", {0, 344, 121, 20}, {0, 404, 121, 20});
         row("ButtonHide", {0, 366, 121, 15}, {0, 426, 121, 15});
         // Back and Next follow the thread panel's width: (123 div 2) - 2 = 59 each.
-        row("Button_PrevPic", {0, 384, 59, 18}, {0, 444, 59, 18});
-        row("Button_NextPic", {62, 384, 59, 18}, {62, 444, 59, 18});
+        // One pixel higher than the 384 they were drawn at, so that they show whole.
+        row("Button_PrevPic", {0, 383, 59, 18}, {0, 443, 59, 18});
+        row("Button_NextPic", {62, 383, 59, 18}, {62, 443, 59, 18});
         row("MainImage", {0, 0, 379, 401}, {0, 0, 479, 461});
     }
     void geometry()
@@ -99,13 +140,69 @@ private slots:
     {
         m_form->MainSplitter->setSizes({151, 351});
         QTRY_COMPARE(m_form->ThreadsPanel->width(), 151);
-        QCOMPARE(m_form->Button_PrevPic->geometry(), QRect(0, 384, 73, 18));
-        QCOMPARE(m_form->Button_NextPic->geometry(), QRect(76, 384, 73, 18));
+        QCOMPARE(m_form->Button_PrevPic->geometry(), QRect(0, 383, 73, 18));
+        QCOMPARE(m_form->Button_NextPic->geometry(), QRect(76, 383, 73, 18));
+    }
+
+    // Every control of the thread panel lies inside it: none is cut off at
+    // the designed size, nor after the window grew or shrank to its minimum.
+    void threadPanelControlsShowWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("designed") << QSize(521, 460);
+        QTest::newRow("grown") << QSize(700, 600);
+        QTest::newRow("minimum") << QSize(233 - 16, 291 - 38);
+    }
+    void threadPanelControlsShowWhole()
+    {
+        QFETCH(QSize, window);
+        m_form->resize(window);
+        QTRY_COMPARE(m_form->size(), window);
+        QTRY_COMPARE(m_form->ThreadsPanel->height(), m_form->MainPanel->height());
+        const QRect panel = m_form->ThreadsPanel->rect();
+        for (QWidget *child : m_form->ThreadsPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden() || child->objectName().isEmpty())
+                continue;
+            QVERIFY2(panel.contains(child->geometry()),
+                     qPrintable(child->objectName() + QStringLiteral(" at ") +
+                                QString::number(child->y() + child->height()) + QStringLiteral(" of ") +
+                                QString::number(panel.height())));
+        }
+    }
+
+    // The captions are exactly the designed ones, with nothing appended.
+    void captions()
+    {
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Quorvex v1.3"));
+        QCOMPARE(m_form->windowHandle()->title(), QStringLiteral("Quorvex v1.3"));
+        QCOMPARE(dialogCaption<QDialog>([this] { m_form->Button_addthread->click(); }), QStringLiteral("Add.."));
+        QCOMPARE(dialogCaption<QDialog>([this] { m_form->Button_Settings->click(); }),
+                 QStringLiteral("Settings.."));
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::No);
+        m_form->close();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().caption, QStringLiteral("Close?"));
+    }
+
+    // A status panel is read by what it shows.
+    void statusPanelsReadByTheirText()
+    {
+        m_form->TimerStatusTimer();
+        for (QLabel *panel : m_form->StatusPanels)
+            QCOMPARE(accessibleName(panel), panel->text());
+        QVERIFY(m_form->StatusPanels[1]->text().startsWith(QStringLiteral("PicsToDownload: ")));
+        m_form->StatusPanels[5]->setText(QStringLiteral("picture.jpg"));
+        QCOMPARE(accessibleName(m_form->StatusPanels[5]), QStringLiteral("picture.jpg"));
+        QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(m_form->MainImage);
+        QVERIFY(picture);
+        QCOMPARE(picture->role(), QAccessible::Graphic);
     }
 
     void captionsFit()
     {
-        const QList<QPushButton *> buttons = m_form->findChildren<QPushButton *>();
+        QList<QPushButton *> buttons = m_form->findChildren<QPushButton *>();
+        buttons.removeIf([this](QPushButton *button) { return button->window() != m_form.get(); });
         QCOMPARE(buttons.size(), 8);
         for (QPushButton *button : buttons) {
             const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 4;

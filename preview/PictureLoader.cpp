@@ -1,0 +1,224 @@
+#include "preview/PictureLoader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include "preview/PixelBufferPool.h"
+
+namespace {
+
+struct TJob
+{
+    int kind = TPictureLoader::ShowJob;
+    TPictureRequest request;
+    // Set for a rescale: the picture to fit into request.box.
+    std::shared_ptr<const TDecodedPicture> source;
+};
+
+// How long destroying the loader waits for decodes still running.
+constexpr auto DrainTimeout = std::chrono::seconds(2);
+
+} // namespace
+
+// Results go back through a list under the mutex and a counter file the
+// window's event loop watches, not through Qt's event queue: its locks are
+// invisible to ThreadSanitizer, this way every hand-over is checked.
+struct TLoaderShared
+{
+    struct TResult
+    {
+        int kind;
+        TDecodedPicture picture;
+    };
+
+    std::mutex mutex;
+    std::condition_variable idle;
+    bool receiving = true; // false once the loader is gone
+    std::deque<TJob> queue; // at most one job of each kind
+    std::vector<TPictureRequest> running;
+    std::deque<TResult> results;
+    int workers = 0;
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    const std::shared_ptr<TPixelBufferPool> pool = TPixelBufferPool::Create();
+
+    ~TLoaderShared()
+    {
+        if (wake >= 0)
+            close(wake);
+    }
+};
+
+namespace {
+
+// Takes the most urgent queued job. Called with the mutex held.
+bool takeJob(TLoaderShared &shared, TJob &job)
+{
+    if (shared.queue.empty() || !shared.receiving)
+        return false;
+    auto best = shared.queue.begin();
+    for (auto it = shared.queue.begin(); it != shared.queue.end(); ++it)
+        if (it->kind < best->kind)
+            best = it;
+    job = std::move(*best);
+    shared.queue.erase(best);
+    shared.running.push_back(job.request);
+    return true;
+}
+
+// Hands a result to the loader. Called with the mutex held.
+void deliver(TLoaderShared &shared, int kind, TDecodedPicture &&picture)
+{
+    if (!shared.receiving)
+        return;
+    shared.results.push_back({kind, std::move(picture)});
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = write(shared.wake, &one, sizeof one);
+}
+
+void work(std::shared_ptr<TLoaderShared> shared)
+{
+    // Scheduled as batch work: its full share of the processor, but the
+    // window's thread goes first when it wakes, so decoding on every core
+    // does not hold up painting and input.
+    const sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    for (;;) {
+        TJob job;
+        {
+            std::lock_guard lock(shared->mutex);
+            if (!takeJob(*shared, job)) {
+                --shared->workers;
+                shared->idle.notify_all();
+                return;
+            }
+        }
+        TDecodedPicture picture = job.source ? RescalePicture(*job.source, job.request.box)
+                                             : DecodePicture(job.request, shared->pool.get());
+        picture.image = shared->pool->Adopt(picture.image);
+        job.source.reset();
+        std::lock_guard lock(shared->mutex);
+        const auto it = std::find(shared->running.begin(), shared->running.end(), job.request);
+        if (it != shared->running.end())
+            shared->running.erase(it);
+        deliver(*shared, job.kind, std::move(picture));
+    }
+}
+
+// Queues job and starts a worker when fewer run than there are jobs.
+void enqueue(const std::shared_ptr<TLoaderShared> &shared, TJob job)
+{
+    std::lock_guard lock(shared->mutex);
+    for (auto it = shared->queue.begin(); it != shared->queue.end(); ++it)
+        if (it->kind == job.kind) {
+            shared->queue.erase(it);
+            break;
+        }
+    const int kind = job.kind;
+    const TPictureRequest request = job.request;
+    shared->queue.push_back(std::move(job));
+    const int wanted = int(qMin<qsizetype>(TPictureLoader::MaxWorkers,
+                                           qsizetype(shared->running.size() + shared->queue.size())));
+    if (shared->workers >= wanted)
+        return;
+    try {
+        std::thread(work, shared).detach();
+        ++shared->workers;
+    } catch (const std::system_error &) {
+        // No thread to be had now: with no worker left to take the job, it
+        // fails like an undecodable picture; the next step asks again.
+        if (shared->workers > 0)
+            return;
+        shared->queue.clear();
+        TDecodedPicture failed;
+        failed.request = request;
+        deliver(*shared, kind, std::move(failed));
+    }
+}
+
+} // namespace
+
+TPictureLoader::TPictureLoader(QObject *parent) : QObject(parent), m_shared(std::make_shared<TLoaderShared>())
+{
+    // One spare does: the picture a step leaves behind lends its buffer to
+    // the next one decoded.
+    m_shared->pool->SetSpares(1);
+    auto *notifier = new QSocketNotifier(m_shared->wake, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TPictureLoader::takeResults);
+}
+
+TPictureLoader::~TPictureLoader()
+{
+    std::deque<TLoaderShared::TResult> dropped;
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->receiving = false;
+    m_shared->queue.clear();
+    dropped.swap(m_shared->results);
+    m_shared->idle.wait_for(lock, DrainTimeout, [this] { return m_shared->workers == 0; });
+}
+
+void TPictureLoader::takeResults()
+{
+    quint64 count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_shared->wake, &count, sizeof count);
+    std::deque<TLoaderShared::TResult> results;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        results.swap(m_shared->results);
+    }
+    const QPointer<TPictureLoader> self(this);
+    for (const TLoaderShared::TResult &result : results) {
+        emit Decoded(result.kind, result.picture);
+        if (!self)
+            return; // a receiver destroyed the loader
+    }
+}
+
+void TPictureLoader::Submit(TJobKind kind, const TPictureRequest &request)
+{
+    enqueue(m_shared, TJob{kind, request, nullptr});
+}
+
+void TPictureLoader::SubmitRescale(TJobKind kind, const TDecodedPicture &source, const QSize &box)
+{
+    TPictureRequest request = source.request;
+    request.box = box;
+    enqueue(m_shared, TJob{kind, request, std::make_shared<const TDecodedPicture>(source)});
+}
+
+bool TPictureLoader::Busy(const TPictureRequest &request) const
+{
+    std::lock_guard lock(m_shared->mutex);
+    for (const TJob &job : m_shared->queue)
+        if (job.request == request)
+            return true;
+    return std::find(m_shared->running.begin(), m_shared->running.end(), request) != m_shared->running.end();
+}
+
+void TPictureLoader::DropQueued()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->queue.clear();
+}
+
+void TPictureLoader::FreeSpareBuffers()
+{
+    m_shared->pool->FreeSpares();
+}
+
+qsizetype TPictureLoader::SpareBufferBytes() const
+{
+    return m_shared->pool->SpareBytes();
+}

@@ -1,0 +1,174 @@
+#include "preview/PixelBufferPool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include <sys/mman.h>
+
+namespace {
+
+constexpr qsizetype HugePage = qsizetype(2) << 20;
+
+struct TPooledImageInfo
+{
+    std::weak_ptr<TPixelBufferPool> pool;
+    uchar *data;
+    qsizetype capacity;
+};
+
+// Hands buffers back to the system, the big ones on a thread of their own.
+template <typename Buffers> void freeElsewhere(Buffers buffers)
+{
+    const auto small = std::partition(buffers.begin(), buffers.end(), [](const auto &buffer) {
+        return buffer.capacity >= TPixelBufferPool::BigImageBytes;
+    });
+    for (auto it = small; it != buffers.end(); ++it)
+        std::free(it->data);
+    buffers.erase(small, buffers.end());
+    if (buffers.empty())
+        return;
+    try {
+        std::thread([buffers = std::move(buffers)] {
+            for (const auto &buffer : buffers)
+                std::free(buffer.data);
+        }).detach();
+    } catch (const std::system_error &) {
+        for (const auto &buffer : buffers)
+            std::free(buffer.data);
+    }
+}
+
+} // namespace
+
+qsizetype TPixelBufferPool::CapacityFor(qsizetype bytes)
+{
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+std::shared_ptr<TPixelBufferPool> TPixelBufferPool::Create()
+{
+    return std::shared_ptr<TPixelBufferPool>(new TPixelBufferPool);
+}
+
+TPixelBufferPool::~TPixelBufferPool()
+{
+    freeElsewhere(std::move(m_free));
+}
+
+QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
+{
+    const qsizetype needed = qsizetype(size.width()) * size.height() * 4;
+    if (needed <= 0 || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied))
+        return QImage();
+    TBuffer buffer;
+    {
+        std::lock_guard lock(m_mutex);
+        // The smallest spare that is big enough.
+        auto chosen = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it)
+            if (it->capacity >= needed && (chosen == m_free.end() || it->capacity < chosen->capacity))
+                chosen = it;
+        if (chosen != m_free.end()) {
+            buffer = *chosen;
+            m_free.erase(chosen);
+        }
+    }
+    if (!buffer.data) {
+        // In huge pages where the system has them: a fresh buffer is then
+        // touched first (and given back) in a few hundred steps, not in tens
+        // of thousands, which on a virtual machine costs more than decoding.
+        const qsizetype bytes = CapacityFor(needed);
+        buffer.data = static_cast<uchar *>(std::aligned_alloc(size_t(HugePage), size_t(bytes)));
+        if (!buffer.data)
+            return QImage();
+        ::madvise(buffer.data, size_t(bytes), MADV_HUGEPAGE);
+        buffer.capacity = bytes;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_owned.push_back(buffer.data);
+    }
+    auto *info = new TPooledImageInfo{weak_from_this(), buffer.data, buffer.capacity};
+    return QImage(buffer.data, size.width(), size.height(), qsizetype(size.width()) * 4, format,
+                  &TPixelBufferPool::releaseImage, info);
+}
+
+QImage TPixelBufferPool::Adopt(const QImage &image)
+{
+    if (image.isNull() || image.sizeInBytes() < BigImageBytes)
+        return image;
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_owned.begin(), m_owned.end(), image.constBits()) != m_owned.end())
+            return image;
+    }
+    QImage copy = Take(image.size(), image.format());
+    if (copy.isNull() || copy.bytesPerLine() != image.bytesPerLine())
+        return QImage();
+    std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
+    return copy;
+}
+
+void TPixelBufferPool::releaseImage(void *opaque)
+{
+    auto *info = static_cast<TPooledImageInfo *>(opaque);
+    if (const std::shared_ptr<TPixelBufferPool> pool = info->pool.lock())
+        pool->give({info->data, info->capacity});
+    else
+        freeElsewhere(std::vector<TBuffer>{{info->data, info->capacity}});
+    delete info;
+}
+
+void TPixelBufferPool::give(TBuffer buffer)
+{
+    std::vector<TBuffer> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_owned.erase(std::remove(m_owned.begin(), m_owned.end(), buffer.data), m_owned.end());
+        m_free.push_back(buffer);
+        // Keep the biggest ones.
+        std::sort(m_free.begin(), m_free.end(),
+                  [](const TBuffer &a, const TBuffer &b) { return a.capacity > b.capacity; });
+        while (int(m_free.size()) > m_spares) {
+            dropped.push_back(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    freeElsewhere(std::move(dropped));
+}
+
+void TPixelBufferPool::SetSpares(int spares)
+{
+    std::vector<TBuffer> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_spares = qMax(0, spares);
+        while (int(m_free.size()) > m_spares) {
+            dropped.push_back(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    freeElsewhere(std::move(dropped));
+}
+
+void TPixelBufferPool::FreeSpares()
+{
+    std::vector<TBuffer> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_free);
+    }
+    freeElsewhere(std::move(dropped));
+}
+
+qsizetype TPixelBufferPool::SpareBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    qsizetype total = 0;
+    for (const TBuffer &buffer : m_free)
+        total += buffer.capacity;
+    return total;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+class QImage;
+
+// Picture files made by the tests, written with Qt's own writers (and a small
+// GIF writer of ours, since Qt writes no GIF).
+
+// A picture of the given size: a filled field in color with a one-pixel
+// black frame, written in the format its extension names (jpg, jpeg, png,
+// bmp, ico, webp, case-insensitive). Returns path, or an empty text when
+// writing failed.
+QString WritePicture(const QString &path, const QSize &size, const QColor &color);
+
+// An image like the ones WritePicture writes.
+QImage FramedImage(const QSize &size, const QColor &color);
+
+// An animated GIF, looping for ever, one frame per color (each a filled field
+// of that color), shown for delayCs hundredths of a second each.
+QString WriteAnimatedGif(const QString &path, const QSize &size, const QList<QColor> &colors, int delayCs);
+// The same with frames of any content, all of the first frame's size, in the
+// colours of a 6 x 6 x 6 cube.
+QString WriteAnimatedGif(const QString &path, const QList<QImage> &frames, int delayCs);
+
+// A file that starts like a JPEG and goes on with bytes no decoder takes.
+QString WriteDamagedJpeg(const QString &path);
+
+// Raw bytes to a file.
+bool WriteBytes(const QString &path, const QByteArray &bytes);
+// The bytes a picture of WritePicture's kind would have as a JPEG.
+QByteArray JpegBytes(const QSize &size, const QColor &color);

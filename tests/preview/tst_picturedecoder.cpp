@@ -1,0 +1,310 @@
+// Decoding the viewer's pictures: which files count as pictures, the fitted
+// size, the formats at full and fitted size, damaged and truncated files, and
+// the reuse of big pixel buffers. (A damaged JPEG makes Qt's reader warn.)
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "PictureFiles.h"
+#include "preview/ImageScale.h"
+#include "preview/PictureDecoder.h"
+#include "preview/PixelBufferPool.h"
+
+namespace {
+
+const QColor Green(40, 200, 60);
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class tst_PictureDecoder : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void registered_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("registered");
+        for (const char *name : {"a.bmp", "a.ico", "a.jpg", "a.jpeg", "a.gif", "a.png", "a.webp", "A.JPG", "b.Png",
+                                 "/x.y/a.GiF", "a.tar.jpeg"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char *name : {"a.emf", "a.wmf", "a.tif", "a.tiff", "a.svg", "a", "jpg", "a.jpg.part", "a.jpg~"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+    }
+    void registered()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, registered);
+        QCOMPARE(IsRegisteredPictureFile(path), registered);
+    }
+
+    void fitSize_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("fits") << QSize(100, 50) << QSize(379, 401) << QSize(100, 50);
+        QTest::newRow("equal") << QSize(379, 401) << QSize(379, 401) << QSize(379, 401);
+        QTest::newRow("one pixel wider") << QSize(380, 100) << QSize(379, 401) << QSize(379, 99);
+        QTest::newRow("width limits") << QSize(6000, 4000) << QSize(800, 600) << QSize(800, 533);
+        QTest::newRow("height limits") << QSize(4000, 6000) << QSize(800, 600) << QSize(400, 600);
+        QTest::newRow("sliver") << QSize(10000, 3) << QSize(100, 100) << QSize(100, 1);
+        QTest::newRow("empty box") << QSize(10, 10) << QSize(0, 0) << QSize(1, 1);
+        QTest::newRow("no picture") << QSize(0, 0) << QSize(100, 100) << QSize(0, 0);
+    }
+    void fitSize()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, box);
+        QFETCH(QSize, fitted);
+        QCOMPARE(FitSize(picture, box), fitted);
+    }
+
+    // Every format at full size and fitted into a box; the image is drawn
+    // without conversion (RGB32, or premultiplied where there is alpha).
+    void formats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("imageSize");
+        const QSize full;
+        for (const char *name : {"p.jpg", "p.png", "p.bmp", "p.webp", "p.ico", "p.gif"}) {
+            QTest::addRow("%s full", name) << QString::fromLatin1(name) << full << QSize(200, 100);
+            QTest::addRow("%s fitted", name) << QString::fromLatin1(name) << QSize(50, 50) << QSize(50, 25);
+            QTest::addRow("%s in a big box", name) << QString::fromLatin1(name) << QSize(500, 500) << QSize(200, 100);
+        }
+    }
+    void formats()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, box);
+        QFETCH(QSize, imageSize);
+        const QString path = file(name);
+        if (name.endsWith(QLatin1String(".gif")))
+            QVERIFY(!WriteAnimatedGif(path, QSize(200, 100), {Green}, 10).isEmpty());
+        else
+            QVERIFY(!WritePicture(path, QSize(200, 100), Green).isEmpty());
+        const TDecodedPicture picture = DecodePicture({path, box});
+        QVERIFY(picture.ok);
+        QCOMPARE(picture.request.path, path);
+        QCOMPARE(picture.request.box, box);
+        QCOMPARE(picture.pictureSize, QSize(200, 100));
+        QCOMPARE(picture.image.size(), imageSize);
+        // Icons come with an alpha channel.
+        QCOMPARE(picture.image.format(), name.endsWith(QLatin1String(".ico")) ? QImage::Format_ARGB32_Premultiplied
+                                                                             : QImage::Format_RGB32);
+        QVERIFY(!picture.animated);
+        QCOMPARE(picture.stamp.size, QFileInfo(path).size());
+        QCOMPARE(picture.stamp.modifiedNs / 1000000, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        const QColor centre = picture.image.pixelColor(picture.image.rect().center());
+        QVERIFY2(near(centre, Green, 16), qPrintable(centre.name()));
+    }
+
+    // Area averaging: each new pixel is the mean of what it covers.
+    void scaledByArea()
+    {
+        QImage stripes(4, 2, QImage::Format_RGB32);
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 2; ++y)
+                stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        const QImage half = ScaledByArea(stripes, QSize(2, 1));
+        QCOMPARE(half.size(), QSize(2, 1));
+        QCOMPARE(half.pixelColor(0, 0), QColor(128, 128, 128));
+        QCOMPARE(half.pixelColor(1, 0), QColor(128, 128, 128));
+        // Three to two: the middle source pixel is shared half and half.
+        QImage three(3, 1, QImage::Format_RGB32);
+        three.setPixel(0, 0, qRgb(90, 0, 0));
+        three.setPixel(1, 0, qRgb(30, 0, 0));
+        three.setPixel(2, 0, qRgb(0, 0, 60));
+        const QImage two = ScaledByArea(three, QSize(2, 1));
+        QCOMPARE(two.pixelColor(0, 0), QColor(70, 0, 0));  // (2 * 90 + 30) / 3
+        QCOMPARE(two.pixelColor(1, 0), QColor(10, 0, 40)); // (30 + 2 * 0) / 3, (0 + 2 * 60) / 3
+        // Alpha stays premultiplied; other formats come out as 4-byte pixels.
+        QImage clear(8, 8, QImage::Format_ARGB32);
+        clear.fill(QColor(255, 0, 0, 0));
+        QCOMPARE(ScaledByArea(clear, QSize(2, 2)).format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(ScaledByArea(clear, QSize(2, 2)).pixelColor(1, 1).alpha(), 0);
+        QImage grey(6, 6, QImage::Format_Grayscale8);
+        grey.fill(QColor(100, 100, 100));
+        QCOMPARE(ScaledByArea(grey, QSize(3, 3)).pixelColor(2, 2), QColor(100, 100, 100));
+        QVERIFY(ScaledByArea(stripes, QSize(0, 1)).isNull());
+    }
+
+    // A big JPEG fitted: scaled inside the decoder, then to the exact size.
+    void bigJpegFitted()
+    {
+        const QString path = WritePicture(file(QStringLiteral("big.jpg")), QSize(3000, 2000), Green);
+        QVERIFY(!path.isEmpty());
+        const TDecodedPicture picture = DecodePicture({path, QSize(379, 401)});
+        QVERIFY(picture.ok);
+        QCOMPARE(picture.pictureSize, QSize(3000, 2000));
+        QCOMPARE(picture.image.size(), QSize(379, 252));
+        QVERIFY(near(picture.image.pixelColor(190, 126), Green));
+        // The one-pixel frame survives as a darker edge.
+        QVERIFY(picture.image.pixelColor(190, 0).green() < Green.green());
+    }
+
+    void alphaKept()
+    {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        const QString path = file(QStringLiteral("alpha.png"));
+        QVERIFY(image.save(path));
+        const TDecodedPicture picture = DecodePicture({path, QSize()});
+        QVERIFY(picture.ok);
+        QCOMPARE(picture.image.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(picture.image.pixelColor(5, 5).alpha(), 0);
+    }
+
+    void animation()
+    {
+        const QString two = WriteAnimatedGif(file(QStringLiteral("two.gif")), QSize(30, 20), {Green, Qt::blue}, 5);
+        const QString one = WriteAnimatedGif(file(QStringLiteral("one.gif")), QSize(30, 20), {Green}, 5);
+        QVERIFY(DecodePicture({two, QSize()}).animated);
+        QVERIFY(!DecodePicture({one, QSize()}).animated);
+    }
+
+    // What cannot be shown comes back not ok, with no image.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: see the test
+        QTest::newRow("damaged jpeg") << QStringLiteral("damaged.jpg") << QByteArray();
+        QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
+        QTest::newRow("empty") << QStringLiteral("empty.png") << QByteArray("");
+        QTest::newRow("text as png") << QStringLiteral("text.png") << QByteArray("not a picture at all");
+        QTest::newRow("emf") << QStringLiteral("a.emf") << QByteArray(88, '\x01');
+        QTest::newRow("jpeg named tiff") << QStringLiteral("a.tiff") << JpegBytes(QSize(8, 8), Green);
+        QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
+    }
+    void failures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const QString path = file(name);
+        if (name == QLatin1String("damaged.jpg"))
+            QVERIFY(!WriteDamagedJpeg(path).isEmpty());
+        else if (name == QLatin1String("folder.png"))
+            QVERIFY(QDir().mkpath(path));
+        else if (!bytes.isNull())
+            QVERIFY(WriteBytes(path, bytes));
+        for (const QSize box : {QSize(), QSize(100, 100)}) {
+            const TDecodedPicture picture = DecodePicture({path, box});
+            QVERIFY(!picture.ok);
+            QVERIFY(picture.image.isNull());
+        }
+    }
+
+    // A JPEG cut short (an interrupted copy) still shows what it has.
+    void truncatedJpegShows()
+    {
+        const QByteArray whole = JpegBytes(QSize(300, 200), Green);
+        const QString path = file(QStringLiteral("half.jpg"));
+        QVERIFY(WriteBytes(path, whole.left(whole.size() / 2)));
+        const TDecodedPicture picture = DecodePicture({path, QSize()});
+        QVERIFY(picture.ok);
+        QCOMPARE(picture.image.size(), QSize(300, 200));
+        QVERIFY(near(picture.image.pixelColor(150, 10), Green));
+    }
+
+    // Only shrinks, from memory: a box asking for more keeps the image.
+    void rescale()
+    {
+        const QString path = WritePicture(file(QStringLiteral("rescale.png")), QSize(400, 200), Green);
+        const TDecodedPicture full = DecodePicture({path, QSize()});
+        const TDecodedPicture smaller = RescalePicture(full, QSize(100, 100));
+        QCOMPARE(smaller.image.size(), QSize(100, 50));
+        QCOMPARE(smaller.request.box, QSize(100, 100));
+        QCOMPARE(smaller.pictureSize, QSize(400, 200));
+        const TDecodedPicture bigger = RescalePicture(smaller, QSize(300, 300));
+        QCOMPARE(bigger.image.size(), QSize(100, 50));
+        QVERIFY(bigger.ok);
+    }
+
+    // A big full-size JPEG is decoded into the buffer of the one dropped
+    // before; other big images are copied into the pool's memory.
+    void buffersReused()
+    {
+        const QString path = WritePicture(file(QStringLiteral("pool.jpg")), QSize(1200, 1000), Green);
+        const qsizetype bytes = TPixelBufferPool::CapacityFor(1200 * 1000 * 4);
+        const auto pool = TPixelBufferPool::Create();
+        pool->SetSpares(2);
+        const uchar *first = nullptr;
+        {
+            const TDecodedPicture picture = DecodePicture({path, QSize()}, pool.get());
+            QVERIFY(picture.ok);
+            first = picture.image.constBits();
+            QCOMPARE(pool->SpareBytes(), 0);
+        }
+        QCOMPARE(pool->SpareBytes(), bytes);
+        const TDecodedPicture again = DecodePicture({path, QSize()}, pool.get());
+        QCOMPARE(again.image.constBits(), first);
+        QCOMPARE(pool->SpareBytes(), 0);
+
+        const QString png = WritePicture(file(QStringLiteral("pool.png")), QSize(1200, 1000), Green);
+        {
+            const TDecodedPicture picture = DecodePicture({png, QSize()}, pool.get());
+            QVERIFY(picture.ok);
+            QCOMPARE(picture.image.pixelColor(600, 500), Green);
+        }
+        QCOMPARE(pool->SpareBytes(), bytes);
+        // Small images stay out of it.
+        const TDecodedPicture fitted = DecodePicture({path, QSize(64, 64)}, pool.get());
+        QCOMPARE(fitted.image.size(), QSize(64, 53));
+        QCOMPARE(pool->Adopt(fitted.image).constBits(), fitted.image.constBits());
+        QCOMPARE(pool->SpareBytes(), bytes);
+        pool->FreeSpares();
+        QCOMPARE(pool->SpareBytes(), 0);
+    }
+
+    // The spares kept are the biggest; fewer spares free the rest.
+    void spares()
+    {
+        const auto pool = TPixelBufferPool::Create();
+        pool->SetSpares(2);
+        const QSize big(1100, 1000), bigger(2000, 1000), small(1000, 1100);
+        QImage a = pool->Take(big, QImage::Format_RGB32), b = pool->Take(bigger, QImage::Format_RGB32),
+               c = pool->Take(small, QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(c.format(), QImage::Format_ARGB32_Premultiplied);
+        a = b = c = QImage();
+        const qsizetype bigBytes = TPixelBufferPool::CapacityFor(1100 * 1000 * 4);
+        const qsizetype biggerBytes = TPixelBufferPool::CapacityFor(2000 * 1000 * 4);
+        QCOMPARE(pool->SpareBytes(), bigBytes + biggerBytes);
+        // A smaller picture fits into a bigger spare: the smallest that is big enough.
+        const QImage reused = pool->Take(QSize(1000, 1000), QImage::Format_RGB32);
+        QCOMPARE(pool->SpareBytes(), biggerBytes);
+        pool->SetSpares(0);
+        QCOMPARE(pool->SpareBytes(), 0);
+        QVERIFY(!reused.isNull());
+        QVERIFY(pool->Take(QSize(10, 10), QImage::Format_Indexed8).isNull());
+    }
+
+    // An image may outlive its pool.
+    void imageOutlivesPool()
+    {
+        QImage image;
+        {
+            const auto pool = TPixelBufferPool::Create();
+            image = pool->Take(QSize(1024, 1024), QImage::Format_RGB32);
+            image.fill(Qt::red);
+        }
+        QCOMPARE(image.pixelColor(3, 3), QColor(Qt::red));
+    }
+};
+
+QTEST_MAIN(tst_PictureDecoder)
+#include "tst_picturedecoder.moc"
