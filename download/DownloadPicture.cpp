@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
@@ -15,6 +14,7 @@
 #include "download/ProgressRelay.h"
 #include "download/ResponseRules.h"
 #include "download/Tpictodownload.h"
+#include "util/FileNames.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
 
@@ -143,9 +143,10 @@ std::optional<qint64> AskedWait(const TInternetClient &client)
 // The road of one picture, from the file test to the preview list.
 TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 {
-    // A file under the picture's name stands for a finished picture.
+    // A file under the picture's name stands for a finished picture. The
+    // folder is asked by its bytes: its name need not be UTF-8.
     const QString urlName = FileNameFromUrl(item.Url);
-    if (IsSavableName(urlName) && QFileInfo(item.Folder + urlName).isFile())
+    if (IsSavableName(urlName) && IsRegularFile(item.Folder + urlName))
         return Ended(Kind::AlreadyThere);
 
     // Every attempt counts from zero.
@@ -154,7 +155,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     if (CancelRequested)
         return Ended(Kind::Cancelled);
     // A folder that has gone takes no picture: no request until it is back.
-    if (!QFileInfo(item.Folder).isDir())
+    if (!IsFolder(item.Folder))
         return FileEnded(TFileFault::Folder, ENOENT);
 
     // The request. The speed counts from here, connection time included.

@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <QRandomGenerator>
+
+#include "util/FileNames.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TFileFault FaultOf(int error)
     }
 }
 
-bool IsRegularFile(const QByteArray &path)
+bool IsRegularFileAt(const QByteArray &path)
 {
     struct stat info;
     return stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
@@ -64,8 +65,9 @@ TFileFault TPartFile::Fail(int error)
 
 TFileFault TPartFile::Create(const QString &folder, const QString &name)
 {
-    const QByteArray folderPath = QFile::encodeName(folder);
-    const QByteArray encodedName = QFile::encodeName(name);
+    // The bytes the names stand for, also where they are not UTF-8.
+    const QByteArray folderPath = EncodeFileName(folder);
+    const QByteArray encodedName = EncodeFileName(name);
     const long nameMax = pathconf(folderPath.isEmpty() ? "." : folderPath.constData(), _PC_NAME_MAX);
     if (nameMax < 0)
         return Fail(errno); // no such folder, or not reachable
@@ -162,7 +164,7 @@ TFileFault TPartFile::Rename()
     }
     if (error == EEXIST) {
         // Theirs stays; a folder or anything else under the name is no picture.
-        const bool picture = IsRegularFile(m_targetPath);
+        const bool picture = IsRegularFileAt(m_targetPath);
         Fail(EEXIST);
         return picture ? TFileFault::Exists : TFileFault::Name;
     }

@@ -11,6 +11,7 @@
 
 #include "preview/ImageScale.h"
 #include "preview/PixelBufferPool.h"
+#include "util/FileNames.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool decodeWithQt(const QByteArray &data, TDecodedPicture &out)
 TFileStamp ReadFileStamp(const QString &path)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (::stat(EncodeFileName(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
         return {};
     return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
 }
@@ -194,9 +195,9 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool)
         return out;
 
     // Read, not mapped: a file cut short by another program while mapped
-    // would end the program.
-    QFile file(request.path);
-    if (!file.open(QIODevice::ReadOnly))
+    // would end the program. Opened by its bytes, which need not be UTF-8.
+    QFile file;
+    if (!OpenForReading(file, request.path))
         return out;
     const QByteArray data = file.readAll();
     file.close();

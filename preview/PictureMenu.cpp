@@ -17,6 +17,7 @@
 #include "app/mUnit.h"
 #include "preview/PictureView.h"
 #include "preview/ViewerState.h"
+#include "util/FileNames.h"
 #include "util/ShellHelpers.h"
 
 namespace {
@@ -113,7 +114,7 @@ void TmainForm::picPopupMenuPopup()
 
 void TmainForm::ShellOpen1Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(MenuPicturePath));
+    QDesktopServices::openUrl(LocalFileUrl(MenuPicturePath));
 }
 
 void TmainForm::OpenFolder1Click()

@@ -5,6 +5,7 @@
 // next entry is decoded ahead, so stepping onto it shows it at once.
 // Everything here runs on the window's thread.
 
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "preview/PictureView.h"
 #include "preview/ViewerState.h"
 #include "preview/settingsUnit.h"
+#include "util/FileNames.h"
 
 namespace {
 
@@ -225,7 +227,17 @@ void TmainForm::clearPicture()
 
 void TmainForm::startMovie(const QString &path)
 {
-    auto *movie = new QMovie(path, QByteArray(), this);
+    // The movie reads from a file opened by its bytes (a name that is not
+    // UTF-8 cannot be opened by Qt's name); the file goes with the movie. A
+    // file that cannot be opened any more keeps the still picture on view.
+    auto *file = new QFile(this);
+    if (!OpenForReading(*file, path)) {
+        delete file;
+        fitImageToView();
+        return;
+    }
+    auto *movie = new QMovie(file, QByteArray(), this);
+    file->setParent(movie);
     m_viewer->Movie = movie;
     if (!ActualSizeMode())
         movie->setScaledSize(FitSize(MainImage->PictureSize(), PicPanel->size()));

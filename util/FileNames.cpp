@@ -188,3 +188,21 @@ QUrl FileUrl(const QString &path)
     }
     return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
 }
+
+bool HoldsRawBytes(QStringView name)
+{
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(name[i + 1].unicode()))
+            ++i; // a pair: one code point beyond U+FFFF
+        else if (unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF)
+            return true;
+    }
+    return false;
+}
+
+QUrl LocalFileUrl(const QString &path)
+{
+    return HoldsRawBytes(path) ? FileUrl(path) : QUrl::fromLocalFile(path);
+}

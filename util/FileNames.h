@@ -44,3 +44,12 @@ bool OpenForReading(QFile &file, const QString &path);
 // A file:// URL naming the path's own bytes, for QDesktopServices::openUrl
 // (QUrl::fromLocalFile would encode an escaped byte as three other bytes).
 QUrl FileUrl(const QString &path);
+
+// True when the name holds a byte that is not UTF-8 (an escape U+DC80..U+DCFF
+// that is no half of a pair): Qt's own file classes name another file then.
+bool HoldsRawBytes(QStringView name);
+
+// The URL the desktop is asked to open for a local path: QUrl::fromLocalFile's
+// for a name Qt can reach (so such URLs stay as they always were), FileUrl's
+// for one that holds raw bytes.
+QUrl LocalFileUrl(const QString &path);

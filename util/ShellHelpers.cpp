@@ -1,8 +1,17 @@
 #include "util/ShellHelpers.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,10 +25,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "util/FileNames.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -61,15 +70,19 @@ bool askFileManager(const QString &method, const QString &path)
         return false;
     QDBusMessage call =
         QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService, method);
-    call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString()} << QString();
+    call << QStringList{LocalFileUrl(QFileInfo(path).absoluteFilePath()).toString()} << QString();
     return bus.send(call);
 }
+
+// Paths are taken apart and made absolute as text with QFileInfo (which
+// touches no file for that); every question to the file system goes by the
+// path's bytes, which need not be UTF-8.
 
 // A file, or a link to one, still stands at path.
 bool present(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat info;
+    return ::lstat(EncodeFileName(path).constData(), &info) == 0;
 }
 
 void showDeleteError(const QString &path, const QString &reason)
@@ -90,6 +103,174 @@ bool confirmDelete(const QString &question)
     return box.exec() == QMessageBox::Yes;
 }
 
+// ---- The trash, as the freedesktop.org Trash specification lays it out ------
+// Done here rather than by QFile::moveToTrash, which reaches no name that is
+// not UTF-8: the file keeps its bytes in the trash, and its information file
+// names the original bytes, percent-encoded.
+
+// The trashed file's name leaves room for a number and ".trashinfo" within
+// the 255 bytes file systems here take.
+constexpr qsizetype TrashedNameMax = 255 - 5 - 10;
+// Names tried in the trash before giving up on a crowded one.
+constexpr int TrashNameTries = 1000;
+
+// The user's data folder: XDG_DATA_HOME when it is an absolute path, else
+// ~/.local/share; none without a home.
+QByteArray dataHome()
+{
+    const QByteArray configured = qgetenv("XDG_DATA_HOME");
+    if (configured.startsWith('/'))
+        return configured;
+    const QByteArray home = qgetenv("HOME");
+    return home.startsWith('/') ? home + "/.local/share" : QByteArray();
+}
+
+// A folder only its owner may use: made so unless there; true when it is a
+// folder of this user's that is no link.
+bool ownFolder(const QByteArray &folder)
+{
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// The top folder of the volume that holds folder (an absolute path without
+// links): the highest folder above it on the same device.
+QByteArray volumeTop(QByteArray folder)
+{
+    struct stat info;
+    if (::stat(folder.constData(), &info) != 0)
+        return QByteArray();
+    const dev_t device = info.st_dev;
+    while (folder != "/") {
+        const qsizetype slash = folder.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? folder.left(slash) : QByteArray("/");
+        if (::stat(parent.constData(), &info) != 0 || info.st_dev != device)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+struct TTrashPlace
+{
+    QByteArray folder; // holds files/ and info/
+    QByteArray origin; // the file's Path as the information file gives it
+};
+
+// Where a file goes: the home trash when it is on the data folder's volume,
+// else its volume's $topdir/.Trash/$uid (an administrator's .Trash with the
+// sticky bit, no link) or $topdir/.Trash-$uid. Empty when there is none.
+TTrashPlace trashFor(const QByteArray &absolute, const struct stat &file)
+{
+    const QByteArray home = dataHome();
+    struct stat info;
+    if (!home.isEmpty() && MakeFolders(DecodeFileName(home)) && ::stat(home.constData(), &info) == 0 &&
+        info.st_dev == file.st_dev) {
+        const QByteArray trash = home + "/Trash";
+        if (::mkdir(trash.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+        return {trash, absolute};
+    }
+
+    // Another volume: the file's own folder without links leads to its top.
+    const qsizetype slash = absolute.lastIndexOf('/');
+    char *resolved = ::realpath(slash > 0 ? absolute.left(slash).constData() : "/", nullptr);
+    if (!resolved)
+        return {};
+    const QByteArray folder(resolved);
+    ::free(resolved);
+    const QByteArray top = volumeTop(folder);
+    if (top.isEmpty())
+        return {};
+    // The Path is relative to the top, so the volume may be mounted elsewhere later.
+    const QByteArray inFolder = (folder == "/" ? QByteArray() : folder) + absolute.mid(slash);
+    const QByteArray origin = top == "/" ? inFolder : inFolder.mid(top.size() + 1);
+    const QByteArray topSlash = top == "/" ? top : top + '/';
+    const QByteArray uid = QByteArray::number(::getuid());
+
+    const QByteArray shared = topSlash + ".Trash";
+    if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) &&
+        ownFolder(shared + '/' + uid))
+        return {shared + '/' + uid, origin};
+    if (ownFolder(topSlash + ".Trash-" + uid))
+        return {topSlash + ".Trash-" + uid, origin};
+    return {};
+}
+
+// The start of a trashed file's name: the file's own, cut at a character's
+// start where it is too long.
+QByteArray trashedBase(const QByteArray &name)
+{
+    if (name.size() <= TrashedNameMax)
+        return name;
+    qsizetype end = TrashedNameMax;
+    while (end > 0 && (uchar(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.left(end);
+}
+
+// Moves the file to the trash: the information file is made first, under a
+// name no other is using, then the file is renamed into files/ (on its own
+// volume, so nothing is copied). An empty text when it went, else why not.
+QString moveToTrash(const QString &path)
+{
+    const QByteArray source = EncodeFileName(path);
+    struct stat file;
+    if (::lstat(source.constData(), &file) != 0)
+        return qt_error_string(errno);
+    const QByteArray absolute = EncodeFileName(QFileInfo(path).absoluteFilePath());
+    const TTrashPlace place = trashFor(absolute, file);
+    if (place.folder.isEmpty())
+        return QStringLiteral("No trash folder could be used.");
+    const QByteArray files = place.folder + "/files/";
+    const QByteArray infos = place.folder + "/info/";
+    for (const QByteArray &folder : {files, infos}) {
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return qt_error_string(errno);
+    }
+
+    const QByteArray info = "[Trash Info]\nPath=" + place.origin.toPercentEncoding("/") + "\nDeletionDate=" +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
+                            '\n';
+    const QByteArray base = trashedBase(absolute.mid(absolute.lastIndexOf('/') + 1));
+    for (int n = 0; n < TrashNameTries; ++n) {
+        const QByteArray name = n == 0 ? base : base + '-' + QByteArray::number(n).rightJustified(4, '0');
+        const QByteArray target = files + name;
+        struct stat taken;
+        if (::lstat(target.constData(), &taken) == 0)
+            continue;
+        const QByteArray infoPath = infos + name + ".trashinfo";
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return qt_error_string(errno);
+        }
+        const bool written = ::write(fd, info.constData(), size_t(info.size())) == ssize_t(info.size());
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            const int error = written ? errno : writeError;
+            ::unlink(infoPath.constData());
+            return qt_error_string(error);
+        }
+        int error = 0;
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+            error = errno;
+            // A file system without the exclusive rename: the look above stands.
+            if (error == EINVAL || error == ENOSYS)
+                error = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+        }
+        if (error == 0)
+            return QString();
+        ::unlink(infoPath.constData());
+        if (error != EEXIST)
+            return qt_error_string(error);
+    }
+    return qt_error_string(EEXIST);
+}
+
 enum class DeleteKind { Trash, Permanent };
 
 bool deleteFile(const QString &path, DeleteKind kind)
@@ -106,18 +287,15 @@ bool deleteFile(const QString &path, DeleteKind kind)
     if (!confirmDelete(question))
         return false;
 
-    QFile file(path);
-    bool done;
-    if (kind == DeleteKind::Trash) {
-        // Without the data folder the trash cannot be found, and Qt 6.4 then
-        // reports success while it has moved the file below the current folder.
-        const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        done = !dataHome.isEmpty() && QDir().mkpath(dataHome) && file.moveToTrash();
-    } else {
-        done = file.remove();
-    }
-    if (!done || present(path)) {
-        showDeleteError(path, file.errorString());
+    QString failure;
+    if (kind == DeleteKind::Trash)
+        failure = moveToTrash(path);
+    else if (::unlink(EncodeFileName(path).constData()) != 0)
+        failure = qt_error_string(errno);
+    if (failure.isEmpty() && present(path))
+        failure = qt_error_string(EEXIST);
+    if (!failure.isEmpty()) {
+        showDeleteError(path, failure);
         return false;
     }
     return true;
@@ -178,7 +356,7 @@ bool ShowFileProperties(QWidget *owner, const QString &path)
 
 QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(path); // the name and folder, as text
     auto *dialog = new QDialog(owner);
     dialog->setObjectName(QStringLiteral("FilePropertiesDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -192,20 +370,31 @@ QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)
     };
     addRow("nameValue", QStringLiteral("Name:"), info.fileName());
     addRow("folderValue", QStringLiteral("Folder:"), QDir::toNativeSeparators(info.absolutePath()));
-    if (info.exists()) {
-        const QString bytes = QStringLiteral("%1 bytes").arg(info.size());
+    struct stat status;
+    if (::stat(EncodeFileName(path).constData(), &status) == 0) {
+        const qint64 size = status.st_size;
+        const QString bytes = QStringLiteral("%1 bytes").arg(size);
         addRow("sizeValue", QStringLiteral("Size:"),
-               info.size() < 1024 ? bytes : QStringLiteral("%1 (%2)").arg(FormatSize(info.size()), bytes));
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+               size < 1024 ? bytes : QStringLiteral("%1 (%2)").arg(FormatSize(size), bytes));
+        // A picture's type and size come from its content, read through a
+        // file opened by its bytes; anything else is typed as Qt types it.
+        QFile file;
+        const bool readable = S_ISREG(status.st_mode) && OpenForReading(file, path);
+        const QMimeType type = readable ? QMimeDatabase().mimeTypeForFileNameAndData(path, &file)
+                                        : QMimeDatabase().mimeTypeForFile(info);
         addRow("typeValue", QStringLiteral("Type:"),
                QStringLiteral("%1 (%2)").arg(type.comment(), type.name()));
-        QImageReader reader(path);
-        const QSize dimensions = reader.size();
-        if (dimensions.isValid())
-            addRow("dimensionsValue", QStringLiteral("Dimensions:"),
-                   QStringLiteral("%1 x %2").arg(dimensions.width()).arg(dimensions.height()));
+        if (readable) {
+            file.seek(0);
+            QImageReader reader(&file);
+            const QSize dimensions = reader.size();
+            if (dimensions.isValid())
+                addRow("dimensionsValue", QStringLiteral("Dimensions:"),
+                       QStringLiteral("%1 x %2").arg(dimensions.width()).arg(dimensions.height()));
+        }
+        const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
         addRow("modifiedValue", QStringLiteral("Modified:"),
-               QLocale().toString(info.lastModified(), QLocale::LongFormat));
+               QLocale().toString(QDateTime::fromMSecsSinceEpoch(modified), QLocale::LongFormat));
     } else {
         addRow("sizeValue", QStringLiteral("Size:"), QStringLiteral("The file does not exist."));
     }
@@ -224,5 +413,5 @@ void ShowInFileManager(const QString &path)
 {
     if (askFileManager(QStringLiteral("ShowItems"), path))
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(LocalFileUrl(QFileInfo(path).absolutePath()));
 }

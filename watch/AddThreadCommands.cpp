@@ -7,8 +7,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +17,7 @@
 
 #include "app/mUnit.h"
 #include "util/Errors.h"
+#include "util/FileNames.h"
 #include "watch/CheckThread.h"
 #include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
@@ -95,17 +94,19 @@ void rememberFolder(QStringList &recent, const QString &folder)
 }
 
 // Creates folder and its missing parents unless it exists. A bare name has no
-// parent part to start from and cannot be made at all.
+// parent part to start from and cannot be made at all. The folder is found
+// and made by its bytes: Qt's QDir would make another folder for a name that
+// is not UTF-8.
 void forceFolder(const QString &folder)
 {
-    if (QFileInfo(folder).isDir())
+    if (IsFolder(folder))
         return;
     QString path = folder;
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     if (!path.contains(QLatin1Char('/')))
         throw TError(QStringLiteral("Unable to create directory"));
-    if (!QDir().mkpath(folder))
+    if (!MakeFolders(folder))
         throw TError(QStringLiteral("Cannot create download path!"));
 }
 

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QTime>
 
 #include "app/SharedState.h"
@@ -16,6 +15,7 @@
 #include "download/ResponseRules.h"
 #include "download/Tpictodownload.h"
 #include "util/Errors.h"
+#include "util/FileNames.h"
 #include "util/TickCount.h"
 #include "watch/CheckNote.h"
 #include "watch/PageScan.h"
@@ -65,11 +65,6 @@ void finish(const std::shared_ptr<TchanThread> &record, bool showPictureCount, c
         reportRowText(record, 1, QString::number(pictures));
 }
 
-bool regularFileExists(const QString &path)
-{
-    return QFileInfo(path).isFile();
-}
-
 // A copy of list with storage of its own. Links is changed in place under the
 // lock; a shallow copy released later outside the lock would share its
 // reference count with that change.
@@ -94,7 +89,8 @@ QStringList claimNewLinks(TchanThread &record, const QStringList &found)
             std::lock_guard lock(StateLock);
             links = ownCopy(record.Links);
         }
-        const QStringList newestFirst = DecideNewLinks(found, links, regularFileExists);
+        // The folder is asked by its bytes: its name need not be UTF-8.
+        const QStringList newestFirst = DecideNewLinks(found, links, IsRegularFile);
 
         std::lock_guard lock(StateLock);
         if (record.Links.size() != links.size())

@@ -11,6 +11,7 @@
 #include <QStyleOptionViewItem>
 #include <QUrl>
 
+#include "util/FileNames.h"
 #include "watch/ThreadListView.h"
 
 namespace {
@@ -59,7 +60,7 @@ void TmainForm::Openurlonbrowser1Click()
 void TmainForm::Opendownloadfolder1Click()
 {
     if (TThreadRow *row = ThreadsListView->focusedRow())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(readField(*row->Data, &TchanThread::Folder)));
+        QDesktopServices::openUrl(LocalFileUrl(readField(*row->Data, &TchanThread::Folder)));
 }
 
 // Only marks the rows; the status timer removes them once no check holds them.

@@ -294,6 +294,12 @@ private slots:
         QTest::newRow("slash") << QStringLiteral("a/b.jpg") << false;
         QTest::newRow("temporary pattern") << QStringLiteral(".x.jpg.AbCd1234.part") << false;
         QTest::newRow("file.dat") << QStringLiteral("file.dat") << false;
+        QTest::newRow("right-to-left override") << QStringLiteral("picture\u202Egpj.exe") << false;
+        QTest::newRow("first-strong isolate") << QStringLiteral("a\u2068b.jpg") << false;
+        QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb.jpg") << false;
+        QTest::newRow("tag beyond the BMP") << QStringLiteral("a.jpg\U000E0001") << false;
+        QTest::newRow("right-to-left letters") << QStringLiteral("\u0635\u0648\u0631\u0629.jpg") << true;
+        QTest::newRow("beyond the BMP") << QStringLiteral("\U0001F408.png") << true;
     }
 
     void plainServerName()
