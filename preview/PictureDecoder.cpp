@@ -111,6 +111,28 @@ TTurboResult decodeJpeg(const QByteArray &data, TDecodedPicture &out, TPixelBuff
     return TTurboResult::Done;
 }
 
+// The file's bytes for Qt's image reader; reads fail once the decode is
+// abandoned, which ends the reader's work at its next read.
+class TAbandonableBuffer final : public QBuffer
+{
+public:
+    TAbandonableBuffer(QByteArray *data, const std::atomic<bool> *abandoned) : QBuffer(data), m_abandoned(abandoned)
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_abandoned && m_abandoned->load(std::memory_order_relaxed))
+            return -1;
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    const std::atomic<bool> *m_abandoned;
+};
+
 bool isAnimation(const QByteArray &data)
 {
     QByteArray copy = data; // shares the bytes
@@ -120,12 +142,11 @@ bool isAnimation(const QByteArray &data)
     return reader.supportsAnimation() && reader.imageCount() > 1;
 }
 
-bool decodeWithQt(const QByteArray &data, TDecodedPicture &out)
+bool decodeWithQt(const QByteArray &data, TDecodedPicture &out, const std::atomic<bool> *abandoned)
 {
     out.animated = isAnimation(data);
     QByteArray copy = data;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
+    TAbandonableBuffer buffer(&copy, abandoned);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     if (!reader.canRead())
@@ -133,7 +154,7 @@ bool decodeWithQt(const QByteArray &data, TDecodedPicture &out)
     // Read whole and shrunk here: where a format cannot decode smaller
     // itself, Qt's reader would shrink it on Qt's own threads.
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull() || (abandoned && abandoned->load()))
         return false;
     out.pictureSize = image.size();
     image = forDrawing(std::move(image));
@@ -184,7 +205,7 @@ QSize FitSize(const QSize &pictureSize, const QSize &box)
 
 namespace {
 
-TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool)
+TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool, const std::atomic<bool> *abandoned)
 {
     TDecodedPicture out;
     out.request = request;
@@ -216,7 +237,7 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool)
             break;
         }
     }
-    out.ok = decodeWithQt(data, out);
+    out.ok = decodeWithQt(data, out, abandoned);
     if (!out.ok)
         out.image = QImage();
     return out;
@@ -224,10 +245,11 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool)
 
 } // namespace
 
-TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool)
+TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool,
+                              const std::atomic<bool> *abandoned)
 {
     try {
-        TDecodedPicture picture = decode(request, pool);
+        TDecodedPicture picture = decode(request, pool, abandoned);
         if (pool && picture.ok)
             picture.image = pool->Adopt(picture.image);
         return picture;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -64,8 +66,11 @@ struct TDecodedPicture
 // everything else through Qt's image plugins, chosen by the file's content.
 // A missing file, an unregistered extension or undecodable data gives ok
 // false. With a pool, big images live in the pool's memory (JPEGs are
-// decoded straight into it).
-TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool = nullptr);
+// decoded straight into it). Once *abandoned turns true, a decode through
+// Qt's plugins stops at its next read of the data and fails (a big PNG takes
+// a second or more, too long for a program closing to wait for).
+TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool = nullptr,
+                              const std::atomic<bool> *abandoned = nullptr);
 
 // The same picture fitted into another box, made from an image already
 // decoded (no disk, no decoding). Only shrinks: where the box asks for more

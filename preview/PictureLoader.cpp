@@ -1,6 +1,7 @@
 #include "preview/PictureLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -47,6 +48,7 @@ struct TLoaderShared
     std::mutex mutex;
     std::condition_variable idle;
     bool receiving = true; // false once the loader is gone
+    std::atomic<bool> abandoned{false}; // true once the loader is gone: decodes stop early
     std::deque<TJob> queue; // at most one job of each kind
     std::vector<TPictureRequest> running;
     std::deque<TResult> results;
@@ -106,7 +108,7 @@ void work(std::shared_ptr<TLoaderShared> shared)
             }
         }
         TDecodedPicture picture = job.source ? RescalePicture(*job.source, job.request.box)
-                                             : DecodePicture(job.request, shared->pool.get());
+                                             : DecodePicture(job.request, shared->pool.get(), &shared->abandoned);
         picture.image = shared->pool->Adopt(picture.image);
         job.source.reset();
         std::lock_guard lock(shared->mutex);
@@ -164,6 +166,7 @@ TPictureLoader::~TPictureLoader()
     std::deque<TLoaderShared::TResult> dropped;
     std::unique_lock lock(m_shared->mutex);
     m_shared->receiving = false;
+    m_shared->abandoned = true;
     m_shared->queue.clear();
     dropped.swap(m_shared->results);
     m_shared->idle.wait_for(lock, DrainTimeout, [this] { return m_shared->workers == 0; });

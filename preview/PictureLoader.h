@@ -20,8 +20,9 @@ struct TLoaderShared;
 //   queued one of its kind that has not started (a newer step supersedes an
 //   older one). A job already running cannot be stopped; its result still
 //   arrives, and the receiver decides whether it is stale.
-// - After the loader is destroyed no result is delivered; the destructor waits
-//   a short while for running decodes so they do not outlive the program.
+// - After the loader is destroyed no result is delivered; the destructor
+//   abandons running decodes (those through Qt's plugins stop at their next
+//   read) and waits a short while for them, so they do not outlive the program.
 class TPictureLoader final : public QObject
 {
     Q_OBJECT

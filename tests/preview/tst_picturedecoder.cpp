@@ -170,6 +170,22 @@ private slots:
         QCOMPARE(picture.image.pixelColor(5, 5).alpha(), 0);
     }
 
+    // A decode abandoned (the program closing) fails instead of finishing;
+    // one not abandoned is untouched by the flag.
+    void abandonedDecodeFails()
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Green);
+        const QString path = file(QStringLiteral("abandoned.png"));
+        QVERIFY(image.save(path));
+        std::atomic<bool> abandoned{false};
+        QVERIFY(DecodePicture({path, QSize()}, nullptr, &abandoned).ok);
+        abandoned = true;
+        const TDecodedPicture picture = DecodePicture({path, QSize()}, nullptr, &abandoned);
+        QVERIFY(!picture.ok);
+        QVERIFY(picture.image.isNull());
+    }
+
     void animation()
     {
         const QString two = WriteAnimatedGif(file(QStringLiteral("two.gif")), QSize(30, 20), {Green, Qt::blue}, 5);
