@@ -49,6 +49,7 @@
 #include "download/DownloadWorkers.h"
 #include "preview/UpDown.h"
 #include "preview/settingsUnit.h"
+#include "tests/support/SharedListCopies.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "tools/demoboard/DemoBoard.h"
 #include "tools/demoboard/DemoPictures.h"
@@ -103,22 +104,6 @@ private:
 QString pathOf(const QString &url)
 {
     return QUrl(url).path();
-}
-
-// A copy with storage of its own: the workers change the shared lists in
-// place, so no shallow copy of one may be held outside the lock.
-QStringList ownCopy(const QStringList &list)
-{
-    QStringList copy;
-    for (const QString &entry : list)
-        copy.append(entry);
-    return copy;
-}
-
-QStringList previewList()
-{
-    std::lock_guard lock(StateLock);
-    return PreviewList ? ownCopy(*PreviewList) : QStringList();
 }
 
 QStringList knownPictures(const TThreadRow *row)

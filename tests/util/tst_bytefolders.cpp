@@ -6,7 +6,6 @@
 // menus, the free-space texts and the trash reach it. Qt's own file classes
 // would name another folder ("\xEF\xBF\xBDrger") for every one of these.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -34,6 +33,8 @@
 #include <QTimer>
 
 #include "PictureFiles.h"
+#include "tests/support/FolderNames.h"
+#include "tests/support/SharedListCopies.h"
 #include "TestServer.h"
 #include "app/mUnit.h"
 #include "download/DownloadWorkers.h"
@@ -63,22 +64,6 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-// The names in a folder as the system gives them, sorted.
-QList<QByteArray> namesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = opendir(folder.constData())) {
-        while (const dirent *entry = readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A file's bytes, read by its own name; null when it cannot be read.
 QByteArray bytesOf(const QByteArray &path)
 {
@@ -92,20 +77,6 @@ QByteArray bytesOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList ownCopy(const QStringList &list)
-{
-    QStringList copy;
-    for (const QString &entry : list)
-        copy.append(entry);
-    return copy;
-}
-
-QStringList previewList()
-{
-    std::lock_guard lock(StateLock);
-    return PreviewList ? ownCopy(*PreviewList) : QStringList();
 }
 
 QStringList linksOf(const TchanThread &record)
@@ -355,8 +326,8 @@ private slots:
         }
         QVERIFY(addAndDownload(fromRecent, 2));
 
-        QCOMPARE(namesIn(m_top + "/Bilder"), QList<QByteArray>{"\xC4rger"});
-        QCOMPARE(namesIn(m_folder), (QList<QByteArray>{"1.jpg", "2.gif"}));
+        QCOMPARE(NamesIn(m_top + "/Bilder"), QList<QByteArray>{"\xC4rger"});
+        QCOMPARE(NamesIn(m_folder), (QList<QByteArray>{"1.jpg", "2.gif"}));
         QCOMPARE(bytesOf(m_folder + "/1.jpg"), m_jpeg);
         QCOMPARE(bytesOf(m_folder + "/2.gif"), m_gif);
         QCOMPARE(previewList(), (QStringList{inFolder("1.jpg"), inFolder("2.gif")}));
@@ -377,7 +348,7 @@ private slots:
         QCOMPARE(m_server->requestCount(QStringLiteral("/src/1.jpg")), 1);
         QCOMPARE(m_server->requestCount(QStringLiteral("/src/2.gif")), 1);
         QCOMPARE(bytesOf(m_folder + "/3.jpg"), m_third);
-        QCOMPARE(namesIn(m_top + "/Bilder"), QList<QByteArray>{"\xC4rger"});
+        QCOMPARE(NamesIn(m_top + "/Bilder"), QList<QByteArray>{"\xC4rger"});
     }
 
     // The viewer decodes the pictures and names their folder; the GIF plays;
@@ -444,7 +415,7 @@ private slots:
         m_form->picPopupMenuPopup();
         m_form->Delete2->trigger();
         QCOMPARE(boxes.count(), 1);
-        QCOMPARE(namesIn(m_folder), QList<QByteArray>{"1.jpg"});
+        QCOMPARE(NamesIn(m_folder), QList<QByteArray>{"1.jpg"});
         QCOMPARE(bytesOf(dataHome() + "/Trash/files/2.gif"), m_gif);
         const QByteArray info = bytesOf(dataHome() + "/Trash/info/2.gif.trashinfo");
         QVERIFY2(info.startsWith("[Trash Info]\nPath=" + (m_folder + "/2.gif").toPercentEncoding("/") +

@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/FolderNames.h"
 #include "util/FileNames.h"
 
 namespace {
@@ -18,22 +18,6 @@ namespace {
 QString Units(std::initializer_list<char16_t> units)
 {
     return QString(reinterpret_cast<const QChar *>(std::data(units)), qsizetype(units.size()));
-}
-
-// The names in a folder as the system gives them.
-QList<QByteArray> NamesIn(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = opendir(folder.constData())) {
-        while (const dirent *entry = readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A scratch folder that also goes when it holds names Qt cannot reach

@@ -9,6 +9,7 @@
 
 #include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "tests/support/SharedListCopies.h"
 #include "util/TickCount.h"
 #include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
@@ -31,16 +32,6 @@ struct TRecordCopy
     quint32 CheckThreadId = 0;
     bool MarkedForDeletion = false;
 };
-
-// A list with storage of its own: the workers change the shared lists in
-// place, so a test must not hold a shallow copy of one outside the lock.
-inline QStringList ownCopy(const QStringList &list)
-{
-    QStringList copy;
-    for (const QString &entry : list)
-        copy.append(entry);
-    return copy;
-}
 
 inline TRecordCopy copyOf(const TchanThread &record)
 {
