@@ -1,9 +1,14 @@
 #include "app/SharedState.h"
 
 #include <condition_variable>
+#include <deque>
 
-#include <QMetaObject>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 
 std::mutex StateLock;
 
@@ -31,8 +36,105 @@ bool SharedStateAlive()
     return PreviewList && DownloadQueue;
 }
 
+namespace {
+
+using TWindowCall = std::function<void(TWindowPort &)>;
+
+// Calls for the window go through a list under a mutex of ours and a counter
+// file the window's event loop watches, not through Qt's event queue: Qt's
+// locks are invisible to ThreadSanitizer, this way every hand-over is checked.
+struct TWindowMail
+{
+    std::mutex mutex; // taken after StateLock, never before it
+    std::deque<TWindowCall> calls;
+    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+};
+
+TWindowMail &Mail()
+{
+    static TWindowMail mail;
+    return mail;
+}
+
+void WakeWindow()
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = write(Mail().wake, &one, sizeof one);
+}
+
+// Drops the calls not yet delivered; their captures (a waiting worker's
+// guard among them) go here, outside every lock.
+void DropPendingCalls()
+{
+    std::deque<TWindowCall> dropped;
+    std::lock_guard lock(Mail().mutex);
+    dropped.swap(Mail().calls);
+}
+
+// Delivers the calls on the window's thread, one at a time and in the order
+// they were posted; lives as a child of the window.
+class TWindowMailbox final : public QObject
+{
+public:
+    explicit TWindowMailbox(QObject *window) : QObject(window)
+    {
+        auto *notifier = new QSocketNotifier(Mail().wake, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &TWindowMailbox::deliver);
+    }
+    ~TWindowMailbox() override;
+
+private:
+    void deliver()
+    {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t got = read(Mail().wake, &count, sizeof count);
+        const QPointer<TWindowMailbox> self(this);
+        for (;;) {
+            TWindowCall call;
+            {
+                std::lock_guard lock(Mail().mutex);
+                if (Mail().calls.empty())
+                    return;
+                call = std::move(Mail().calls.front());
+                Mail().calls.pop_front();
+                // A call may open a modal box: its event loop takes the
+                // rest, still in order.
+                if (!Mail().calls.empty())
+                    WakeWindow();
+            }
+            // The port is looked up again: the window may have gone between
+            // posting and delivery.
+            TWindowPort *port;
+            {
+                std::lock_guard lock(StateLock);
+                port = SharedStateAlive() ? WindowPort : nullptr;
+            }
+            if (port)
+                call(*port);
+            if (!self)
+                return; // the call closed the window
+        }
+    }
+};
+
+// The mailbox of the window the workers report to; used on its thread only.
+QPointer<TWindowMailbox> CurrentMailbox;
+
+TWindowMailbox::~TWindowMailbox()
+{
+    // The window goes: what it has not taken is dropped.
+    if (CurrentMailbox == this)
+        DropPendingCalls();
+}
+
+} // namespace
+
 void CreateSharedLists(TWindowPort *port)
 {
+    delete CurrentMailbox;
+    DropPendingCalls();
+    if (port)
+        CurrentMailbox = new TWindowMailbox(port->context());
     std::lock_guard lock(StateLock);
     PreviewList = std::make_unique<QStringList>();
     DownloadQueue = std::make_unique<TDownloadQueue>();
@@ -42,10 +144,13 @@ void CreateSharedLists(TWindowPort *port)
 
 void ReleaseSharedLists()
 {
-    std::lock_guard lock(StateLock);
-    PreviewList.reset();
-    DownloadQueue.reset();
-    WindowPort = nullptr;
+    {
+        std::lock_guard lock(StateLock);
+        PreviewList.reset();
+        DownloadQueue.reset();
+        WindowPort = nullptr;
+    }
+    DropPendingCalls();
 }
 
 void PostToWindow(std::function<void(TWindowPort &)> fn)
@@ -53,20 +158,11 @@ void PostToWindow(std::function<void(TWindowPort &)> fn)
     std::lock_guard lock(StateLock);
     if (!WindowPort || !SharedStateAlive())
         return;
-    // The port is looked up again on the window's thread: the window may have
-    // gone between posting and delivery.
-    QMetaObject::invokeMethod(
-        WindowPort->context(),
-        [fn = std::move(fn)] {
-            TWindowPort *port;
-            {
-                std::lock_guard lock(StateLock);
-                port = SharedStateAlive() ? WindowPort : nullptr;
-            }
-            if (port)
-                fn(*port);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard mail(Mail().mutex);
+        Mail().calls.push_back(std::move(fn));
+    }
+    WakeWindow();
 }
 
 namespace {

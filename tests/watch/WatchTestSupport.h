@@ -90,7 +90,7 @@ public:
             },
             timeoutMs);
         // Every report was posted before its worker lowered the count.
-        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(); // delivers the reports posted so far
         return done;
     }
 

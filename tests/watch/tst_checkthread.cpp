@@ -352,7 +352,7 @@ void TestCheckThread::checkAfterShutdown()
 
     StartCheckWorker(record);
     QVERIFY(server->waitForRequest(PagePath, 5000));
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(row->subItem(2), u"checking.."_s);
     QSignalSpy rowTexts(window->list()->model(), &QAbstractItemModel::dataChanged);
     TBoxAnswerer boxes;
@@ -362,7 +362,7 @@ void TestCheckThread::checkAfterShutdown()
     // The worker stops reading, queues nothing into the released lists and
     // reports nothing to the window.
     QTRY_COMPARE_WITH_TIMEOUT(record->ChecksRunning.load(), 0, 10000);
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(rowTexts.count(), 0);
     QCOMPARE(row->subItem(2), u"checking.."_s);
     std::lock_guard lock(StateLock);
