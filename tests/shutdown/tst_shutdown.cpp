@@ -8,7 +8,16 @@
 // included, so it runs under whatever sanitizer it was built with and stops on
 // the first report as the options say.
 
+#include <cerrno>
 #include <ctime>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -16,7 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +76,136 @@ QByteArray ReadAll(const QString &path)
 const char *const SanitizerMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
                                       "ERROR: ThreadSanitizer", "runtime error:", "ERROR: UndefinedBehaviorSanitizer"};
 
+// The program under test as a child process. Started with posix_spawn, not
+// fork: this process has threads (the servers'), and ThreadSanitizer refuses
+// a child forked from it. Its output comes through a pipe, its errors go to a
+// file.
+class TChild
+{
+public:
+    TChild() = default;
+    TChild(const TChild &) = delete;
+    TChild &operator=(const TChild &) = delete;
+    ~TChild()
+    {
+        kill();
+        if (m_out >= 0)
+            close(m_out);
+    }
+
+    bool start(const QByteArray &program, const QStringList &environment, const QString &stderrPath)
+    {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return false;
+        const QByteArray errorsPath = QFile::encodeName(stderrPath);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<QByteArray> entries;
+        for (const QString &entry : environment)
+            entries.push_back(entry.toLocal8Bit());
+        std::vector<char *> envp;
+        for (QByteArray &entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        QByteArray path = program;
+        char *argv[] = {path.data(), nullptr};
+        const int result = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        m_out = pipeEnds[0];
+        if (result != 0)
+            m_pid = -1;
+        return result == 0;
+    }
+
+    // Reads the child's output until it has printed a line starting with
+    // prefix; the line, or empty when its output ended or the time ran out.
+    // Every line read goes to lines.
+    QString waitForLine(const QString &prefix, int timeoutMs, QStringList &lines)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const qsizetype end = m_buffer.indexOf('\n');
+            if (end >= 0) {
+                const QString line = QString::fromLocal8Bit(m_buffer.left(end)).trimmed();
+                m_buffer.remove(0, end + 1);
+                lines.append(line);
+                if (!prefix.isEmpty() && line.startsWith(prefix))
+                    return line;
+                continue;
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (m_ended || left <= 0)
+                return QString();
+            readSome(int(left));
+        }
+    }
+
+    // Waits for the child to end; false when it is still running after timeoutMs.
+    bool waitForFinished(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_pid > 0) {
+            int status = 0;
+            const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+            if (ended == m_pid || (ended < 0 && errno != EINTR)) {
+                exitNs = MonotonicNs();
+                m_status = status;
+                m_pid = -1;
+                break;
+            }
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            readSome(1); // keeps the pipe from filling, and waits a little
+        }
+        return true;
+    }
+
+    void kill()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        waitpid(m_pid, &m_status, 0);
+        m_pid = -1;
+    }
+
+    bool exitedCleanly() const { return WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
+    int exitCode() const { return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -WTERMSIG(m_status); }
+
+    // When the child ended (CLOCK_MONOTONIC), or -1 while it runs.
+    qint64 exitNs = -1;
+
+private:
+    // Reads what the child has written, waiting at most timeoutMs for it.
+    void readSome(int timeoutMs)
+    {
+        if (m_ended)
+            return;
+        pollfd ready{m_out, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) <= 0)
+            return;
+        char chunk[4096];
+        const ssize_t got = read(m_out, chunk, sizeof chunk);
+        if (got > 0)
+            m_buffer.append(chunk, got);
+        else if (got == 0 || errno != EINTR)
+            m_ended = true;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_status = 0;
+    bool m_ended = false;
+    QByteArray m_buffer;
+};
+
 } // namespace
 
 class tst_Shutdown final : public QObject
@@ -75,26 +214,6 @@ class tst_Shutdown final : public QObject
 
 private:
     QByteArray m_bigPicture;
-
-    // Runs the child until it has printed a line starting with prefix; the
-    // line, or empty when the child ended or the time ran out. Every line
-    // read goes to lines.
-    static QString waitForLine(QProcess &child, const QString &prefix, int timeoutMs, QStringList &lines)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            while (child.canReadLine()) {
-                const QString line = QString::fromLocal8Bit(child.readLine()).trimmed();
-                lines.append(line);
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            if (child.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
-                return QString();
-            child.waitForReadyRead(50);
-        }
-    }
 
     // The time a "<name> <ns> ..." line gives, or -1.
     static qint64 lineTime(const QStringList &lines, const QString &name)
@@ -196,20 +315,15 @@ private slots:
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_WANT"), want);
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_CLOSE"), close);
 
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setStandardErrorFile(stderrPath);
-        qint64 exitNs = -1;
-        connect(&child, &QProcess::finished, this, [&exitNs] { exitNs = MonotonicNs(); });
-        child.start(QStringLiteral(SHUTDOWN_DRIVER), {});
-        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        TChild child;
+        QVERIFY2(child.start(SHUTDOWN_DRIVER, env.toStringList(), stderrPath), "the driver did not start");
         QStringList lines;
         const auto childOutput = [&] {
             return QStringLiteral("\nchild's output:\n") + lines.join(QLatin1Char('\n')) +
                    QStringLiteral("\nchild's errors:\n") + QString::fromLocal8Bit(ReadAll(stderrPath));
         };
 
-        QVERIFY2(!waitForLine(child, QStringLiteral("setup-done"), SetupLimitMs, lines).isEmpty(),
+        QVERIFY2(!child.waitForLine(QStringLiteral("setup-done"), SetupLimitMs, lines).isEmpty(),
                  qPrintable(childOutput()));
         // The check of thread 2 is held in its body before any picture comes.
         if (wanted.contains(QLatin1String("check")))
@@ -220,17 +334,16 @@ private slots:
             images.releaseStalls();
         }
 
-        const QString confirmed = waitForLine(child, QStringLiteral("confirmed "), SetupLimitMs, lines);
+        const QString confirmed = child.waitForLine(QStringLiteral("confirmed "), SetupLimitMs, lines);
         QVERIFY2(!confirmed.isEmpty(), qPrintable(childOutput()));
         const qint64 confirmedNs = lineTime(lines, QStringLiteral("confirmed"));
-        if (!child.waitForFinished(HangLimitMs) && child.state() != QProcess::NotRunning) {
+        if (!child.waitForFinished(HangLimitMs)) {
             child.kill();
-            child.waitForFinished();
             QFAIL(qPrintable(QStringLiteral("the program had not ended %1 ms after the confirmation").arg(HangLimitMs) +
                              childOutput()));
         }
-        while (child.canReadLine()) // the rest of its output
-            lines.append(QString::fromLocal8Bit(child.readLine()).trimmed());
+        child.waitForLine(QString(), 1000, lines); // the rest of its output
+        const qint64 exitNs = child.exitNs;
         QVERIFY(exitNs > 0);
 
         // The figures, for the record: the test does not judge them.
@@ -241,7 +354,7 @@ private slots:
 
         // Ended by itself, cleanly.
         const QByteArray errors = ReadAll(stderrPath);
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+        QVERIFY2(child.exitedCleanly(),
                  qPrintable(QStringLiteral("exit code %1").arg(child.exitCode()) + childOutput()));
         for (const char *mark : SanitizerMarks)
             QVERIFY2(!errors.contains(mark), qPrintable(childOutput()));
