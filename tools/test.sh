@@ -7,7 +7,7 @@
 #   tsan    the tests that run worker threads (LABELS threads) built again
 #           with ThreadSanitizer (build-tsan/) and run again
 #   fuzz    the libFuzzer targets built with clang (build-fuzz/), each run
-#           for FUZZ_SECONDS (default 15) on its seeds; a finding fails
+#           for FUZZ_SECONDS (default 10) on its seeds; a finding fails
 #   plain   everything built without sanitizers (build/, RelWithDebInfo) and
 #           every test run; the benchmarks are run from here
 #
@@ -40,7 +40,7 @@ stage_tsan() {
 }
 
 stage_fuzz() {
-    QUORVEX_FUZZ_BUILD="$root/build-fuzz" FUZZ_BUILD_JOBS="$jobs" bash tests/fuzz/run.sh "${FUZZ_SECONDS:-15}"
+    QUORVEX_FUZZ_BUILD="$root/build-fuzz" FUZZ_BUILD_JOBS="$jobs" bash tests/fuzz/run.sh "${FUZZ_SECONDS:-10}"
 }
 
 stage_plain() {

@@ -71,6 +71,11 @@ bool ReferencePlain(const QString &name)
         if (u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f) || u == u'/')
             return false;
     }
+    // No format character (bidi controls, zero-width marks, tags), also
+    // beyond the BMP.
+    for (char32_t u : name.toUcs4())
+        if (QChar::category(u) == QChar::Other_Format)
+            return false;
     return true;
 }
 
