@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QCommandLineParser>
 
+#include "app/HeapArenas.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    LimitHeapArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     // Names the installed quorvex.desktop, whose icon the desktop then shows.

@@ -54,6 +54,7 @@
 
 #include "SoakBoard.h"
 #include "SoakProbe.h"
+#include "app/HeapArenas.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
@@ -987,6 +988,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    LimitHeapArenas(); // as the program does
     TProbedApplication app(argc, argv);
 
     QCommandLineParser parser;
