@@ -6,6 +6,7 @@
 // Everything here runs on the window's thread.
 
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
@@ -59,6 +60,10 @@ void TmainForm::createViewer()
 {
     m_viewer = std::make_unique<TViewerState>();
     TViewerState &v = *m_viewer;
+    // Qt reads its list of image plugins once, on first use, and shares it
+    // between threads under a lock of its own; read here, before any decode
+    // worker starts, every thread finds it made.
+    QImageReader::supportedImageFormats();
     v.Loader = new TPictureLoader(this);
     v.Loader->setObjectName(QStringLiteral("PictureLoader"));
     // Showing a decoded picture finishes a step: like the step, it never
