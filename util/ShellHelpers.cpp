@@ -103,7 +103,7 @@ bool confirmDelete(const QString &question)
     return box.exec() == QMessageBox::Yes;
 }
 
-// ---- The trash, as the freedesktop.org Trash specification lays it out ------
+// ---- The trash, laid out as freedesktop.org desktops share it ------------------
 // Done here rather than by QFile::moveToTrash, which reaches no name that is
 // not UTF-8: the file keeps its bytes in the trash, and its information file
 // names the original bytes, percent-encoded.
