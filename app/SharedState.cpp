@@ -86,21 +86,22 @@ public:
 private:
     void deliver()
     {
-        quint64 count = 0;
-        [[maybe_unused]] const ssize_t got = read(Mail().wake, &count, sizeof count);
         const QPointer<TWindowMailbox> self(this);
         for (;;) {
             TWindowCall call;
             {
                 std::lock_guard lock(Mail().mutex);
-                if (Mail().calls.empty())
+                if (Mail().calls.empty()) {
+                    // Cleared only once nothing waits: a call that opens a
+                    // modal box leaves the counter set, so that box's event
+                    // loop takes the rest, still in order. A post after this
+                    // sets it again.
+                    quint64 count = 0;
+                    [[maybe_unused]] const ssize_t got = read(Mail().wake, &count, sizeof count);
                     return;
+                }
                 call = std::move(Mail().calls.front());
                 Mail().calls.pop_front();
-                // A call may open a modal box: its event loop takes the
-                // rest, still in order.
-                if (!Mail().calls.empty())
-                    WakeWindow();
             }
             // The port is looked up again: the window may have gone between
             // posting and delivery.
