@@ -9,16 +9,23 @@
 #include <QByteArray>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include "app/SharedState.h"
 
 namespace {
 
-std::atomic<int> connectTimeoutMs{TInternetClient::DefaultConnectTimeoutMs};
-std::atomic<int> stallTimeoutMs{TInternetClient::DefaultStallTimeoutMs};
+std::mutex limitsLock;
+TNetLimits currentLimits;
 
-// How long one wait on the network lasts before the cancel flag and the stall
-// timer are looked at again.
+TNetLimits limitsNow()
+{
+    std::lock_guard lock(limitsLock);
+    return currentLimits;
+}
+
+// How long one wait on the network lasts before the cancel flag and the
+// limits are looked at again.
 constexpr int PollIntervalMs = 50;
 // The body buffer between curl and the 1024-byte reads, and curl's own
 // receive block. The buffer is larger than one receive so that a refill rarely
@@ -56,6 +63,21 @@ bool hasBlankOrControl(const QString &url)
     return std::any_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
 }
 
+// "32 MiB", "1000 bytes".
+QString sizeWords(qint64 bytes)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    return bytes >= MiB && bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
+                                            : QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Every socket curl opens is close-on-exec: a program started from the menus
+// must not hold a connection of ours open.
+curl_socket_t openCloseOnExecSocket(void *, curlsocktype, curl_sockaddr *address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // Words for the system's reason a connection failed, where it gave one.
 QString connectErrorText(long osError)
 {
@@ -82,9 +104,9 @@ struct TInternetClient::Private
     enum class Outcome { Data, End, Failed };
 
     const std::atomic<bool> *cancel = nullptr;
-    const int connectTimeout;
-    const int stallTimeout;
+    const TNetLimits limits;
     const QByteArray userAgent;
+    qint64 bodyLimit = -1;
 
     CURLM *multi = nullptr;
     CURL *easy = nullptr;
@@ -99,8 +121,14 @@ struct TInternetClient::Private
     // Counts every header and body byte curl delivers; the wait loop sees
     // progress by comparing it, so the callbacks need no clock.
     quint64 bytesSeen = 0;
-    // While curl connects, its connect timeout governs and the stall timer rests.
-    bool connecting = false;
+    qint64 headerBytes = 0; // of every response of the request
+    qint64 bodyBytes = 0;   // of the final response
+    bool headersTooLarge = false;
+    bool bodyTooLarge = false;
+    // The low-speed window: the time waited for the network in it so far, and
+    // bytesSeen when it began.
+    Clock::duration windowWaited{};
+    quint64 windowStartBytes = 0;
 
     // Headers of the response being received; reset when a new one starts.
     int responseCode = 0;
@@ -130,7 +158,7 @@ struct TInternetClient::Private
     QString failureText;
 
     Private(const std::atomic<bool> *cancelFlag, const QString &agent)
-        : cancel(cancelFlag), connectTimeout(connectTimeoutMs.load()), stallTimeout(stallTimeoutMs.load()),
+        : cancel(cancelFlag), limits(limitsNow()),
           userAgent(agent.isEmpty() ? QByteArray(DefaultUserAgent) : agent.toUtf8())
     {
     }
@@ -140,14 +168,14 @@ struct TInternetClient::Private
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
-    static int onConnected(void *self, char *, char *, int, int);
 
-    void header(const char *line, size_t length);
+    bool header(const char *line, size_t length);
     size_t body(const char *data, size_t length);
     void reset();
     bool start(const QByteArray &url);
     void collectDone();
     Outcome waitForNetwork(bool opening);
+    Outcome drive(bool opening, Clock::time_point &segmentStart);
     void fail(TNetFailure why, const QString &text);
     void failTransfer(CURLcode result);
     void release();
@@ -156,8 +184,8 @@ struct TInternetClient::Private
 size_t TInternetClient::Private::onHeader(char *data, size_t size, size_t count, void *self)
 {
     const size_t length = size * count;
-    static_cast<Private *>(self)->header(data, length);
-    return length;
+    // Any other count than length makes curl end the transfer.
+    return static_cast<Private *>(self)->header(data, length) ? length : 0;
 }
 
 size_t TInternetClient::Private::onBody(char *data, size_t size, size_t count, void *self)
@@ -165,18 +193,18 @@ size_t TInternetClient::Private::onBody(char *data, size_t size, size_t count, v
     return static_cast<Private *>(self)->body(data, size * count);
 }
 
-int TInternetClient::Private::onConnected(void *self, char *, char *, int, int)
-{
-    static_cast<Private *>(self)->connecting = false;
-    return CURL_PREREQFUNC_OK;
-}
-
-void TInternetClient::Private::header(const char *line, size_t length)
+// False when the headers have grown past MaxHeaderBytes: the request ends.
+bool TInternetClient::Private::header(const char *line, size_t length)
 {
     bytesSeen += length;
+    headerBytes += qint64(length);
+    if (headerBytes > MaxHeaderBytes) {
+        headersTooLarge = true;
+        return false;
+    }
     // Trailers of a chunked body come this way too; they belong to no header set.
     if (headersFinal)
-        return;
+        return true;
 
     if (startsWithNoCase(line, length, "HTTP/")) {
         // A new response of the redirect chain (or after an interim 1xx one).
@@ -193,7 +221,7 @@ void TInternetClient::Private::header(const char *line, size_t length)
         const qsizetype space = statusLine.indexOf(' ');
         if (space > 0)
             responseCode = statusLine.mid(space + 1, 3).toInt();
-        return;
+        return true;
     }
 
     QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
@@ -202,17 +230,15 @@ void TInternetClient::Private::header(const char *line, size_t length)
         // Location and skips its body; a 1xx is followed by the real response.
         const bool redirect = responseCode >= 300 && responseCode < 400 && sawLocation;
         const bool interim = responseCode >= 100 && responseCode < 200;
-        if (redirect || interim)
-            connecting = redirect;
-        else
+        if (!redirect && !interim)
             headersFinal = true;
         followingRedirect = redirect;
-        return;
+        return true;
     }
 
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
-        return;
+        return true;
     const QByteArray name = text.left(colon).trimmed();
     if (name.compare("Location", Qt::CaseInsensitive) == 0) {
         sawLocation = true;
@@ -225,32 +251,42 @@ void TInternetClient::Private::header(const char *line, size_t length)
         haveRetryAfter = true;
         retryAfter = text.mid(colon + 1).trimmed();
     }
+    return true;
 }
 
 size_t TInternetClient::Private::body(const char *data, size_t length)
 {
     bytesSeen += length;
+    // The bytes up to the caller's limit are kept; past it the transfer ends.
+    size_t take = length;
+    if (bodyLimit >= 0 && bodyBytes + qint64(length) > bodyLimit)
+        take = size_t(bodyLimit - bodyBytes);
     if (readPos == writePos)
         readPos = writePos = 0;
-    if (capacity - writePos < length) {
+    if (capacity - writePos < take) {
         if (readPos > 0) {
             std::memmove(buffer.get(), buffer.get() + readPos, writePos - readPos);
             writePos -= readPos;
             readPos = 0;
         }
-        if (capacity - writePos < length) {
+        if (capacity - writePos < take) {
             if (writePos > 0) {
                 // Full: curl keeps this block until the reads have drained the buffer.
                 paused = true;
                 return CURL_WRITEFUNC_PAUSE;
             }
             // A single block larger than the whole buffer; make room once.
-            buffer.reset(new char[length]);
-            capacity = length;
+            buffer.reset(new char[take]);
+            capacity = take;
         }
     }
-    std::memcpy(buffer.get() + writePos, data, length);
-    writePos += length;
+    std::memcpy(buffer.get() + writePos, data, take);
+    writePos += take;
+    bodyBytes += qint64(take);
+    if (take < length) {
+        bodyTooLarge = true;
+        return 0; // any other count than length ends the transfer
+    }
     return length;
 }
 
@@ -260,7 +296,10 @@ void TInternetClient::Private::reset()
     readPos = writePos = 0;
     paused = false;
     bytesSeen = 0;
-    connecting = false;
+    headerBytes = bodyBytes = 0;
+    headersTooLarge = bodyTooLarge = false;
+    windowWaited = {};
+    windowStartBytes = 0;
     responseCode = 0;
     sawLocation = sawContentLength = haveDisposition = haveRetryAfter = headersFinal = false;
     followingRedirect = false;
@@ -297,7 +336,8 @@ bool TInternetClient::Private::start(const QByteArray &url)
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeout));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCloseOnExecSocket);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
     // A proxy's CONNECT answer is not one of the responses the caller asks about.
@@ -306,10 +346,6 @@ bool TInternetClient::Private::start(const QByteArray &url)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Private::onConnected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
-
-    connecting = true;
     return curl_multi_add_handle(multi, easy) == CURLM_OK;
 }
 
@@ -326,10 +362,22 @@ void TInternetClient::Private::collectDone()
 
 // Drives the transfer until there is something for the caller: the final
 // headers (opening) or body bytes (reading), the end of the transfer, or a
-// failure (cancel, stall, curl error).
+// failure (cancel, stall, a trickle below the floor, curl error). The time
+// spent here counts towards the low-speed window; the caller's own time
+// between reads does not.
 TInternetClient::Private::Outcome TInternetClient::Private::waitForNetwork(bool opening)
 {
-    auto lastProgress = Clock::now();
+    Clock::time_point segmentStart = Clock::now();
+    const Outcome outcome = drive(opening, segmentStart);
+    windowWaited += Clock::now() - segmentStart;
+    return outcome;
+}
+
+TInternetClient::Private::Outcome TInternetClient::Private::drive(bool opening, Clock::time_point &segmentStart)
+{
+    const auto stallTimeout = std::chrono::milliseconds(limits.stallTimeoutMs);
+    const auto window = std::chrono::milliseconds(limits.lowSpeedWindowMs);
+    auto lastProgress = segmentStart;
     quint64 seen = bytesSeen;
     for (;;) {
         if (cancelled()) {
@@ -358,14 +406,26 @@ TInternetClient::Private::Outcome TInternetClient::Private::waitForNetwork(bool 
             return Outcome::End;
         }
 
+        // One rule for every phase: connecting, the headers, a redirect's
+        // body and the body alike.
         const auto now = Clock::now();
-        if (bytesSeen != seen || connecting) {
+        if (bytesSeen != seen) {
             seen = bytesSeen;
             lastProgress = now;
-        } else if (now - lastProgress >= std::chrono::milliseconds(stallTimeout)) {
+        } else if (now - lastProgress >= stallTimeout) {
             fail(TNetFailure::Stalled, opening ? QStringLiteral("no answer in time")
                                                : QStringLiteral("the server stopped sending"));
             return Outcome::Failed;
+        }
+        if (limits.lowSpeedBytesPerSecond > 0 && windowWaited + (now - segmentStart) >= window) {
+            const quint64 got = bytesSeen - windowStartBytes;
+            if (got * 1000 < quint64(limits.lowSpeedBytesPerSecond) * quint64(limits.lowSpeedWindowMs)) {
+                fail(TNetFailure::TooSlow, QStringLiteral("the server sends too slowly"));
+                return Outcome::Failed;
+            }
+            windowWaited = {};
+            segmentStart = now;
+            windowStartBytes = bytesSeen;
         }
 
         if (curl_multi_poll(multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
@@ -421,6 +481,16 @@ void TInternetClient::Private::failTransfer(CURLcode result)
         return;
     case CURLE_PARTIAL_FILE:
         fail(TNetFailure::BodyCutShort, QStringLiteral("the answer ended early"));
+        return;
+    case CURLE_WRITE_ERROR:
+        // Our callbacks refused more: the limits of what is held.
+        if (headersTooLarge)
+            fail(TNetFailure::BadResponse,
+                 QStringLiteral("headers larger than ") + sizeWords(MaxHeaderBytes));
+        else if (bodyTooLarge)
+            fail(TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + sizeWords(bodyLimit));
+        else
+            fail(TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower());
         return;
     case CURLE_GOT_NOTHING:
         fail(TNetFailure::ConnectionLost, QStringLiteral("the server closed the connection without an answer"));
@@ -483,15 +553,22 @@ bool TInternetClient::Open(const QString &url)
         return false;
     }
 
+    curl_off_t length = -1;
+    if (d->sawContentLength &&
+        curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        d->contentLength = length;
+    if (d->bodyLimit >= 0 && d->contentLength > d->bodyLimit) {
+        d->fail(TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + sizeWords(d->bodyLimit));
+        d->ended = d->failed = true;
+        d->release();
+        return false;
+    }
+
     d->opened = true;
     long code = 0;
     curl_easy_getinfo(d->easy, CURLINFO_RESPONSE_CODE, &code);
     d->haveStatus = code > 0;
     d->statusText = QString::number(code);
-    curl_off_t length = -1;
-    if (d->sawContentLength &&
-        curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
-        d->contentLength = length;
     if (d->haveDisposition)
         d->dispositionText = QString::fromUtf8(d->disposition);
     if (d->haveRetryAfter)
@@ -590,8 +667,20 @@ void TInternetClient::Close()
     d->ended = true;
 }
 
+void TInternetClient::SetBodyLimit(qint64 bytes)
+{
+    d->bodyLimit = bytes;
+}
+
+void TInternetClient::SetLimits(const TNetLimits &limits)
+{
+    std::lock_guard lock(limitsLock);
+    currentLimits = limits;
+}
+
 void TInternetClient::SetTimeouts(int connectTimeout, int stallTimeout)
 {
-    connectTimeoutMs.store(connectTimeout);
-    stallTimeoutMs.store(stallTimeout);
+    std::lock_guard lock(limitsLock);
+    currentLimits.connectTimeoutMs = connectTimeout;
+    currentLimits.stallTimeoutMs = stallTimeout;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "download/NetLimits.h"
+
 // Why a request or the read of its body failed.
 enum class TNetFailure {
     None,
@@ -13,20 +15,26 @@ enum class TNetFailure {
     RefusedRedirect, // a redirect leads to a scheme other than http/https; it can never work
     RedirectLoop,    // more redirects than the client follows
     NoConnection,    // the host cannot be resolved or the connection is refused
-    Timeout,         // no connection or no answer within the connect timeout
-    Stalled,         // the answer stopped coming for longer than the stall timeout
+    Timeout,         // no connection within the connect timeout
+    Stalled,         // no byte came for the stall timeout (in any phase)
+    TooSlow,         // bytes came, but slower on average than the low-speed floor
+    TooLarge,        // the body is larger than the limit the caller set
     BadResponse,     // an answer that is not readable HTTP (status line, headers)
     BodyCutShort,    // the body ended before its announced length
     ConnectionLost,  // the connection broke
     Other,           // any other failure of the transfer (TLS, memory, ...)
 };
 
-// A blocking HTTP client for one GET request, used only from worker threads.
-// It follows redirects, speaks http and https only (redirects included), uses
-// the proxy environment variables, never asks the user anything, and gives up
-// on a connect that takes too long or a transfer that stalls. A cancel flag,
-// when given, ends a waiting open or read within a fraction of a second.
-// Every request names the program in its User-Agent header.
+// A blocking HTTP client for one GET request, used only from worker threads;
+// one object belongs to one thread at a time. It follows redirects, speaks
+// http and https only (redirects included), uses the proxy environment
+// variables and never asks the user anything. Every request ends, whatever
+// the server does: the rules of TNetLimits (connect timeout, stall timeout,
+// low-speed floor) hold in every phase, the headers are capped at
+// MaxHeaderBytes and the body at the caller's limit. A cancel flag, when
+// given, ends a waiting open or read within a fraction of a second. Every
+// request names the program in its User-Agent header. Its sockets are
+// close-on-exec, so no program the user starts inherits a connection.
 //
 // Below the 1024-byte pieces it hands out, it receives from the network in
 // larger blocks.
@@ -38,6 +46,11 @@ public:
     ~TInternetClient();
     TInternetClient(const TInternetClient &) = delete;
     TInternetClient &operator=(const TInternetClient &) = delete;
+
+    // The most body bytes the caller takes (none: no limit but the counters').
+    // A final response that announces more fails Open; a body that runs past
+    // it fails Read; either way with TooLarge. Set before Open.
+    void SetBodyLimit(qint64 bytes);
 
     // Sends the request and waits for the final response's headers. False when
     // the URL cannot be opened; Failure() tells why.
@@ -67,10 +80,12 @@ public:
     // Ends the request; also done by the destructor.
     void Close();
 
-    // Timeouts for all clients created afterwards; tests set them short.
+    // The limits of all clients created afterwards; tests set them short.
+    // Any thread; SetTimeouts changes the two timeouts only.
+    static void SetLimits(const TNetLimits &limits);
     static void SetTimeouts(int connectTimeoutMs, int stallTimeoutMs);
-    static constexpr int DefaultConnectTimeoutMs = 30000;
-    static constexpr int DefaultStallTimeoutMs = 60000;
+    static constexpr int DefaultConnectTimeoutMs = TNetLimits{}.connectTimeoutMs;
+    static constexpr int DefaultStallTimeoutMs = TNetLimits{}.stallTimeoutMs;
     static constexpr qint64 PieceSize = 1024;
 
 private:

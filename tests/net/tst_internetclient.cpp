@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@ using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;
 
 Q_DECLARE_METATYPE(TTestServer::TRoute)
+Q_DECLARE_METATYPE(TRawServer::TScript)
 Q_DECLARE_METATYPE(TNetFailure)
 
 namespace {
@@ -83,6 +85,8 @@ private slots:
     void brokenBodies_data();
     void brokenBodies();
     void headersThatNeverComeEndOpen();
+    void everyRequestEnds_data();
+    void everyRequestEnds();
     void slowCallerIsNoStall();
     void cancelWhileWaiting_data();
     void cancelWhileWaiting();
@@ -478,6 +482,86 @@ void TestInternetClient::headersThatNeverComeEndOpen()
     QVERIFY(!client.Open(server->url(QStringLiteral("/late"))));
     QString text;
     QVERIFY(!client.StatusCode(text));
+}
+
+// Servers that would hold a request forever: each request ends by one of the
+// limits, in any phase, within a small multiple of the limit.
+void TestInternetClient::everyRequestEnds_data()
+{
+    QTest::addColumn<TRawServer::TScript>("script");
+    QTest::addColumn<qint64>("bodyLimit"); // -1: none
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<TNetFailure>("failure");
+    QTest::addColumn<qint64>("body"); // the body bytes read, -1: not compared
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    // Bytes, then silence on an open connection; or bytes, then more every gapMs.
+    const auto held = [](const QByteArray &bytes) {
+        TRawServer::TScript script;
+        script.bytes = bytes;
+        script.hold = true;
+        return script;
+    };
+    const auto repeating = [](const QByteArray &bytes, const QByteArray &repeat, int gapMs = 0) {
+        TRawServer::TScript script;
+        script.bytes = bytes;
+        script.repeat = repeat;
+        script.gapMs = gapMs;
+        return script;
+    };
+    QTest::newRow("a redirect whose body stalls")
+        << held("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 100\r\n\r\n0123456789")
+        << qint64(-1) << false << TNetFailure::Stalled << qint64(-1);
+    QTest::newRow("silent after the status line")
+        << held(ok) << qint64(-1) << false << TNetFailure::Stalled << qint64(-1);
+    QTest::newRow("headers trickling") << repeating(ok, "X-Pad: a\r\n", 50) << qint64(-1) << false
+                                       << TNetFailure::TooSlow << qint64(-1);
+    QTest::newRow("endless headers") << repeating(ok, "X-Pad: " + QByteArray(1000, 'a') + "\r\n") << qint64(-1)
+                                     << false << TNetFailure::BadResponse << qint64(-1);
+    QTest::newRow("a body trickling") << repeating(ok + "Content-Length: 100000\r\n\r\n", "x", 50) << qint64(-1)
+                                      << true << TNetFailure::TooSlow << qint64(-1);
+    QTest::newRow("an endless body past the limit")
+        << repeating(ok + "Transfer-Encoding: chunked\r\n\r\n", "400\r\n" + QByteArray(1024, 'p') + "\r\n")
+        << qint64(1024 * 1024) << true << TNetFailure::TooLarge << qint64(1024 * 1024);
+    QTest::newRow("announced past the limit") << held(ok + "Content-Length: 2000000\r\n\r\n")
+                                              << qint64(1024 * 1024) << false << TNetFailure::TooLarge << qint64(-1);
+    // Slow, but above the floor for longer than its window: it completes.
+    QTest::newRow("slow above the floor") << repeating(ok + "Content-Length: 6400\r\n\r\n", QByteArray(64, 's'), 20)
+                                          << qint64(-1) << true << TNetFailure::None << qint64(6400);
+}
+
+void TestInternetClient::everyRequestEnds()
+{
+    QFETCH(TRawServer::TScript, script);
+    QFETCH(qint64, bodyLimit);
+    QFETCH(bool, opens);
+    QFETCH(TNetFailure, failure);
+    QFETCH(qint64, body);
+
+    TNetLimits limits;
+    limits.stallTimeoutMs = 400;
+    limits.lowSpeedBytesPerSecond = 1024;
+    limits.lowSpeedWindowMs = 1000;
+    TInternetClient::SetLimits(limits);
+    TRawServer raw;
+    raw.setScript(QStringLiteral("/endless"), script);
+
+    QElapsedTimer clock;
+    clock.start();
+    TInternetClient client;
+    if (bodyLimit >= 0)
+        client.SetBodyLimit(bodyLimit);
+    QCOMPARE(client.Open(raw.url(QStringLiteral("/endless"))), opens);
+    const QByteArray read = opens ? readBody(client) : QByteArray();
+    const qint64 elapsed = clock.elapsed();
+    TInternetClient::SetLimits(TNetLimits());
+
+    QCOMPARE(client.Failure(), failure);
+    QCOMPARE(client.ReadFailed(), failure != TNetFailure::None);
+    if (body >= 0)
+        QCOMPARE(qint64(read.size()), body);
+    // Far above the limits, far below forever.
+    QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 void TestInternetClient::slowCallerIsNoStall()

@@ -1,8 +1,12 @@
 #include "RawServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QHash>
 
@@ -36,15 +40,38 @@ QByteArray ReadHead(int fd)
     return head;
 }
 
-void WriteAll(int fd, const QByteArray &bytes)
+// Writes bytes unless the client has gone or the server stops; false then.
+bool WriteAll(int fd, const QByteArray &bytes, const std::atomic<bool> &stopping)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t sent = send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (stopping)
+            return false;
+        pollfd wait{fd, POLLOUT, 0};
+        if (poll(&wait, 1, PollMs) < 0)
+            return false;
+        if (!(wait.revents & POLLOUT)) {
+            if (wait.revents & (POLLERR | POLLHUP))
+                return false;
+            continue;
+        }
+        const ssize_t sent =
+            send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (sent <= 0)
-            return;
+            return false;
         done += sent;
     }
+    return true;
+}
+
+// Waits ms, or less when the server stops; false then.
+bool Pause(int ms, const std::atomic<bool> &stopping)
+{
+    for (int left = ms; left > 0 && !stopping; left -= PollMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(PollMs, left)));
+    return !stopping;
 }
 
 } // namespace
@@ -57,8 +84,9 @@ struct TRawServer::Private
     std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
-    QHash<QString, QByteArray> answers;
+    QHash<QString, TScript> answers;
     QHash<QString, int> counts;
+    std::vector<std::thread> connections;
 
     void serve(int fd)
     {
@@ -71,13 +99,22 @@ struct TRawServer::Private
         if (const qsizetype query = target.indexOf('?'); query >= 0)
             target.truncate(query);
         const QString path = QString::fromLatin1(target);
-        QByteArray answer = QByteArrayLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        TScript answer;
+        answer.bytes = QByteArrayLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         {
             std::lock_guard lock(mutex);
             ++counts[path];
             answer = answers.value(path, answer);
         }
-        WriteAll(fd, answer);
+        if (!WriteAll(fd, answer.bytes, stopping))
+            return;
+        if (!answer.repeat.isEmpty()) {
+            while (Pause(answer.gapMs, stopping) && WriteAll(fd, answer.repeat, stopping)) {
+            }
+        } else if (answer.hold) {
+            while (Pause(PollMs, stopping)) {
+            }
+        }
     }
 
     void run()
@@ -86,12 +123,15 @@ struct TRawServer::Private
             pollfd wait{listener, POLLIN, 0};
             if (poll(&wait, 1, PollMs) <= 0)
                 continue;
-            const int fd = accept(listener, nullptr, nullptr);
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
-            serve(fd);
-            shutdown(fd, SHUT_RDWR);
-            close(fd);
+            std::lock_guard lock(mutex);
+            connections.emplace_back([this, fd] {
+                serve(fd);
+                shutdown(fd, SHUT_RDWR);
+                close(fd);
+            });
         }
     }
 };
@@ -115,6 +155,8 @@ TRawServer::~TRawServer()
 {
     d->stopping = true;
     d->thread.join();
+    for (std::thread &connection : d->connections)
+        connection.join();
     close(d->listener);
 }
 
@@ -125,8 +167,15 @@ QString TRawServer::url(const QString &path) const
 
 void TRawServer::setAnswer(const QString &path, const QByteArray &bytes)
 {
+    TScript script;
+    script.bytes = bytes;
+    setScript(path, script);
+}
+
+void TRawServer::setScript(const QString &path, const TScript &script)
+{
     std::lock_guard lock(d->mutex);
-    d->answers.insert(path, bytes);
+    d->answers.insert(path, script);
 }
 
 int TRawServer::requestCount(const QString &path) const

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QtGlobal>
+
+// Every bound on what the network may cost the program, in one place: what
+// ends a request whatever the server does, and how much of an answer is held.
+
+// The rules that end a request. They apply alike to every phase (connection,
+// TLS, status line, headers, the bodies of redirects, the body) of page reads
+// and picture downloads. The defaults hold in the program; tests shorten them
+// with TInternetClient::SetLimits.
+struct TNetLimits
+{
+    // Setting up one connection (name lookup, TCP, TLS), for each hop of a redirect chain.
+    int connectTimeoutMs = 30 * 1000;
+    // No byte for this long ends the request.
+    int stallTimeoutMs = 60 * 1000;
+    // An average below lowSpeedBytesPerSecond over a window of lowSpeedWindowMs
+    // ends it: a trickle is a stall that resets the stall timer. Only time spent
+    // waiting for the network counts, not time the caller spends between reads.
+    int lowSpeedBytesPerSecond = 1024;
+    int lowSpeedWindowMs = 60 * 1000;
+};
+
+// The headers of one request, those of its redirects included. Real answers
+// carry a few KiB.
+inline constexpr qint64 MaxHeaderBytes = 256 * 1024;
+
+// A thread page is held in memory whole while it is scanned; real pages are
+// well under 2 MiB.
+inline constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
+
+// A picture goes to disk as it comes; its entry's counters hold up to 2 GiB - 1.
+inline constexpr qint64 MaxPictureBytes = INT32_MAX;
