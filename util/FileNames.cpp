@@ -144,6 +144,12 @@ bool IsRegularFile(const QString &path)
     return StatOf(path, &info) && S_ISREG(info.st_mode);
 }
 
+bool IsNonEmptyFile(const QString &path)
+{
+    struct stat info;
+    return StatOf(path, &info) && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
 bool MakeFolders(const QString &path)
 {
     const QByteArray bytes = EncodeFileName(path);

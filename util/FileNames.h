@@ -32,6 +32,9 @@ QByteArray EncodeFileName(QStringView name);
 // ask the system with the bytes of EncodeFileName. Links are followed.
 bool IsFolder(const QString &path);
 bool IsRegularFile(const QString &path);
+// A regular file with at least one byte: a picture that is there. A power cut
+// can leave an empty file under a picture's name; it stands for nothing.
+bool IsNonEmptyFile(const QString &path);
 
 // Creates the folder and its missing parents, like QDir::mkpath (a relative
 // path starts at the working folder). True when a folder is there afterwards.

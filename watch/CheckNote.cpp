@@ -12,6 +12,7 @@ bool IsSilence(TNetFailure failure)
     case TNetFailure::NoConnection:
     case TNetFailure::Timeout:
     case TNetFailure::Stalled:
+    case TNetFailure::TooSlow:
     case TNetFailure::ConnectionLost:
     case TNetFailure::BodyCutShort:
         return true;
@@ -33,7 +34,7 @@ QString PicturesText(qsizetype count)
 
 QString CheckResultText(const TCheckResult &result)
 {
-    if (!result.opened) {
+    if (!result.opened || result.failure == TNetFailure::TooLarge) {
         if (result.cancelled || result.failure == TNetFailure::Cancelled)
             return QStringLiteral("cancelled, nothing read");
         return (IsSilence(result.failure) ? QStringLiteral("no answer from the server: ")

@@ -19,5 +19,5 @@ struct TCheckResult
 
 // "no answer from the server: connection refused", "HTTP 503", "3 new
 // pictures", "thread gone (404 page)", "1 new picture (page cut short: the
-// answer ended early)".
+// answer ended early)", "page not read: the answer is larger than 32 MiB".
 QString CheckResultText(const TCheckResult &result);

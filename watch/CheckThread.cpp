@@ -12,6 +12,7 @@
 #include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
 #include "download/InternetClient.h"
+#include "download/PartFile.h"
 #include "download/ResponseRules.h"
 #include "download/Tpictodownload.h"
 #include "util/Errors.h"
@@ -89,8 +90,9 @@ QStringList claimNewLinks(TchanThread &record, const QStringList &found)
             std::lock_guard lock(StateLock);
             links = ownCopy(record.Links);
         }
-        // The folder is asked by its bytes: its name need not be UTF-8.
-        const QStringList newestFirst = DecideNewLinks(found, links, IsRegularFile);
+        // The folder is asked by its bytes: its name need not be UTF-8. An
+        // empty file is no picture.
+        const QStringList newestFirst = DecideNewLinks(found, links, IsNonEmptyFile);
 
         std::lock_guard lock(StateLock);
         if (record.Links.size() != links.size())
@@ -122,6 +124,8 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         base = ImageHostBaseUrl.toUtf8();
         agent = UserAgent;
     }
+    // What a crash or a kill left in the folder goes when a run first uses it.
+    RemoveOrphanPartFilesOnce(folder);
 
     // 3. Open. A page that cannot be opened (no such host, refused, timed out)
     // ends the check as if nothing new had been found, so the thread is tried
@@ -129,6 +133,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // tells why. A check refused only because reading is cancelled goes on
     // with an empty page.
     TInternetClient client(&CancelRequested, agent);
+    client.SetBodyLimit(MaxPageBytes);
     TCheckResult result;
     QByteArray page;
     if (!client.Open(pageUrl)) {
@@ -159,6 +164,13 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         }
     }
     client.Close();
+
+    // A page past the cap is not scanned: the check failed, and its interval runs again.
+    if (result.failure == TNetFailure::TooLarge) {
+        page = QByteArray();
+        finish(record, false, result);
+        return;
+    }
 
     const std::string_view text(page.constData(), size_t(page.size()));
 

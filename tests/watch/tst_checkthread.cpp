@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "RawServer.h"
 #include "TestServer.h"
 #include "WatchTestSupport.h"
 #include "download/InternetClient.h"
@@ -155,19 +156,24 @@ void TestCheckThread::workedExample()
     QCOMPARE(server->requestCount(PagePath), 2);
 }
 
+// The newest picture on disk is where downloading resumes. An empty file
+// stands for no picture (a power cut can leave one): it is fetched again.
 void TestCheckThread::firstCheckResumesAfterSavedPictures()
 {
-    for (const char *name : {"1.jpg", "2.jpg"}) {
+    for (const auto &[name, bytes] : {std::pair{"1.jpg", "a picture"}, std::pair{"2.jpg", "a picture"},
+                                      std::pair{"3.jpg", ""}}) {
         QFile file(folder + u'/' + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
-    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3})));
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3, 4})));
     check(row);
 
-    QCOMPARE(queuedUrls(), QStringList{picture(3)});
-    QCOMPARE(copyOf(*row->Data).Links, (QStringList{server->url(PagePath), folder + u'/', picture(3)}));
-    QCOMPARE(row->subItem(1), u"1"_s);
+    QCOMPARE(queuedUrls(), (QStringList{picture(3), picture(4)}));
+    QCOMPARE(copyOf(*row->Data).Links,
+             (QStringList{server->url(PagePath), folder + u'/', picture(3), picture(4)}));
+    QCOMPARE(row->subItem(1), u"2"_s);
 }
 
 void TestCheckThread::notFoundPage_data()
@@ -408,6 +414,10 @@ void TestCheckThread::rowToolTip_data()
     QTest::newRow("server error") << u"empty"_s << 503 << u"HTTP 503"_s;
     QTest::newRow("refused") << u"refused"_s << 0 << u"no answer from the server: connection refused"_s;
     QTest::newRow("404 page") << u"gone"_s << 404 << u"thread gone (404 page)"_s;
+    // A page is held whole: past its cap the check fails and scans nothing.
+    QTest::newRow("endless page") << u"endless"_s << 200 << u"page not read: the answer is larger than 32 MiB"_s;
+    QTest::newRow("announced too large")
+        << u"announced"_s << 200 << u"page not read: the answer is larger than 32 MiB"_s;
 }
 
 void TestCheckThread::rowToolTip()
@@ -416,7 +426,21 @@ void TestCheckThread::rowToolTip()
     QFETCH(int, status);
     QFETCH(QString, words);
     QString url = server->url(PagePath);
-    if (page == u"refused"_s) {
+    TRawServer raw;
+    if (page == u"endless"_s) {
+        TRawServer::TScript script;
+        script.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const QByteArray piece = threadPage({1, 2, 3}).repeated(20);
+        script.repeat = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        raw.setScript(PagePath, script);
+        url = raw.url(PagePath);
+    } else if (page == u"announced"_s) {
+        TRawServer::TScript script;
+        script.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 41943040\r\n\r\n" + threadPage({1, 2, 3});
+        script.hold = true;
+        raw.setScript(PagePath, script);
+        url = raw.url(PagePath);
+    } else if (page == u"refused"_s) {
         auto gone = std::make_unique<TTestServer>();
         url = gone->url(PagePath);
     } else if (page == u"pictures"_s) {
@@ -433,6 +457,10 @@ void TestCheckThread::rowToolTip()
     const QRegularExpression expected(u"^\\d\\d:\\d\\d:\\d\\d \u2014 "_s + QRegularExpression::escape(words) + u'$');
     for (int column = 0; column < window->list()->columnCount(); ++column)
         QVERIFY2(expected.match(row->toolTip(column)).hasMatch(), qPrintable(row->toolTip(column)));
+    if (page == u"endless"_s || page == u"announced"_s) {
+        QCOMPARE(queuedUrls(), QStringList());
+        QCOMPARE(copyOf(*row->Data).LastChecked, FakeNow.load()); // its interval runs again
+    }
 }
 
 void TestCheckThread::userAgentIsSent()
