@@ -16,7 +16,8 @@ struct TAttemptOutcome
 {
     enum class Kind {
         Stored,           // the whole body is stored under the picture's name (an empty one too)
-        AlreadyThere,     // a file under the picture's name was there, or appeared before ours was renamed
+        AlreadyThere,     // the picture is there: a file that is not empty under the URL's name before
+                          // the request, or a file with the same bytes under a name it was to get
         Answered,         // the server's status (status, 0 when unreadable) means no picture was stored
         NetFailure,       // no usable answer or body: see failure
         BodyCutShort,     // the body ended before its announced length

@@ -1,11 +1,14 @@
 #include "download/Dispatcher.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
 #include "download/DownloadWorkers.h"
+#include "download/HostPauses.h"
 #include "download/ProgressRelay.h"
 #include "download/Tpictodownload.h"
 #include "util/TickCount.h"
@@ -28,13 +31,21 @@ struct TCallingWorkerCountOut
     ~TCallingWorkerCountOut() { CountOutCallingWorker(); }
 };
 
-// Drops the finished entries and gives the first due unfinished one. With
-// none due, notes when the earliest waiting one falls due. StateLock held.
+// How far ahead of now the tick due lies; 0 once it is reached.
+quint32 Ahead(quint32 due, quint32 now)
+{
+    return TickReached(due, now) ? 0 : due - now;
+}
+
+// Drops the finished entries and gives the first due unfinished one: never
+// tried or its back-off run out, and its host not paused. With none due,
+// notes when the earliest falls due. StateLock held.
 std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
 {
     std::shared_ptr<Tpictodownload> due;
     bool waiting = false;
-    quint32 earliest = 0;
+    quint32 earliest = 0; // ahead of now
+    const bool pauses = !HostPauses.IsEmpty();
     for (qsizetype i = 0; i < DownloadQueue->size();) {
         const std::shared_ptr<Tpictodownload> &item = (*DownloadQueue)[i].Item;
         if (!item || item->finished()) {
@@ -42,17 +53,22 @@ std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
             continue;
         }
         if (!due) {
-            if (!item->Waiting || TickReached(item->RetryAt, now)) {
+            quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
+            if (pauses) {
+                if (const std::optional<quint32> until = HostPauses.PausedUntil(item->Host, now))
+                    wait = std::max(wait, Ahead(*until, now));
+            }
+            if (wait == 0) {
                 due = item;
-            } else if (!waiting || quint32(item->RetryAt - now) < quint32(earliest - now)) {
+            } else if (!waiting || wait < earliest) {
                 waiting = true;
-                earliest = item->RetryAt;
+                earliest = wait;
             }
         }
         ++i;
     }
     dispatchWanted = !due && waiting;
-    dispatchAt = earliest;
+    dispatchAt = now + earliest;
     return due;
 }
 
@@ -129,5 +145,6 @@ void MakeWaitingDownloadsDue()
             entry.Item->Failures = 0;
         }
     }
+    HostPauses.Clear();
     dispatchWanted = false;
 }

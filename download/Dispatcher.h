@@ -2,7 +2,7 @@
 
 // Drops the finished entries of DownloadQueue, wherever they stand, and starts
 // the download worker for the first unfinished entry that is due (never tried,
-// or its back-off has run out), unless checking is stopped or a download
+// or its back-off has run out, and its host not paused), unless checking is stopped or a download
 // worker is still running. Queue order holds among the due entries. Any
 // thread may call it; calls may overlap, and at most one download worker runs
 // at any time.
@@ -14,5 +14,5 @@ void StartNextDownload();
 void StartDueDownloads();
 
 // "Start Checking!": every waiting entry is due at once, its back-off starting
-// over. The caller dispatches afterwards.
+// over, and every paused host is asked again. The caller dispatches afterwards.
 void MakeWaitingDownloadsDue();

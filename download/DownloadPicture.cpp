@@ -1,5 +1,6 @@
 #include "download/DownloadPicture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
+#include "download/HostPauses.h"
 #include "download/InternetClient.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
@@ -97,7 +99,6 @@ TAttemptOutcome FileEnded(TFileFault fault, int error)
     case TFileFault::DiskFull:
         return Ended(Kind::DiskFull);
     case TFileFault::Exists:
-        return Ended(Kind::AlreadyThere);
     case TFileFault::Folder:
     case TFileFault::None:
         break;
@@ -140,13 +141,60 @@ std::optional<qint64> AskedWait(const TInternetClient &client)
     return RetryAfterSeconds(value, QDateTime::currentDateTimeUtc());
 }
 
+// Where a finished body went.
+struct TPlacement
+{
+    TFileFault fault = TFileFault::None;
+    QString name;
+    bool sameBytes = false; // a file with these bytes holds name: the picture is there
+};
+
+// The most numbered names tried beside a picture's name before the attempt
+// gives up for now (and is tried again later).
+constexpr int MaxNumberedNames = 1000;
+
+// "123 (2).jpg" for "123.jpg", "name (2)" for a name without an extension.
+QString NumberedName(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype stemEnd = dot > 0 ? dot : name.size();
+    return name.left(stemEnd) + QStringLiteral(" (%1)").arg(number) + name.mid(stemEnd);
+}
+
+// Gives the finished file a name, and never drops it for a name taken by
+// other bytes: the chosen name, else the URL's, else a numbered name beside
+// the URL's ("123 (2).jpg", "123 (3).jpg", ...). A name under which the same
+// bytes are found already ends the search: the picture is there.
+TPlacement PlacePicture(TPartFile &file, const QString &chosen, const QString &urlName)
+{
+    QStringList names{chosen};
+    if (urlName != chosen && IsSavableName(urlName))
+        names.append(urlName);
+    const QString base = names.last();
+    for (int i = 2; i < MaxNumberedNames + 2; ++i)
+        names.append(NumberedName(base, i));
+    TFileFault fault = TFileFault::Exists;
+    for (const QString &name : std::as_const(names)) {
+        fault = file.Place(name);
+        if (fault == TFileFault::None)
+            return {fault, name, false};
+        if (fault == TFileFault::Exists && file.SameBytesAs(name)) {
+            file.Discard();
+            return {TFileFault::None, name, true};
+        }
+        if (fault != TFileFault::Exists && fault != TFileFault::Name)
+            return {fault, name, false};
+    }
+    return {fault == TFileFault::Name ? fault : TFileFault::Exists, QString(), false};
+}
+
 // The road of one picture, from the file test to the preview list.
 TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 {
-    // A file under the picture's name stands for a finished picture. The
-    // folder is asked by its bytes: its name need not be UTF-8.
+    // A file under the picture's name stands for a finished picture, unless
+    // it is empty. The folder is asked by its bytes: its name need not be UTF-8.
     const QString urlName = FileNameFromUrl(item.Url);
-    if (IsSavableName(urlName) && IsRegularFile(item.Folder + urlName))
+    if (IsSavableName(urlName) && IsNonEmptyFile(item.Folder + urlName))
         return Ended(Kind::AlreadyThere);
 
     // Every attempt counts from zero.
@@ -157,6 +205,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     // A folder that has gone takes no picture: no request until it is back.
     if (!IsFolder(item.Folder))
         return FileEnded(TFileFault::Folder, ENOENT);
+    RemoveOrphanPartFilesOnce(item.Folder);
 
     // The request. The speed counts from here, connection time included.
     const quint32 startTick = GetTickCount();
@@ -243,10 +292,22 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
         return client.ReadFailed() ? NetworkEnded(client) : Ended(Kind::BodyCutShort);
     }
 
-    // The picture gets its name, unless one appeared meanwhile.
-    fault = file.Commit();
+    // The picture gets its name; a picture under it already is this one when
+    // it has the same bytes.
+    fault = file.Finish();
     if (fault != TFileFault::None)
         return FileEnded(fault, file.Error());
+    const TPlacement placed = PlacePicture(file, name, urlName);
+    if (placed.fault != TFileFault::None) {
+        if (placed.fault != TFileFault::Exists)
+            return FileEnded(placed.fault, file.Error());
+        TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
+        outcome.detail = QStringLiteral("no free name beside ") + urlName;
+        return outcome;
+    }
+    if (placed.sameBytes)
+        return Ended(Kind::AlreadyThere);
+    name = placed.name;
     if (written == 0) {
         item.markFinished(); // an empty body is a stored picture too
     } else if (!sized) {
@@ -266,8 +327,24 @@ QString PictureLabel(const Tpictodownload &item)
     return QStringLiteral("picture ") + (name.isEmpty() ? item.Url : name) + QStringLiteral(": ");
 }
 
+// A host that asks for a pause (429, or 503 with a Retry-After) gets one for
+// all its pictures: as long as it asked, or the entry's own back-off when a
+// 429 says nothing. None for any other end.
+std::optional<quint32> HostPauseMs(const TAttemptOutcome &outcome, int failures, std::optional<qint64> retryAfter)
+{
+    if (outcome.kind != Kind::Answered)
+        return std::nullopt;
+    const bool asked = retryAfter && *retryAfter > 0;
+    if (asked && (outcome.status == 429 || outcome.status == 503))
+        return quint32(std::min<qint64>(*retryAfter, MaxRetryAfterMs / 1000) * 1000);
+    if (outcome.status == 429)
+        return RetryDelayMs(failures, std::nullopt);
+    return std::nullopt;
+}
+
 // Marks the entry as its end says, under StateLock: finished, or waiting for
-// its back-off; and leaves a note on its thread's row when it gave trouble.
+// its back-off (its host paused when it asked); and leaves a note on its
+// thread's row when it gave trouble.
 void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd end,
                std::optional<qint64> retryAfter)
 {
@@ -293,13 +370,18 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
             item.BytesDone = 0;
         ++item.Failures;
         const quint32 delay = RetryDelayMs(item.Failures, retryAfter);
-        item.RetryAt = GetTickCount() + delay;
+        const quint32 tick = GetTickCount();
+        item.RetryAt = tick + delay;
         item.Waiting = true;
+        const QString at = now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"));
+        QString next = QStringLiteral(", next try at ") + at;
+        if (const std::optional<quint32> pause = HostPauseMs(outcome, item.Failures, retryAfter)) {
+            HostPauses.Pause(item.Host, tick + *pause);
+            next = QStringLiteral(", host ") + item.Host + QStringLiteral(" paused until ") +
+                   now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss"));
+        }
         if (item.Trouble)
-            *item.Trouble = {TimedNote(now, PictureLabel(item) + trouble +
-                                                QStringLiteral(", next try at ") +
-                                                now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"))),
-                             item.Url};
+            *item.Trouble = {TimedNote(now, PictureLabel(item) + trouble + next), item.Url};
         return;
     }
     case TAttemptEnd::Cancelled:

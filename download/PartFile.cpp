@@ -1,13 +1,21 @@
 #include "download/PartFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include "util/FileNames.h"
 
@@ -43,10 +51,45 @@ TFileFault FaultOf(int error)
     }
 }
 
-bool IsRegularFileAt(const QByteArray &path)
+// The pattern of the files Create makes: ".<name>.<tag>.part" or
+// ".quorvex-<tag>.part", the tag eight letters and digits. Narrower than
+// IsTemporaryFileName, so that the sweep never takes another program's file.
+bool IsOurPartFileName(QByteArrayView name)
 {
-    struct stat info;
-    return stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    constexpr qsizetype TagLength = 8;
+    const qsizetype tagEnd = name.size() - PartSuffix.size();
+    const qsizetype tagStart = tagEnd - TagLength;
+    if (tagStart < 2 || name.front() != '.' || !name.endsWith(PartSuffix))
+        return false;
+    if (name[tagStart - 1] != '.' && name[tagStart - 1] != '-')
+        return false;
+    for (qsizetype i = tagStart; i < tagEnd; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// True when path names the file open as fd, not another one put there since.
+bool NamesOpenFile(int fd, const char *path, int dirFd = AT_FDCWD)
+{
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && fstatat(dirFd, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool ReadWhole(int fd, char *buffer, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t got = pread(fd, buffer, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
 }
 
 } // namespace
@@ -66,28 +109,37 @@ TFileFault TPartFile::Fail(int error)
 TFileFault TPartFile::Create(const QString &folder, const QString &name)
 {
     // The bytes the names stand for, also where they are not UTF-8.
-    const QByteArray folderPath = EncodeFileName(folder);
+    m_folderPath = EncodeFileName(folder);
     const QByteArray encodedName = EncodeFileName(name);
-    const long nameMax = pathconf(folderPath.isEmpty() ? "." : folderPath.constData(), _PC_NAME_MAX);
+    const long nameMax = pathconf(m_folderPath.isEmpty() ? "." : m_folderPath.constData(), _PC_NAME_MAX);
     if (nameMax < 0)
         return Fail(errno); // no such folder, or not reachable
     if (encodedName.size() > nameMax)
         return Fail(ENAMETOOLONG);
 
-    m_targetPath = folderPath + encodedName;
     for (int attempt = 0; attempt < CreateTries; ++attempt) {
         QByteArray partName = '.' + encodedName + '.' + RandomTag() + PartSuffix;
         if (partName.size() > nameMax)
             partName = ".quorvex-" + RandomTag() + PartSuffix;
-        const QByteArray partPath = folderPath + partName;
-        m_fd = open(partPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_partPath = partPath;
-            m_buffer.reserve(BufferSize);
-            return TFileFault::None;
+        const QByteArray partPath = m_folderPath + partName;
+        const int fd = open(partPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return Fail(errno);
+            continue;
         }
-        if (errno != EEXIST)
-            return Fail(errno);
+        // Locked from its first moment on. A sweep that took the file between
+        // its creation and the lock has removed it (or is about to): then the
+        // lock fails or the name no longer leads to it, and another name is tried.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(fd, partPath.constData())) {
+            close(fd);
+            continue;
+        }
+        m_fd = fd;
+        m_partPath = partPath;
+        m_size = 0;
+        m_buffer.reserve(BufferSize);
+        return TFileFault::None;
     }
     return Fail(EEXIST);
 }
@@ -100,6 +152,7 @@ TFileFault TPartFile::Write(const char *data, qint64 size)
             return fault;
     }
     m_buffer.insert(m_buffer.end(), data, data + size);
+    m_size += size;
     return TFileFault::None;
 }
 
@@ -121,65 +174,131 @@ TFileFault TPartFile::Flush()
     return TFileFault::None;
 }
 
-TFileFault TPartFile::Commit()
+TFileFault TPartFile::Finish()
 {
-    const TFileFault flushed = Flush();
-    if (flushed != TFileFault::None)
-        return flushed;
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0)
-        return Fail(errno);
-    return Rename();
+    return Flush();
 }
 
-// Gives the closed file the picture's name without replacing anything there:
-// an atomic rename that refuses an existing target where the file system has
+// Renames the temporary file to target without replacing anything there: an
+// atomic rename that refuses an existing target where the file system has
 // one, else a hard link (which refuses one too), else a look and a rename.
-TFileFault TPartFile::Rename()
+// 0, or the error.
+int TPartFile::RenameNoReplace(const QByteArray &target)
 {
-    int error = 0;
-    if (renameat2(AT_FDCWD, m_partPath.constData(), AT_FDCWD, m_targetPath.constData(), RENAME_NOREPLACE) == 0) {
-        m_partPath.clear();
-        return TFileFault::None;
+    if (renameat2(AT_FDCWD, m_partPath.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+    if (link(m_partPath.constData(), target.constData()) == 0) {
+        unlink(m_partPath.constData());
+        return 0;
     }
     error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        if (link(m_partPath.constData(), m_targetPath.constData()) == 0) {
-            Discard();
-            return TFileFault::None;
-        }
-        error = errno;
-        if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
-            struct stat info;
-            if (lstat(m_targetPath.constData(), &info) == 0) {
-                error = EEXIST;
-            } else if (rename(m_partPath.constData(), m_targetPath.constData()) == 0) {
-                m_partPath.clear();
-                return TFileFault::None;
-            } else {
-                error = errno;
-            }
-        }
-    }
+    if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS)
+        return error;
+    struct stat info;
+    if (lstat(target.constData(), &info) == 0)
+        return EEXIST;
+    return rename(m_partPath.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+TFileFault TPartFile::Place(const QString &name)
+{
+    const QByteArray target = m_folderPath + EncodeFileName(name);
+    int error = RenameNoReplace(target);
     if (error == EEXIST) {
-        // Theirs stays; a folder or anything else under the name is no picture.
-        const bool picture = IsRegularFileAt(m_targetPath);
-        Fail(EEXIST);
-        return picture ? TFileFault::Exists : TFileFault::Name;
+        struct stat there;
+        if (stat(target.constData(), &there) != 0 || !S_ISREG(there.st_mode))
+            return TFileFault::Name; // a folder or anything else under the name is no picture
+        if (there.st_size > 0 || m_size == 0)
+            return TFileFault::Exists;
+        // An empty file is no picture: ours takes its place.
+        error = rename(m_partPath.constData(), target.constData()) == 0 ? 0 : errno;
+    }
+    if (error == 0) {
+        m_partPath.clear();
+        Discard(); // closes the file, which ends the lock
+        return TFileFault::None;
+    }
+    if (FaultOf(error) == TFileFault::Name) {
+        m_error = error;
+        return TFileFault::Name;
     }
     return Fail(error);
 }
 
+bool TPartFile::SameBytesAs(const QString &name) const
+{
+    if (m_fd < 0)
+        return false;
+    const QByteArray path = m_folderPath + EncodeFileName(name);
+    const int theirs = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (theirs < 0)
+        return false;
+    struct stat info;
+    bool same = fstat(theirs, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == m_size;
+    std::vector<char> ours(BufferSize), other(BufferSize);
+    for (off_t offset = 0; same && offset < m_size; offset += off_t(BufferSize)) {
+        const size_t size = size_t(std::min<qint64>(qint64(BufferSize), m_size - offset));
+        same = ReadWhole(m_fd, ours.data(), size, offset) && ReadWhole(theirs, other.data(), size, offset) &&
+               std::memcmp(ours.data(), other.data(), size) == 0;
+    }
+    close(theirs);
+    return same;
+}
+
 void TPartFile::Discard()
 {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
-    }
+    // Removed while still locked, so that no sweep takes a file we still use.
     if (!m_partPath.isEmpty()) {
         unlink(m_partPath.constData());
         m_partPath.clear();
     }
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
     m_buffer.clear();
+}
+
+void RemoveOrphanPartFiles(const QString &folder)
+{
+    const QByteArray path = EncodeFileName(folder);
+    const int dirFd = open(path.isEmpty() ? "." : path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    DIR *dir = fdopendir(dirFd);
+    if (!dir) {
+        close(dirFd);
+        return;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (!IsOurPartFileName(name))
+            continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        // A file an attempt holds stays; so does one that is no longer the one under the name.
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            NamesOpenFile(fd, entry->d_name, dirFd))
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir); // closes dirFd too
+}
+
+void RemoveOrphanPartFilesOnce(const QString &folder)
+{
+    static std::mutex lock;
+    static QSet<QString> swept;
+    {
+        std::lock_guard guard(lock);
+        if (swept.contains(folder))
+            return;
+        swept.insert(folder);
+    }
+    RemoveOrphanPartFiles(folder);
 }

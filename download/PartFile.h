@@ -7,17 +7,19 @@
 
 // The file a download writes into before it is a picture. Each attempt gets a
 // file of its own, created exclusively under a unique hidden name beside the
-// picture, so two attempts (in this program or another copy of it) never
-// write into the same file. Only a complete body is given the picture's name,
-// and never over a file that appeared meanwhile. Used by one thread at a time.
+// picture and locked (flock) for as long as the attempt runs, so two attempts
+// (in this program or another copy of it) never write into the same file, and
+// a file that no attempt holds is known to be left over from a crash. Only a
+// complete body is given a picture's name, and never over another picture.
+// One object is used by one thread at a time.
 
 // What a file operation ran into.
 enum class TFileFault {
     None,
-    Name,     // the file system refuses the name, or a folder holds it: it can never be saved so
+    Name,     // the file system refuses the name, or something that is no file holds it
     Folder,   // the folder is gone or does not take the file (permissions, read-only)
     DiskFull, // no room: the disk or the user's quota is full, or the file is too large for it
-    Exists,   // at Commit: a file under the picture's name appeared meanwhile; ours is discarded
+    Exists,   // at Place: a picture (a regular file that is not empty) holds the name
 };
 
 // True for a name of the temporary pattern: a leading dot and ".part" at the end.
@@ -27,22 +29,31 @@ class TPartFile final
 {
 public:
     TPartFile() = default;
-    // Removes a file that was not committed.
+    // Removes a file that was not placed.
     ~TPartFile() { Discard(); }
     TPartFile(const TPartFile &) = delete;
     TPartFile &operator=(const TPartFile &) = delete;
 
-    // Creates the temporary file for the picture name in folder (which ends
-    // in '/').
+    // Creates and locks the temporary file for the picture name in folder
+    // (which ends in '/').
     TFileFault Create(const QString &folder, const QString &name);
 
     // Appends bytes; small pieces are gathered and written in larger blocks.
     TFileFault Write(const char *data, qint64 size);
 
-    // Writes what is left, closes the file and gives it the picture's name.
-    // Exists when a file of that name is there already: ours is removed and
-    // theirs kept. On any fault the temporary file is removed.
-    TFileFault Commit();
+    // Writes what is left. The file stays open and locked for Place.
+    TFileFault Finish();
+
+    // Gives the finished file the name in its folder, never over a picture:
+    // Exists when a regular file that is not empty holds the name, and ours
+    // stays for another name. An empty file under the name is replaced (a
+    // picture is never empty; a power cut can leave one). Name when something
+    // else holds it or the name is refused. Other faults remove ours.
+    TFileFault Place(const QString &name);
+
+    // True when the finished file holds the same bytes as the file under name
+    // in its folder.
+    bool SameBytesAs(const QString &name) const;
 
     // Closes and removes the temporary file, if any.
     void Discard();
@@ -55,11 +66,21 @@ private:
 
     TFileFault Fail(int error);
     TFileFault Flush();
-    TFileFault Rename();
+    int RenameNoReplace(const QByteArray &target);
 
     int m_fd = -1;
     int m_error = 0;
+    qint64 m_size = 0;
+    QByteArray m_folderPath;
     QByteArray m_partPath;
-    QByteArray m_targetPath;
     std::vector<char> m_buffer;
 };
+
+// Removes the temporary files of ours in folder that no running attempt
+// holds: the ones a crash, a power cut or a kill left. Another copy's file,
+// locked by its attempt, stays. Any thread; the folder is reached by its bytes.
+void RemoveOrphanPartFiles(const QString &folder);
+
+// The same, once per folder in a run of the program: for the first check or
+// download that uses it. Any thread.
+void RemoveOrphanPartFilesOnce(const QString &folder);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "download/HostPauses.h"
+
 // The latest trouble with a watched thread's pictures, for its row's tooltip:
 // shared by the thread's record and its queue entries, guarded by StateLock.
 struct TPictureTrouble
@@ -21,12 +23,13 @@ class Tpictodownload final
 {
 public:
     Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr)
-        : Url(std::move(url)), Folder(std::move(folder)), Trouble(std::move(trouble))
+        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Trouble(std::move(trouble))
     {
     }
 
     const QString Url;
     const QString Folder; // with a trailing '/'
+    const QString Host;   // the host Url asks, as HostPauses names it
     // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};
     std::atomic<qint32> TotalSize{0};

@@ -12,6 +12,7 @@
 #include "app/SharedState.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
+#include "download/HostPauses.h"
 #include "download/Tpictodownload.h"
 #include "util/TickCount.h"
 
@@ -23,6 +24,10 @@ namespace dltest {
 inline void ResetSharedState(TWindowPort *port)
 {
     CreateSharedLists(port);
+    {
+        std::lock_guard lock(StateLock);
+        HostPauses.Clear();
+    }
     CheckingStopped = false;
     CancelRequested = false;
     DownloadBusy = false;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -21,6 +22,7 @@
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
+#include "download/HostPauses.h"
 #include "download/InternetClient.h"
 #include "download/PartFile.h"
 
@@ -346,8 +348,9 @@ private slots:
                 QCOMPARE(trouble->Text, QString());
             else
                 QVERIFY2(trouble->Text.contains(QStringLiteral("picture 1.jpg: ") + words +
-                                                (finished ? QStringLiteral(", given up")
-                                                          : QStringLiteral(", next try at "))),
+                                                (finished                   ? QStringLiteral(", given up")
+                                                 : words == QStringLiteral("HTTP 429") ? QStringLiteral(", host ")
+                                                                            : QStringLiteral(", next try at "))),
                          qPrintable(trouble->Text));
         }
 
@@ -929,26 +932,187 @@ private slots:
     }
 
     // A picture that appears under the name while ours downloads (another
-    // copy of the program, the user) is kept; ours is discarded and the entry
-    // counts finished.
+    // copy of the program, the user): with the same bytes it is this picture,
+    // and ours is discarded; with other bytes both are kept, ours beside it.
+    void pictureAppearedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("sameBytes");
+        QTest::newRow("the same bytes") << true;
+        QTest::newRow("other bytes") << false;
+    }
+
     void pictureAppearedMeanwhile()
     {
-        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(200 * 1024, 3)));
+        QFETCH(bool, sameBytes);
+        const QByteArray body = PictureBytes(200 * 1024, 3);
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         StartNextDownload();
         QVERIFY(server->waitForStall(10000));
-        QFile theirs(folder + QStringLiteral("1.jpg"));
-        QVERIFY(theirs.open(QIODevice::WriteOnly));
-        theirs.write("theirs");
-        theirs.close();
+        const QByteArray theirs = sameBytes ? body : QByteArray("theirs");
+        QFile file(folder + QStringLiteral("1.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+        file.close();
         server->releaseStalls();
         QVERIFY(WaitForWorkers());
 
         QVERIFY(item->finished());
-        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), QByteArray("theirs"));
-        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
-        QVERIFY(Previewed().isEmpty());
         QCOMPARE(QueueCount(), 0);
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), theirs);
+        if (sameBytes) {
+            QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+            QVERIFY(Previewed().isEmpty());
+        } else {
+            QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral("1 (2).jpg"), QStringLiteral("1.jpg")}));
+            QCOMPARE(ReadFile(folder + QStringLiteral("1 (2).jpg")), body);
+            QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1 (2).jpg")});
+        }
+    }
+
+    // Hosts that send the uploader's name give many pictures one name: none
+    // is dropped. The first takes the name, the others their URL's; a picture
+    // already there under the name with the same bytes is not stored twice.
+    void sameServerNameForManyPictures()
+    {
+        TTestServer::TRoute named;
+        named.headers = {{"Content-Disposition", "attachment; filename=\"image.jpg\""}};
+        for (int i = 1; i <= 4; ++i) {
+            named.body = PictureBytes(3000, i == 4 ? 1 : i); // the fourth is the first again
+            server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), named);
+            enqueue(QStringLiteral("/src/%1.jpg").arg(i));
+        }
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(server->totalRequests(), 4);
+        QCOMPARE(QueueCount(), 0);
+        QCOMPARE(FolderEntries(folder),
+                 (QStringList{QStringLiteral("2.jpg"), QStringLiteral("3.jpg"), QStringLiteral("image.jpg")}));
+        QCOMPARE(ReadFile(folder + QStringLiteral("image.jpg")), PictureBytes(3000, 1));
+        QCOMPARE(ReadFile(folder + QStringLiteral("2.jpg")), PictureBytes(3000, 2));
+        QCOMPARE(ReadFile(folder + QStringLiteral("3.jpg")), PictureBytes(3000, 3));
+        QCOMPARE(Previewed(), (QStringList{folder + QStringLiteral("image.jpg"), folder + QStringLiteral("2.jpg"),
+                                           folder + QStringLiteral("3.jpg")}));
+    }
+
+    // A picture is never empty: an empty file under the URL's name (a power
+    // cut) stands for nothing, and the picture takes its place.
+    void emptyFileIsNoPicture()
+    {
+        QFile empty(folder + QStringLiteral("1.jpg"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const QByteArray body = PictureBytes(4000, 5);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(server->totalRequests(), 1);
+        QVERIFY(item->finished());
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
+    }
+
+    // A host that asks for a pause (429, or 503 with Retry-After) gets it for
+    // all its pictures: exactly one request until the time passes, while the
+    // pictures of another host are fetched. "Start Checking!" asks again.
+    void hostPauses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("pauseSeconds"); // 0: the host is not paused
+        QTest::newRow("429, Retry-After") << 429 << QByteArray("600") << 600;
+        QTest::newRow("503, Retry-After") << 503 << QByteArray("600") << 600;
+        QTest::newRow("429 alone: the back-off") << 429 << QByteArray() << 5;
+        QTest::newRow("503 alone: no pause") << 503 << QByteArray() << 0;
+    }
+
+    void hostPauses()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, pauseSeconds);
+        constexpr int BusyPictures = 30;
+        constexpr int OtherPictures = 5;
+        TMovedTime time;
+        TTestServer other;
+        TTestServer::TRoute busy = picture("slow down");
+        busy.status = status;
+        if (!retryAfter.isEmpty())
+            busy.headers = {{"Retry-After", retryAfter}};
+        const auto trouble = std::make_shared<TPictureTrouble>();
+        for (int i = 0; i < BusyPictures; ++i) {
+            server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), busy);
+            Enqueue(server->url(QStringLiteral("/src/%1.jpg").arg(i)), folder, trouble);
+            if (i < OtherPictures) {
+                other.setRoute(QStringLiteral("/src/o%1.jpg").arg(i), picture(PictureBytes(100, i)));
+                Enqueue(other.url(QStringLiteral("/src/o%1.jpg").arg(i)), folder);
+            }
+        }
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(other.totalRequests(), OtherPictures);
+        if (pauseSeconds == 0) {
+            QCOMPARE(server->totalRequests(), BusyPictures);
+            return;
+        }
+        QCOMPARE(server->totalRequests(), 1);
+        {
+            std::lock_guard lock(StateLock);
+            QVERIFY2(trouble->Text.contains(QStringLiteral("picture 0.jpg: HTTP %1, host %2 paused until ")
+                                                .arg(status)
+                                                .arg(HostOfUrl(server->url(QString())))),
+                     qPrintable(trouble->Text));
+        }
+
+        // Until the time has passed, nothing more; then one request, which
+        // pauses the host again.
+        time.advance(quint32(pauseSeconds) * 1000 - 1);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 1);
+        time.advance(1);
+        QVERIFY(StatusTick());
+        QCOMPARE(server->totalRequests(), 2);
+
+        // "Start Checking!" asks at once; the host gives the pictures now.
+        for (int i = 0; i < BusyPictures; ++i)
+            server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(200, i)));
+        MakeWaitingDownloadsDue();
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 2 + BusyPictures);
+        QCOMPARE(QueueCount(), 0);
+        QCOMPARE(FolderEntries(folder).size(), BusyPictures + OtherPictures);
+    }
+
+    // What a crash left goes when a run first uses the folder; a temporary
+    // file another attempt holds locked stays, as does a file that only looks
+    // like one of ours. (flock locks belong to an open file, so a lock taken
+    // here holds against this process's own sweep as another copy's would.)
+    void leftOverTemporaryFilesGo()
+    {
+        const auto write = [&](const QString &name) {
+            QFile file(folder + name);
+            return file.open(QIODevice::WriteOnly) && file.write("partial") == 7;
+        };
+        QVERIFY(write(QStringLiteral(".5.jpg.AbCd1234.part")));      // a crash left it
+        QVERIFY(write(QStringLiteral(".quorvex-Zz9Yy8Xx.part")));    // a crash left it, long name
+        QVERIFY(write(QStringLiteral(".6.jpg.XyZw5678.part")));      // held by a running attempt
+        QVERIFY(write(QStringLiteral(".7.jpg.part")));              // not of our pattern
+        QFile held(folder + QStringLiteral(".6.jpg.XyZw5678.part"));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        QCOMPARE(flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+
+        QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral(".6.jpg.XyZw5678.part"),
+                                                     QStringLiteral(".7.jpg.part"), QStringLiteral("1.jpg")}));
     }
 
     // The temporary file is the attempt's own: a file under the name an

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QString>
+
+// Hosts that asked for a pause: a 429, or a 503 with Retry-After, pauses
+// every picture of that host, not only the one that was answered, so a board
+// that limits its rate sees one request when the pause ends instead of the
+// whole queue at once. A host is a scheme, a host name and a port
+// ("http://i.varnel.org:80").
+//
+// Threading: the one instance, HostPauses, is guarded by StateLock; the
+// download worker pauses a host at the end of an attempt, the dispatcher asks
+// while it looks for the next picture, "Start Checking!" clears it.
+class THostPauses final
+{
+public:
+    // No picture of host is asked before the tick count reaches until.
+    void Pause(const QString &host, quint32 until);
+
+    // The tick until which host is paused; none when it is not (a pause that
+    // has run out by now is forgotten).
+    std::optional<quint32> PausedUntil(const QString &host, quint32 now);
+
+    bool IsEmpty() const { return m_until.isEmpty(); }
+    void Clear() { m_until.clear(); }
+
+private:
+    QHash<QString, quint32> m_until;
+};
+
+extern THostPauses HostPauses;
+
+// The host a URL asks, as THostPauses names hosts: scheme and host name in
+// lower case, the port always given. Empty for a URL without a host.
+QString HostOfUrl(const QString &url);
