@@ -25,10 +25,12 @@
 #include <QWheelEvent>
 
 #include "app/Anchors.h"
+#include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "preview/PictureView.h"
 #include "preview/ViewerState.h"
 #include "preview/settingsUnit.h"
+#include "util/DesktopOpener.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
@@ -385,6 +387,10 @@ void TmainForm::FormCreate()
 
     createViewer();
     SettingsForm = new TSettingsForm(this);
+    // Pages, folders and pictures open through xdg-open, which inherits no
+    // descriptor of ours; a quit signal closes the program properly.
+    new TDesktopOpener(this);
+    connect(new TQuitSignals(this), &TQuitSignals::quitRequested, this, &TmainForm::CloseOnSignal);
 
     LoadSettings();
 }
@@ -393,10 +399,15 @@ bool TmainForm::FormClose()
 {
     if (m_shutDown)
         return true;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Close?"), QStringLiteral("Do you really want to exit?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    if (box.exec() != QMessageBox::Yes)
-        return false;
+    if (!m_closeWithoutAsking) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Close?"),
+                        QStringLiteral("Do you really want to exit?"), QMessageBox::Yes | QMessageBox::No, this);
+        m_closeBox = &box;
+        const bool yes = box.exec() == QMessageBox::Yes;
+        // A quit signal while the box was up closes it and counts as Yes.
+        if (m_shutDown || (!yes && !m_closeWithoutAsking))
+            return m_shutDown;
+    }
 
     m_shutDown = true;
     CancelRequested = true;
@@ -417,6 +428,21 @@ bool TmainForm::FormClose()
     PreviewTimer->stop();
     stopViewer();
     return true;
+}
+
+void TmainForm::CloseOnSignal()
+{
+    if (m_shutDown)
+        return;
+    m_closeWithoutAsking = true;
+    if (m_closeBox) {
+        // A close is under way, waiting for the box: let it go on.
+        m_closeBox->reject();
+        return;
+    }
+    // A hidden window's close does not end the event loop by itself.
+    if (close())
+        QCoreApplication::quit();
 }
 
 void TmainForm::closeEvent(QCloseEvent *event)

@@ -12,6 +12,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QMouseEvent;
 class QProgressBar;
 class QPushButton;
@@ -98,6 +99,8 @@ public:
     // Asks "Close?"; on Yes shuts the shared state down. Returns whether the
     // window may close.
     bool FormClose();
+    // SIGTERM, SIGINT or SIGHUP: closes as Yes in "Close?" does, without asking.
+    void CloseOnSignal();
 
     // Keys, Hide/Show, focusing click, Back/Next layout.
     void FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -191,6 +194,9 @@ private:
     std::unique_ptr<TViewerState> m_viewer;
 
     bool m_shutDown = false;
+    // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).
+    bool m_closeWithoutAsking = false;
+    QPointer<QMessageBox> m_closeBox;
     const QEvent *m_lastKey = nullptr;
     quint64 m_lastKeyTime = 0;
     QPointer<QWidget> m_lastKeyReceiver;

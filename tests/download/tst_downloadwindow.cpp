@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -467,6 +468,38 @@ private slots:
         QVERIFY(FolderEntries(folder).isEmpty());
         std::lock_guard lock(StateLock);
         QVERIFY(!SharedStateAlive());
+    }
+
+    // A program the user starts from the menus (the browser, the file
+    // manager) holds no descriptor of ours: here the desktop's opener is a
+    // script that lists its own, started while a download holds a connection.
+    void startedProgramHoldsNothingOfOurs()
+    {
+        const QString opener = dir->filePath(QStringLiteral("xdg-open"));
+        const QString listing = dir->filePath(QStringLiteral("descriptors.txt"));
+        {
+            QFile script(opener);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n"
+                         "{ echo \"$1\"; ls -l /proc/$$/fd; } > \"$0.tmp\" && mv \"$0.tmp\" \"" +
+                         QFile::encodeName(listing) + "\"\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir->path()) + ':' + path);
+
+        server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(300 * 1024, 1)));
+        enqueue(QStringLiteral("/src/1.jpg"));
+        StartNextDownload();
+        QVERIFY(server->waitForStall(10000));
+        QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("http://board.example.org/b/res/1"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(listing), 10000);
+        qputenv("PATH", path);
+
+        const QByteArray lines = ReadFile(listing);
+        QVERIFY2(lines.startsWith("http://board.example.org/b/res/1\n"), lines.constData());
+        QVERIFY2(!lines.contains("socket:"), lines.constData());
     }
 };
 

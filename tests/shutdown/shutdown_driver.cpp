@@ -12,14 +12,17 @@
 //                              commas: check, download, box, decode, settings
 //   QUORVEX_SHUTDOWN_CLOSE     how the close is asked for: "button" (the window
 //                              system's close request, as the title bar's close
-//                              button sends it) or "direct" (QWidget::close)
+//                              button sends it), "direct" (QWidget::close), or a
+//                              signal the process sends itself: "SIGTERM",
+//                              "SIGINT" or "SIGHUP" (no box may come up then)
 //
 // What it reports on standard output, one line each, times in nanoseconds of
 // the monotonic clock:
 //   setup-done                the threads are added (and the settings dialog is
 //                             open when wanted): the parent may let the pictures come
 //   confirmed <t> check=<0|1> download=<0|1> box=<0|1> decode=<0|1> settings=<0|1>
-//                             Yes is pressed now; what was under way at that moment
+//                             Yes is pressed (or the signal sent) now; what was
+//                             under way at that moment
 //   loop-ended <t>            the event loop is ending (aboutToQuit)
 //   window-destroyed <t>      the main window's destruction begins (after main's
 //                             wait for the download workers)
@@ -41,9 +44,12 @@
 #include "app/main.cpp"
 #undef main
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -92,7 +98,12 @@ public:
         m_folder = env.value(QStringLiteral("QUORVEX_SHUTDOWN_FOLDER"));
         m_threads = env.value(QStringLiteral("QUORVEX_SHUTDOWN_THREADS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         m_want = env.value(QStringLiteral("QUORVEX_SHUTDOWN_WANT")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        m_directClose = env.value(QStringLiteral("QUORVEX_SHUTDOWN_CLOSE")) == QLatin1String("direct");
+        const QString close = env.value(QStringLiteral("QUORVEX_SHUTDOWN_CLOSE"));
+        m_directClose = close == QLatin1String("direct");
+        m_signal = close == QLatin1String("SIGTERM")  ? SIGTERM
+                   : close == QLatin1String("SIGINT") ? SIGINT
+                   : close == QLatin1String("SIGHUP") ? SIGHUP
+                                                      : 0;
         SettingsFileOverride = env.value(QStringLiteral("QUORVEX_SHUTDOWN_SETTINGS"));
 
         qApp->installEventFilter(this);
@@ -110,7 +121,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto *box = qobject_cast<QMessageBox *>(watched);
-            if (box && box->windowTitle() == QLatin1String("Close?"))
+            if (box && box->windowTitle() == QLatin1String("Close?") && !m_signal)
                 QTimer::singleShot(0, box, [this, box] { confirm(box); });
             else if (box && m_confirmed)
                 QTimer::singleShot(0, box, [box] {
@@ -167,7 +178,10 @@ private:
             if (!missing().isEmpty())
                 return;
             m_stage = TStage::Closing;
-            if (m_directClose)
+            if (m_signal) {
+                reportConfirmed();
+                ::kill(getpid(), m_signal);
+            } else if (m_directClose)
                 form->close();
             else
                 form->windowHandle()->close();
@@ -272,6 +286,13 @@ private:
             Report(QStringLiteral("timeout a Yes button in Close?"));
             std::_Exit(3);
         }
+        reportConfirmed();
+        yes->click();
+    }
+
+    // Notes the moment of the confirmation and what was under way then.
+    void reportConfirmed()
+    {
         const QString state = QStringLiteral("check=%1 download=%2 box=%3 decode=%4 settings=%5")
                                   .arg(int(checkReading()))
                                   .arg(int(downloadInBody()))
@@ -288,13 +309,13 @@ private:
             connect(loader, &QObject::destroyed,
                     [] { Report(QStringLiteral("loader-destroyed %1").arg(MonotonicNs())); });
         Report(QStringLiteral("confirmed %1 ").arg(MonotonicNs()) + state);
-        yes->click();
     }
 
     QString m_folder;
     QStringList m_threads;
     QStringList m_want;
     bool m_directClose = false;
+    int m_signal = 0;
     TStage m_stage = TStage::AddThreads;
     qsizetype m_added = 0;
     bool m_busy = false;

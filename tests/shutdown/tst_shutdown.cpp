@@ -234,7 +234,8 @@ private slots:
     // want: what is under way at the confirmation (see shutdown_driver.cpp);
     // close: how the close is asked for. While a modal dialog is up the window
     // system's close request does not reach the main window (Qt holds it back),
-    // so those rows close the window directly, as the program's own code would.
+    // so those rows close the window directly, as the program's own code
+    // would. A quit signal closes without asking.
     void closeWhileBusy_data()
     {
         QTest::addColumn<QString>("want");
@@ -245,6 +246,13 @@ private slots:
             << QStringLiteral("check,download,decode,settings") << QStringLiteral("direct");
         QTest::newRow("check, name box, decode, settings dialog")
             << QStringLiteral("check,box,decode,settings") << QStringLiteral("direct");
+        // A logout, kill or Ctrl+C closes as Yes does, without asking, at once.
+        QTest::newRow("SIGTERM: check, download, decode")
+            << QStringLiteral("check,download,decode") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGINT: check, download, decode, settings dialog")
+            << QStringLiteral("check,download,decode,settings") << QStringLiteral("SIGINT");
+        QTest::newRow("SIGHUP: check, name box, decode, settings dialog")
+            << QStringLiteral("check,box,decode,settings") << QStringLiteral("SIGHUP");
     }
 
     void closeWhileBusy()
@@ -348,9 +356,14 @@ private slots:
 
         // The figures, for the record: the test does not judge them.
         const auto ms = [confirmedNs](qint64 ns) { return ns < 0 ? -1.0 : double(ns - confirmedNs) / 1e6; };
-        qInfo("from Yes: loop ended %.1f ms, window destroyed %.1f ms, decodes drained %.1f ms, process ended %.1f ms",
+        qInfo("from the confirmation: loop ended %.1f ms, window destroyed %.1f ms, decodes drained %.1f ms, process ended %.1f ms",
               ms(lineTime(lines, QStringLiteral("loop-ended"))), ms(lineTime(lines, QStringLiteral("window-destroyed"))),
               ms(lineTime(lines, QStringLiteral("loader-destroyed"))), ms(exitNs));
+
+        // A signal ends the program within a second.
+        if (close.startsWith(QLatin1String("SIG")))
+            QVERIFY2(exitNs - confirmedNs < 1000000000,
+                     qPrintable(QStringLiteral("ended %1 ms after the signal").arg(ms(exitNs))));
 
         // Ended by itself, cleanly.
         const QByteArray errors = ReadAll(stderrPath);
