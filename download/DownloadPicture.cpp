@@ -376,7 +376,7 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         const QString at = now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"));
         QString next = QStringLiteral(", next try at ") + at;
         if (const std::optional<quint32> pause = HostPauseMs(outcome, item.Failures, retryAfter)) {
-            HostPauses.Pause(item.Host, tick + *pause);
+            HostPauses.Pause(item.Host, tick, *pause);
             next = QStringLiteral(", host ") + item.Host + QStringLiteral(" paused until ") +
                    now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss"));
         }

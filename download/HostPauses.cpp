@@ -6,16 +6,16 @@
 
 THostPauses HostPauses;
 
-void THostPauses::Pause(const QString &host, quint32 until)
+void THostPauses::Pause(const QString &host, quint32 now, quint32 pauseMs)
 {
     if (host.isEmpty())
         return;
+    const quint32 until = now + pauseMs;
     const auto found = m_until.find(host);
-    // A later pause never shortens an earlier, longer one.
     if (found == m_until.end())
         m_until.insert(host, until);
-    else if (quint32(until - *found) <= MaxRetryAfterMs)
-        *found = until;
+    else if (TickReached(*found, now) || quint32(*found - now) < pauseMs)
+        *found = until; // a new pause never shortens a running, longer one
 }
 
 std::optional<quint32> THostPauses::PausedUntil(const QString &host, quint32 now)

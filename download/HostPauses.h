@@ -17,8 +17,8 @@
 class THostPauses final
 {
 public:
-    // No picture of host is asked before the tick count reaches until.
-    void Pause(const QString &host, quint32 until);
+    // No picture of host is asked for pauseMs from the tick now.
+    void Pause(const QString &host, quint32 now, quint32 pauseMs);
 
     // The tick until which host is paused; none when it is not (a pause that
     // has run out by now is forgotten).

@@ -3,6 +3,7 @@
 
 #include "download/AttemptOutcome.h"
 #include "download/DownloadPicture.h"
+#include "download/HostPauses.h"
 #include "download/PartFile.h"
 #include "download/ResponseRules.h"
 
@@ -337,6 +338,32 @@ private slots:
         QFETCH(TAttemptOutcome, outcome);
         QFETCH(QString, words);
         QCOMPARE(AttemptOutcomeText(outcome), words);
+    }
+
+    // Hosts are named by scheme, host and port; a pause ends when its time
+    // comes, is never shortened by a shorter one, and one long expired (over
+    // the hour a tick comparison can see) gives way to a new one.
+    void hostPauses()
+    {
+        QCOMPARE(HostOfUrl(QStringLiteral("http://I.Example.org/src/1.jpg")), QStringLiteral("http://i.example.org:80"));
+        QCOMPARE(HostOfUrl(QStringLiteral("https://i.example.org/1.jpg")), QStringLiteral("https://i.example.org:443"));
+        QCOMPARE(HostOfUrl(QStringLiteral("http://127.0.0.1:8080/1.jpg")), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(HostOfUrl(QStringLiteral("not a url")), QString());
+
+        THostPauses pauses;
+        const QString host = QStringLiteral("http://i.example.org:80");
+        const quint32 start = 0xFFFFF000u; // the tick count wraps during the pauses
+        pauses.Pause(host, start, 600000);
+        pauses.Pause(host, start + 1000, 5000);
+        QCOMPARE(pauses.PausedUntil(host, start + 599999), std::optional<quint32>(start + 600000));
+        QCOMPARE(pauses.PausedUntil(QStringLiteral("http://other:80"), start), std::nullopt);
+        QCOMPARE(pauses.PausedUntil(host, start + 600000), std::nullopt);
+        QVERIFY(pauses.IsEmpty());
+
+        pauses.Pause(host, start, 600000);
+        const quint32 later = start + 3 * 3600 * 1000;
+        pauses.Pause(host, later, 5000);
+        QCOMPARE(pauses.PausedUntil(host, later + 4999), std::optional<quint32>(later + 5000));
     }
 
     void timedNote()
