@@ -17,11 +17,18 @@ namespace {
 
 std::mutex limitsLock;
 TNetLimits currentLimits;
+QByteArray certificateFile; // guarded by limitsLock
 
 TNetLimits limitsNow()
 {
     std::lock_guard lock(limitsLock);
     return currentLimits;
+}
+
+QByteArray certificatesNow()
+{
+    std::lock_guard lock(limitsLock);
+    return certificateFile;
 }
 
 // How long one wait on the network lasts before the cancel flag and the
@@ -41,6 +48,51 @@ void initCurlOnce()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// Idle connections kept for reuse, all hosts together, and how long one may
+// stay idle before it is closed instead of reused.
+constexpr long MaxIdleConnections = 8;
+constexpr long MaxIdleSeconds = 60;
+
+// One cache of connections, TLS sessions and host names for every client of
+// the process, so that consecutive pictures and page checks to one host reuse
+// a kept-alive connection and resume its TLS session instead of a new TCP
+// and TLS handshake each time. curl takes its locks through the functions
+// here, from whichever thread a client runs on. Made once and kept until the
+// process ends: detached workers may still use it while the program exits.
+class TSharedCaches final
+{
+public:
+    static CURLSH *handle()
+    {
+        static TSharedCaches *caches = new TSharedCaches;
+        return caches->m_share;
+    }
+
+private:
+    TSharedCaches()
+    {
+        initCurlOnce();
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+            curl_share_setopt(m_share, CURLSHOPT_SHARE, data);
+    }
+
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        static_cast<TSharedCaches *>(self)->m_locks[data].lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self)
+    {
+        static_cast<TSharedCaches *>(self)->m_locks[data].unlock();
+    }
+
+    CURLSH *m_share = nullptr;
+    std::mutex m_locks[CURL_LOCK_DATA_LAST];
+};
 
 bool startsWithNoCase(const char *text, size_t length, const char *prefix)
 {
@@ -105,6 +157,7 @@ struct TInternetClient::Private
 
     const std::atomic<bool> *cancel = nullptr;
     const TNetLimits limits;
+    QByteArray certificates;
     const QByteArray userAgent;
     qint64 bodyLimit = -1;
 
@@ -158,7 +211,7 @@ struct TInternetClient::Private
     QString failureText;
 
     Private(const std::atomic<bool> *cancelFlag, const QString &agent)
-        : cancel(cancelFlag), limits(limitsNow()),
+        : cancel(cancelFlag), limits(limitsNow()), certificates(certificatesNow()),
           userAgent(agent.isEmpty() ? QByteArray(DefaultUserAgent) : agent.toUtf8())
     {
     }
@@ -320,10 +373,12 @@ void TInternetClient::Private::reset()
 bool TInternetClient::Private::start(const QByteArray &url)
 {
     initCurlOnce();
+    CURLSH *caches = TSharedCaches::handle();
     easy = curl_easy_init();
     multi = curl_multi_init();
-    if (!easy || !multi)
+    if (!easy || !multi || !caches)
         return false;
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
     if (!buffer) {
         buffer.reset(new char[BodyBufferSize]);
         capacity = BodyBufferSize;
@@ -340,6 +395,12 @@ bool TInternetClient::Private::start(const QByteArray &url)
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCloseOnExecSocket);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
+    // A connection is reused only when its answer ended cleanly: curl closes
+    // one whose transfer was abandoned or failed midway.
+    curl_easy_setopt(easy, CURLOPT_SHARE, caches);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, MaxIdleSeconds);
+    if (!certificates.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, certificates.constData());
     // A proxy's CONNECT answer is not one of the responses the caller asks about.
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Private::onHeader);
@@ -676,6 +737,12 @@ void TInternetClient::SetLimits(const TNetLimits &limits)
 {
     std::lock_guard lock(limitsLock);
     currentLimits = limits;
+}
+
+void TInternetClient::SetCertificateFile(const QByteArray &path)
+{
+    std::lock_guard lock(limitsLock);
+    certificateFile = path;
 }
 
 void TInternetClient::SetTimeouts(int connectTimeout, int stallTimeout)

@@ -84,6 +84,9 @@ public:
     // Any thread; SetTimeouts changes the two timeouts only.
     static void SetLimits(const TNetLimits &limits);
     static void SetTimeouts(int connectTimeoutMs, int stallTimeoutMs);
+    // Trust the authorities of this PEM file instead of the system's, for
+    // clients created afterwards (tests make their own); empty: the system's.
+    static void SetCertificateFile(const QByteArray &path);
     static constexpr int DefaultConnectTimeoutMs = TNetLimits{}.connectTimeoutMs;
     static constexpr int DefaultStallTimeoutMs = TNetLimits{}.stallTimeoutMs;
     static constexpr qint64 PieceSize = 1024;

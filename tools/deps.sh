@@ -4,7 +4,7 @@
 # the glibc entry of tests/tsan.supp matches.
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
-                  desktop-file-utils clang libclang-rt-14-dev libc6-dbg)
+                  desktop-file-utils clang libclang-rt-14-dev libc6-dbg openssl)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

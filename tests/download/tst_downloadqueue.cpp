@@ -996,6 +996,21 @@ private slots:
                                            folder + QStringLiteral("3.jpg")}));
     }
 
+    // Pictures in a row from one server come over one kept-alive connection.
+    void picturesShareAConnection()
+    {
+        TTestServer keepAlive(100);
+        for (int i = 1; i <= 3; ++i) {
+            keepAlive.setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(50 * 1024, i)));
+            Enqueue(keepAlive.url(QStringLiteral("/src/%1.jpg").arg(i)), folder);
+        }
+        StartNextDownload();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(keepAlive.totalRequests(), 3);
+        QCOMPARE(keepAlive.connectionCount(), 1);
+        QCOMPARE(FolderEntries(folder).size(), 3);
+    }
+
     // A picture is never empty: an empty file under the URL's name (a power
     // cut) stands for nothing, and the picture takes its place.
     void emptyFileIsNoPicture()

@@ -13,6 +13,7 @@
 
 #include "RawServer.h"
 #include "TestServer.h"
+#include "TlsServer.h"
 #include "download/InternetClient.h"
 
 using TRoute = TTestServer::TRoute;
@@ -87,6 +88,9 @@ private slots:
     void headersThatNeverComeEndOpen();
     void everyRequestEnds_data();
     void everyRequestEnds();
+    void connectionReuse_data();
+    void connectionReuse();
+    void tlsSessionResumed();
     void slowCallerIsNoStall();
     void cancelWhileWaiting_data();
     void cancelWhileWaiting();
@@ -562,6 +566,67 @@ void TestInternetClient::everyRequestEnds()
         QCOMPARE(qint64(read.size()), body);
     // Far above the limits, far below forever.
     QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// Requests to one host in a row share a kept-alive connection, whichever
+// client object makes them; a connection the server closed, or one whose
+// answer was left unread, is not reused.
+void TestInternetClient::connectionReuse_data()
+{
+    QTest::addColumn<bool>("serverCloses");
+    QTest::addColumn<bool>("firstLeftUnread");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("three in a row") << false << false << 1;
+    QTest::newRow("the server closes after each") << true << false << 3;
+    QTest::newRow("the first answer left unread") << false << true << 2;
+}
+
+void TestInternetClient::connectionReuse()
+{
+    QFETCH(bool, serverCloses);
+    QFETCH(bool, firstLeftUnread);
+    QFETCH(int, connections);
+    TTestServer keepAlive(100);
+    TRoute route = withBody(patternBytes(300 * 1024));
+    if (serverCloses)
+        route.headers = {{"Connection", "close"}};
+    keepAlive.setRoute(QStringLiteral("/1.jpg"), route);
+    // An answer that stops midway, until released: certainly not read to its end.
+    TRoute held = route;
+    held.stallAfter = 64 * 1024;
+    keepAlive.setRoute(QStringLiteral("/held.jpg"), held);
+
+    for (int i = 0; i < 3; ++i) {
+        TInternetClient client;
+        if (i == 0 && firstLeftUnread) {
+            QVERIFY(client.Open(keepAlive.url(QStringLiteral("/held.jpg"))));
+            continue; // as after an error status: the body is not wanted
+        }
+        QVERIFY(client.Open(keepAlive.url(QStringLiteral("/1.jpg"))));
+        QVERIFY(readBody(client) == route.body);
+        QVERIFY(!client.ReadFailed());
+    }
+    keepAlive.releaseStalls();
+    QCOMPARE(keepAlive.totalRequests(), 3);
+    QCOMPARE(keepAlive.connectionCount(), connections);
+}
+
+// A second connection to a TLS server resumes the first one's session: no
+// full handshake again. The server answers each connection once and tells.
+void TestInternetClient::tlsSessionResumed()
+{
+    TTlsServer tls;
+    QVERIFY2(tls.isRunning(), "openssl s_server did not start");
+    TInternetClient::SetCertificateFile(tls.certificateFile());
+    QByteArray pages[2];
+    for (QByteArray &page : pages) {
+        TInternetClient client;
+        QVERIFY2(client.Open(tls.url(QStringLiteral("/"))), qPrintable(client.FailureText()));
+        page = readBody(client);
+    }
+    TInternetClient::SetCertificateFile(QByteArray());
+    QVERIFY2(pages[0].contains("\nNew, TLS"), pages[0].constData());
+    QVERIFY2(pages[1].contains("\nReused, TLS"), pages[1].constData());
 }
 
 void TestInternetClient::slowCallerIsNoStall()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <QHash>
+#include <QSet>
 
 #include <httplib.h>
 
@@ -32,6 +33,7 @@ struct TTestServer::Private
     // The headers of the latest request of each path, names in lower case.
     QHash<QString, QHash<QByteArray, QByteArray>> lastHeaders;
     int total = 0;
+    QSet<int> clientPorts;
     int concurrent = 0;
     int maxConcurrent = 0;
     int stalled = 0; // responses waiting at their stallAfter now
@@ -137,6 +139,7 @@ void TTestServer::Private::handle(const httplib::Request &request, httplib::Resp
         std::lock_guard lock(mutex);
         ++counts[path];
         ++total;
+        clientPorts.insert(request.remote_port);
         QHash<QByteArray, QByteArray> &headers = lastHeaders[path];
         headers.clear();
         for (const auto &[name, value] : request.headers)
@@ -230,12 +233,13 @@ bool TTestServer::Private::waitForRelease(quint64 generation)
     return !stopping;
 }
 
-TTestServer::TTestServer() : d(std::make_unique<Private>())
+TTestServer::TTestServer(int requestsPerConnection) : d(std::make_unique<Private>())
 {
     d->server.new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
-    // One request per connection: no worker sits on an idle keep-alive
-    // connection, so counts are per request and the server stops promptly.
-    d->server.set_keep_alive_max_count(1);
+    d->server.set_keep_alive_max_count(size_t(std::max(requestsPerConnection, 1)));
+    // An idle kept-alive connection holds a worker until this runs out, also
+    // while the server stops.
+    d->server.set_keep_alive_timeout(1);
     d->server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         d->handle(request, response);
     });
@@ -308,6 +312,12 @@ int TTestServer::totalRequests() const
     return d->total;
 }
 
+int TTestServer::connectionCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->clientPorts.size());
+}
+
 int TTestServer::concurrentRequests() const
 {
     std::lock_guard lock(d->mutex);
@@ -325,6 +335,7 @@ void TTestServer::resetCounts()
     std::lock_guard lock(d->mutex);
     d->counts.clear();
     d->total = 0;
+    d->clientPorts.clear();
     d->maxConcurrent = d->concurrent;
 }
 

@@ -45,7 +45,10 @@ public:
         QString redirectTo;
     };
 
-    TTestServer();
+    // requestsPerConnection: how many requests one connection may carry
+    // (keep-alive); by default one, so that no worker sits on an idle
+    // connection and the server stops promptly.
+    explicit TTestServer(int requestsPerConnection = 1);
     ~TTestServer();
     TTestServer(const TTestServer &) = delete;
     TTestServer &operator=(const TTestServer &) = delete;
@@ -70,6 +73,8 @@ public:
     // Counts since the start or the last resetCounts().
     int requestCount(const QString &path) const;
     int totalRequests() const;
+    // The connections the requests came on (told apart by the client's port).
+    int connectionCount() const;
     // Requests being answered right now: from their arrival until the last piece
     // of the response is handed to the socket (so a client that has the whole
     // response never finds its request still counted) or the response is dropped.
