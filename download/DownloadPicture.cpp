@@ -171,10 +171,11 @@ TPlacement PlacePicture(TPartFile &file, const QString &chosen, const QString &u
     if (urlName != chosen && IsSavableName(urlName))
         names.append(urlName);
     const QString base = names.last();
-    for (int i = 2; i < MaxNumberedNames + 2; ++i)
-        names.append(NumberedName(base, i));
+    const int plain = int(names.size());
     TFileFault fault = TFileFault::Exists;
-    for (const QString &name : std::as_const(names)) {
+    for (int i = 0; i < plain + MaxNumberedNames; ++i) {
+        // A numbered name is made only once the names before it are taken.
+        const QString name = i < plain ? names[i] : NumberedName(base, i - plain + 2);
         fault = file.Place(name);
         if (fault == TFileFault::None)
             return {fault, name, false};
