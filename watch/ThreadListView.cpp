@@ -1,7 +1,10 @@
 #include "watch/ThreadListView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "app/mUnit.h"
@@ -46,12 +49,19 @@ TmainForm *LiveForm(QWidget *window)
     return qobject_cast<TmainForm *>(window);
 }
 
-void TThreadRow::setRowToolTip(const QString &text)
+QVariant TThreadRow::data(int column, int role) const
 {
-    const int columns = treeWidget() ? treeWidget()->columnCount() : columnCount();
-    for (int column = 0; column < columns; ++column)
-        if (toolTip(column) != text)
-            setToolTip(column, text);
+    if (role != Qt::ToolTipRole || !Data)
+        return QTreeWidgetItem::data(column, role);
+    QString text;
+    {
+        std::lock_guard lock(StateLock);
+        text = Data->LastCheckNote;
+        const QString &pictures = Data->PictureTrouble->Text;
+        if (!pictures.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
+    }
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget(parent), m_form(form)
@@ -121,17 +131,41 @@ void TThreadListView::mousePressEvent(QMouseEvent *event)
         form->ThreadsListViewMouseDown(event);
 }
 
-void TThreadListView::RefreshRowToolTip(TThreadRow *row)
+void TThreadListView::VisibleRows(int &first, int &last) const
 {
-    QString text;
-    {
-        std::lock_guard lock(StateLock);
-        text = row->Data->LastCheckNote;
-        const QString &pictures = row->Data->PictureTrouble->Text;
-        if (!pictures.isEmpty())
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
+    first = 0;
+    last = -1;
+    if (!isVisible() || rowCount() == 0)
+        return;
+    // Rows have one height, so the rows at the viewport's top and bottom edges tell.
+    const int x = std::clamp(columnViewportPosition(StatusColumn), 0, std::max(0, viewport()->width() - 1));
+    const QModelIndex top = indexAt(QPoint(x, 0));
+    if (!top.isValid())
+        return;
+    const QModelIndex bottom = indexAt(QPoint(x, viewport()->height() - 1));
+    first = top.row();
+    last = bottom.isValid() ? bottom.row() : rowCount() - 1;
+}
+
+// Painting a changed cell starts with finding where its row lies, which for a
+// row out of view means a walk over the rows before it: with thousands of
+// rows, setting every countdown that way took most of the status timer's
+// tick. The model's signals are held back while a row out of view changes.
+void TThreadListView::SetStatusTexts(const QList<QString> &texts)
+{
+    int first = 0;
+    int last = -1;
+    VisibleRows(first, last);
+    QAbstractItemModel *const rows = model();
+    const int count = std::min(rowCount(), int(texts.size()));
+    for (int i = 0; i < count; ++i) {
+        TThreadRow *const changed = row(i);
+        if (changed->subItem(StatusSubItem) == texts[i])
+            continue;
+        const bool seen = i >= first && i <= last;
+        const QSignalBlocker quiet(seen ? nullptr : rows);
+        changed->setSubItem(StatusSubItem, texts[i]);
     }
-    row->setRowToolTip(text);
 }
 
 namespace {

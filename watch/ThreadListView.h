@@ -12,6 +12,9 @@ class TmainForm;
 
 // One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
 // 3 "Status", 4 hidden. Sub-item n is column n + 1.
+inline constexpr int StatusSubItem = 2;
+inline constexpr int StatusColumn = StatusSubItem + 1;
+
 class TThreadRow final : public QTreeWidgetItem
 {
 public:
@@ -21,10 +24,13 @@ public:
     void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
     QString subItem(int subItem) const { return text(subItem + 1); }
 
-    // Gives every cell the tooltip text, when it differs from the one it has.
-    void setRowToolTip(const QString &text);
     // Has every cell painted again, as after a change of the row's font.
     void repaintWholeRow() { emitDataChanged(); }
+
+    // Every cell's tooltip is made from the record when it is asked for: the
+    // last check's outcome and, on a second line, the latest trouble with the
+    // thread's pictures. Takes StateLock.
+    QVariant data(int column, int role) const override;
 };
 
 // The report-style list of watched threads: whole-row single selection,
@@ -47,9 +53,15 @@ public:
     // The font the row at index is painted in.
     QFont rowFont(int index) const;
 
-    // Renews the row's tooltip from its record: the last check's outcome and,
-    // on a second line, the latest trouble with the thread's pictures.
-    void RefreshRowToolTip(TThreadRow *row);
+    // The rows from first to last (inclusive) that can be seen now; an empty
+    // range (last < first) while the list is not shown.
+    void VisibleRows(int &first, int &last) const;
+
+    // Sets the status texts of many rows at once: every text that changed is
+    // set, but only the rows that can be seen are painted again and told to
+    // screen readers; the others show their new text when they come into
+    // view. texts[i] is for row i (rowCount() of them).
+    void SetStatusTexts(const QList<QString> &texts);
 
     // Creates the record of a new watched thread and appends its row: Links
     // holds url and folder with a trailing '/', the caption is the URL's last
