@@ -20,7 +20,9 @@ namespace {
 
 constexpr qint64 PictureNameBase = 1256000000000LL; // picture names look like the board's: 13 digits
 constexpr int PostsPerThreadLimit = 100000;
-constexpr int PageWorkers = 64;
+// Enough for the checks the program runs at once to one host and its idle
+// kept-alive connections.
+constexpr int PageWorkers = 16;
 constexpr int ImageWorkers = 8;
 constexpr int BaseJpegCount = 12;
 // The program's first back-off after a failed attempt.
@@ -171,6 +173,7 @@ struct TSoakBoard::Private
     std::vector<TThreadCounts> threadCounts;
     TBoardCounts counts;
     std::vector<TEarlyRetry> early;
+    std::vector<float> lateness;
     int pageConcurrent = 0;
     qint64 outageStartUs = -1;
 
@@ -297,12 +300,20 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
         response.set_content(NotFoundPage(), "text/html");
         return;
     }
+    const double arrived = double(micros()) / 1e6;
     {
         std::lock_guard lock(mutex);
         ++counts.pageRequests;
         counts.pageConcurrentMax = std::max(counts.pageConcurrentMax, ++pageConcurrent);
         TThreadCounts &seen = threadCounts[size_t(thread)];
         seen.inFlightMax = std::max(seen.inFlightMax, ++seen.inFlight);
+        if (seen.inFlight == 1 && seen.lastAnsweredAt >= 0) {
+            const double late = arrived - seen.lastAnsweredAt - plan.checkIntervalSeconds;
+            if (late > -1.0) {
+                lateness.push_back(float(std::max(0.0, late)));
+                seen.longestLate = std::max(seen.longestLate, late);
+            }
+        }
     }
 
     // A random delay: most pages come quickly, some slowly; the burst
@@ -323,6 +334,8 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
         {
             std::lock_guard lock(mutex);
             ++threadCounts[size_t(thread)].goneAnswers;
+            threadCounts[size_t(thread)].lastAnsweredAt = double(micros()) / 1e6;
+            counts.pageAnswerSeconds += double(micros()) / 1e6 - arrived;
             --threadCounts[size_t(thread)].inFlight;
             --pageConcurrent;
         }
@@ -340,6 +353,8 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
     seen.servedPosts = std::max(seen.servedPosts, posts);
     if (now >= plan.endSeconds)
         seen.servedFinal = true;
+    seen.lastAnsweredAt = double(micros()) / 1e6;
+    counts.pageAnswerSeconds += seen.lastAnsweredAt - arrived;
     --seen.inFlight;
     --pageConcurrent;
 }
@@ -496,8 +511,10 @@ std::unique_ptr<TServerRun> TSoakBoard::Private::startServer(int port, int worke
 {
     auto run = std::make_unique<TServerRun>();
     run->server.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
-    // One request per connection, as the program's client asks anyway.
-    run->server.set_keep_alive_max_count(1);
+    // Connections kept alive, as a board's server does, so that the
+    // program's reuse of them counts.
+    run->server.set_keep_alive_max_count(1000);
+    run->server.set_tcp_nodelay(true); // else an answer's last piece waits for the client's delayed ACK
     run->server.Get(".*", [this, images](const httplib::Request &request, httplib::Response &response) {
         if (images)
             answerImage(request, response);
@@ -654,6 +671,17 @@ std::vector<TThreadCounts> TSoakBoard::threadCounts() const
 {
     std::lock_guard lock(d->mutex);
     return d->threadCounts;
+}
+
+int TSoakBoard::serverThreads() const
+{
+    return PageWorkers + ImageWorkers + 2;
+}
+
+std::vector<float> TSoakBoard::pageLateness() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->lateness;
 }
 
 TBoardCounts TSoakBoard::counts() const
