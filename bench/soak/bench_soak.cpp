@@ -17,12 +17,14 @@
 //   failure asked (5 s back-off, Retry-After);
 // - the status timer's tick, timed around the real handler (longest, median);
 // - the window's event loop: how late a 1 ms timer comes round (longest);
+// - how much later than their interval page reads come, the checks running
+//   and waiting in the check pool, the most threads in the process;
 // - memory (RSS, and the heap through mallinfo2) at the mark (5 minutes) and
-//   at the end of the soak;
+//   at the end of the soak, and per watched thread;
 // - a burst of pictures through the program beside curl fetching the same
 //   pictures one after the other from the same server, in the same run.
 // Tick, stall and memory have no public counterpart; they are set against
-// their aims (5 ms, 16 ms, 10 %).
+// their aims (a median of 1 ms at 500 threads and 5 ms at 5,000; 16 ms; 5 %).
 //
 //     bench_soak [--minutes 1] [--threads 50] [--interval 30] ...   (--help)
 //
