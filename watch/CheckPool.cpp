@@ -21,7 +21,9 @@ void TCheckPool::Start(const QString &host, TCheck check)
     m_peakWorkers = std::max(m_peakWorkers, m_workers);
     lock.unlock();
     try {
-        std::thread(&TCheckPool::work, this, host, std::move(check)).detach();
+        // A copy: the thread's arguments are made before the thread, and go
+        // with it when it cannot be made.
+        std::thread(&TCheckPool::work, this, host, check).detach();
     } catch (const std::system_error &) {
         lock.lock();
         --m_workers;
@@ -31,8 +33,7 @@ void TCheckPool::Start(const QString &host, TCheck check)
             dropIfIdle(it);
             throw;
         }
-        // A running worker takes it when its turn comes. The check was moved
-        // into the thread's arguments only if the thread was made.
+        // A running worker takes it when its turn comes.
         it->second.waiting.push_back({m_nextOrder++, std::move(check)});
         ++m_waiting;
     }
