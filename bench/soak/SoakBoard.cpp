@@ -238,7 +238,12 @@ void TSoakBoard::Private::makePlan()
             picture.post = post;
             picture.postedAt = thread.postTimes[size_t(post)];
             if (!isBurst && percent(plan.failPercent)) {
-                picture.fail = TFailMode(1 + int(random() % (FailModeCount - 1)));
+                // A 429 pauses every picture of the image host in the program,
+                // so it is rare (1 in 20 failing pictures) and asked once: a
+                // board that limits its rate serves the request after the pause.
+                const quint32 roll = random() % 20;
+                constexpr TFailMode Others[] = {TFailMode::Status503, TFailMode::Status500, TFailMode::CutBody};
+                picture.fail = roll == 0 ? TFailMode::TooMany429 : Others[roll % 3];
                 picture.healAfter = 2.0 + unit(random) * std::max(0.0, plan.healMaxSeconds - 2.0);
                 picture.retryAfter = 1 + int(random() % quint32(std::max(1, plan.retryAfterMaxSeconds)));
                 picture.retryAfterDate = random() % 4 == 0;
@@ -465,7 +470,8 @@ void TSoakBoard::Private::answerImage(const httplib::Request &request, httplib::
                 }
             }
             failing = picture.fail != TFailMode::None &&
-                      now < seen.firstRequestUs + qint64(picture.healAfter * 1e6);
+                      now < seen.firstRequestUs + qint64(picture.healAfter * 1e6) &&
+                      !(picture.fail == TFailMode::TooMany429 && seen.failures > 0);
             if (failing) {
                 ++seen.failures;
                 ++counts.failuresByMode[int(picture.fail)];

@@ -13,9 +13,10 @@
 //
 // Every watched thread starts with a few posts and gains posts at random
 // times until the end of the soak; most posts carry a picture. Some pictures
-// fail for a while from their first request on (503, 500, 429 with
-// Retry-After, a body cut short) and then heal; the image server can be taken
-// away for a while, so that its connections are refused. Some threads go: their
+// fail for a while from their first request on (503, 500, a body cut short)
+// and then heal, a few answer their first request with 429 and a Retry-After
+// (the program then pauses the whole image host); the image server can be
+// taken away for a while, so that its connections are refused. Some threads go: their
 // page becomes the board's 404 page. Pages answer after a random delay, a few
 // of them slowly. Both servers keep connections alive, as boards do.
 //
@@ -36,7 +37,7 @@ struct TBoardPlan
     int picturePercent = 75;       // posts with a picture (the first post always has one)
     int failPercent = 15;          // pictures that fail for a while
     double healMaxSeconds = 60;    // a failing picture heals 2 s to this long after its first request
-    int retryAfterMaxSeconds = 20; // Retry-After of a 429: 1 s to this long
+    int retryAfterMaxSeconds = 5;  // Retry-After of a 429: 1 s to this long
     int gonePercent = 2;           // threads whose page becomes the 404 page
     double goneFromSeconds = 60;   // ... at a time between these two
     double goneUntilSeconds = 54;
