@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <set>
 
 #include <QtTest>
@@ -21,7 +22,7 @@ public:
             std::unique_lock lock(m_lock);
             m_started.append(id);
             m_mostRunning = std::max(m_mostRunning, ++m_running);
-            m_opened.wait(lock, [&] { return m_open.count(id) > 0; });
+            m_opened.wait(lock, [&] { return m_all || m_open.count(id) > 0; });
             --m_running;
         };
     }
@@ -33,10 +34,26 @@ public:
         m_opened.notify_all();
     }
 
+    // Lets every check end, also those not started yet.
+    void openAll()
+    {
+        std::lock_guard lock(m_lock);
+        m_all = true;
+        m_opened.notify_all();
+    }
+
     QList<int> started() const
     {
         std::lock_guard lock(m_lock);
         return m_started;
+    }
+
+    // The checks started, whatever their order.
+    QList<int> startedSet() const
+    {
+        QList<int> ids = started();
+        std::sort(ids.begin(), ids.end());
+        return ids;
     }
 
     int mostRunning() const
@@ -49,6 +66,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_opened;
     std::set<int> m_open;
+    bool m_all = false;
     QList<int> m_started;
     int m_running = 0;
     int m_mostRunning = 0;
@@ -75,26 +93,30 @@ private slots:
     void workersAreLimitedAcrossHosts();
 
 private:
-    // Lets every check of gates end and waits for the pool's workers to go.
-    void drain(TGates &gates, int checks)
+    // Lets every check end and waits for the pool's workers to go.
+    void drain()
     {
-        for (int id = 0; id < checks; ++id)
-            gates.open(id);
+        gates->openAll();
         QTRY_COMPARE(pool.Workers(), 0);
         QCOMPARE(pool.Waiting(), 0);
     }
 
     TCheckPool pool;
+    // Outlives the checks of each test: cleanup lets them end first.
+    std::unique_ptr<TGates> gates;
 };
 
 void TestCheckPool::init()
 {
+    gates = std::make_unique<TGates>();
     pool.ResetPeak();
 }
 
 void TestCheckPool::cleanup()
 {
-    QTRY_COMPARE(pool.Workers(), 0);
+    gates->openAll();
+    QTRY_COMPARE_WITH_TIMEOUT(pool.Workers(), 0, 10000);
+    gates.reset();
 }
 
 // At most the limit run to one host; the others wait and start in the order
@@ -102,23 +124,25 @@ void TestCheckPool::cleanup()
 void TestCheckPool::checksToOneHostTakeTurns()
 {
     pool.SetLimits(3, 16);
-    TGates gates;
     for (int id = 0; id < 8; ++id)
-        pool.Start(HostA, gates.check(id));
+        pool.Start(HostA, gates->check(id));
     QCOMPARE(pool.Workers(), 3);
     QCOMPARE(pool.Waiting(), 5);
-    QTRY_COMPARE(gates.started(), (QList<int>{0, 1, 2}));
+    QTRY_COMPARE(gates->startedSet(), (QList<int>{0, 1, 2}));
 
-    gates.open(1);
-    QTRY_COMPARE(gates.started(), (QList<int>{0, 1, 2, 3}));
-    QCOMPARE(pool.Waiting(), 4);
-    gates.open(0);
-    gates.open(3);
-    QTRY_COMPARE(gates.started(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    // One place frees at a time, whichever check ends: each goes to the
+    // check asked for first.
+    const int ending[] = {1, 0, 2, 3, 4};
+    for (int next = 3; next < 8; ++next) {
+        gates->open(ending[next - 3]);
+        QTRY_COMPARE(gates->started().size(), next + 1);
+        QCOMPARE(gates->started().last(), next);
+        QCOMPARE(pool.Waiting(), 7 - next);
+        QCOMPARE(pool.Workers(), 3);
+    }
 
-    drain(gates, 8);
-    QCOMPARE(gates.started(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-    QCOMPARE(gates.mostRunning(), 3);
+    drain();
+    QCOMPARE(gates->mostRunning(), 3);
     QCOMPARE(pool.PeakWorkers(), 3);
 }
 
@@ -126,24 +150,23 @@ void TestCheckPool::checksToOneHostTakeTurns()
 void TestCheckPool::otherHostsDoNotWait()
 {
     pool.SetLimits(2, 16);
-    TGates gates;
-    pool.Start(HostA, gates.check(0));
-    pool.Start(HostA, gates.check(1));
-    pool.Start(HostA, gates.check(2));
-    pool.Start(HostB, gates.check(3));
+    pool.Start(HostA, gates->check(0));
+    pool.Start(HostA, gates->check(1));
+    pool.Start(HostA, gates->check(2));
+    pool.Start(HostB, gates->check(3));
     QCOMPARE(pool.Workers(), 3);
     QCOMPARE(pool.Waiting(), 1);
-    QTRY_COMPARE(gates.started().size(), 3);
-    QVERIFY(gates.started().contains(3));
+    QTRY_COMPARE(gates->startedSet(), (QList<int>{0, 1, 3}));
 
     // B's check ending frees no place for A.
-    gates.open(3);
+    gates->open(3);
     QTRY_COMPARE(pool.Workers(), 2);
     QCOMPARE(pool.Waiting(), 1);
-    QVERIFY(!gates.started().contains(2));
+    QCOMPARE(gates->startedSet(), (QList<int>{0, 1, 3}));
 
-    drain(gates, 4);
-    QCOMPARE(gates.started().last(), 2);
+    gates->open(0);
+    QTRY_COMPARE(gates->startedSet(), (QList<int>{0, 1, 2, 3}));
+    drain();
 }
 
 // With every worker busy, a check waits even when its host has a free
@@ -152,29 +175,28 @@ void TestCheckPool::otherHostsDoNotWait()
 void TestCheckPool::workersAreLimitedAcrossHosts()
 {
     pool.SetLimits(3, 4);
-    TGates gates;
     for (int id = 0; id < 3; ++id)
-        pool.Start(HostA, gates.check(id));
-    pool.Start(HostB, gates.check(3));
-    pool.Start(HostA, gates.check(4)); // A is full
-    pool.Start(HostC, gates.check(5)); // every worker is busy
+        pool.Start(HostA, gates->check(id));
+    pool.Start(HostB, gates->check(3));
+    pool.Start(HostA, gates->check(4)); // A is full
+    pool.Start(HostC, gates->check(5)); // every worker is busy
     QCOMPARE(pool.Workers(), 4);
     QCOMPARE(pool.Waiting(), 2);
-    QTRY_COMPARE(gates.started().size(), 4);
+    QTRY_COMPARE(gates->startedSet(), (QList<int>{0, 1, 2, 3}));
 
     // B's worker is free; A has no place, so C's check goes first although
     // A's was asked for before it.
-    gates.open(3);
-    QTRY_COMPARE(gates.started().size(), 5);
-    QCOMPARE(gates.started().last(), 5);
+    gates->open(3);
+    QTRY_COMPARE(gates->started().size(), 5);
+    QCOMPARE(gates->started().last(), 5);
     QCOMPARE(pool.Waiting(), 1);
 
-    gates.open(0);
-    QTRY_COMPARE(gates.started().size(), 6);
-    QCOMPARE(gates.started().last(), 4);
+    gates->open(0);
+    QTRY_COMPARE(gates->started().size(), 6);
+    QCOMPARE(gates->started().last(), 4);
 
-    drain(gates, 6);
-    QCOMPARE(gates.mostRunning(), 4);
+    drain();
+    QCOMPARE(gates->mostRunning(), 4);
     QCOMPARE(pool.PeakWorkers(), 4);
 }
 
