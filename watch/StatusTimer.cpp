@@ -5,6 +5,7 @@
 #include "app/mUnit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include <QLabel>
@@ -33,6 +34,25 @@ QString remainingSpaceText()
     if (picture.isEmpty())
         return QString();
     return QStringLiteral("Remaining size on disc: ") + FormatSize(DriveSpace(picture, 1));
+}
+
+// Gives status the text, unless it has it already: most ticks change few of
+// thousands of statuses, and a text made anew for each would cost more than
+// the comparison.
+void setStatus(QString &status, QLatin1StringView text)
+{
+    if (status != text)
+        status = text;
+}
+
+// "<seconds> secs".
+void setCountdown(QString &status, qint64 seconds)
+{
+    char text[32];
+    char *end = std::to_chars(text, text + 20, seconds).ptr;
+    for (const char c : {' ', 's', 'e', 'c', 's'})
+        *end++ = c;
+    setStatus(status, QLatin1StringView(text, end - text));
 }
 
 // Asks for a check of row's thread and stores its number in the record.
@@ -95,12 +115,12 @@ void TmainForm::TimerStatusTimer()
     }
 
     // 7. Scheduling. A row whose check is asked for and has not ended (it
-    // waits for its turn in the check pool, or runs) keeps its status.
+    // waits for its turn in the check pool, or runs) keeps its status. Only
+    // the records change here; the rows in view show them afterwards.
     if (list->rowCount() == 0 || CheckingStopped)
         return;
     const int count = list->rowCount();
     const quint32 now = GetTickCount();
-    QList<QString> texts(count);
     struct TDue
     {
         quint32 overdue; // seconds past the interval
@@ -111,21 +131,23 @@ void TmainForm::TimerStatusTimer()
         TThreadRow *row = list->row(i);
         TchanThread &record = *row->Data;
         std::lock_guard lock(StateLock);
-        if (record.Status != StatusChecking && record.Status != StatusGone && record.ChecksRunning.load() == 0) {
-            // Whole seconds since the end of the last check, across a wrap of the tick count.
-            const quint32 elapsed = quint32(now - record.LastChecked) / 1000;
-            if (elapsed > quint32(record.CheckInterval)) {
-                due.push_back({elapsed - quint32(record.CheckInterval), row});
-                record.Status = StatusToCheck;
-            } else {
-                record.Status = QString::number(qint64(record.CheckInterval) - qint64(elapsed)) +
-                                QStringLiteral(" secs");
-            }
+        if (record.Status == StatusChecking || record.Status == StatusGone || record.ChecksRunning.load() > 0)
+            continue;
+        // Whole seconds since the end of the last check, across a wrap of the tick count.
+        const quint32 elapsed = quint32(now - record.LastChecked) / 1000;
+        if (elapsed > quint32(record.CheckInterval)) {
+            due.push_back({elapsed - quint32(record.CheckInterval), row});
+            setStatus(record.Status, StatusToCheck);
+        } else {
+            setCountdown(record.Status, qint64(record.CheckInterval) - qint64(elapsed));
         }
-        texts[i] = record.Status;
     }
+    list->RefreshStatusInView();
+
     // The checks are asked for in the order their intervals ran out, so that
-    // those that wait for their turn keep that order too.
+    // those that wait for their turn keep that order too. A check started
+    // here may move on at once; its own row texts are posted to this thread
+    // and arrive after the tick's.
     std::stable_sort(due.begin(), due.end(), [](const TDue &a, const TDue &b) { return a.overdue > b.overdue; });
     for (const TDue &check : due) {
         // A check the system refuses to start is tried again at the next
@@ -135,9 +157,6 @@ void TmainForm::TimerStatusTimer()
         } catch (const TError &) {
         }
     }
-    // A check started here may already have moved on; its own row texts are
-    // posted to this thread and arrive after these.
-    list->SetStatusTexts(texts);
 }
 
 void TmainForm::Checkthread1Click()

@@ -4,7 +4,6 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include "app/mUnit.h"
@@ -135,7 +134,7 @@ void TThreadListView::VisibleRows(int &first, int &last) const
 {
     first = 0;
     last = -1;
-    if (!isVisible() || rowCount() == 0)
+    if (rowCount() == 0)
         return;
     // Rows have one height, so the rows at the viewport's top and bottom edges tell.
     const int x = std::clamp(columnViewportPosition(StatusColumn), 0, std::max(0, viewport()->width() - 1));
@@ -147,25 +146,36 @@ void TThreadListView::VisibleRows(int &first, int &last) const
     last = bottom.isValid() ? bottom.row() : rowCount() - 1;
 }
 
-// Painting a changed cell starts with finding where its row lies, which for a
-// row out of view means a walk over the rows before it: with thousands of
-// rows, setting every countdown that way took most of the status timer's
-// tick. The model's signals are held back while a row out of view changes.
-void TThreadListView::SetStatusTexts(const QList<QString> &texts)
+// Setting a row's text has the view find where the row lies, which for a row
+// out of view means a walk over the rows before it: with thousands of rows,
+// setting every countdown took most of the status timer's tick.
+void TThreadListView::RefreshStatusInView()
 {
     int first = 0;
     int last = -1;
     VisibleRows(first, last);
-    QAbstractItemModel *const rows = model();
-    const int count = std::min(rowCount(), int(texts.size()));
-    for (int i = 0; i < count; ++i) {
-        TThreadRow *const changed = row(i);
-        if (changed->subItem(StatusSubItem) == texts[i])
-            continue;
-        const bool seen = i >= first && i <= last;
-        const QSignalBlocker quiet(seen ? nullptr : rows);
-        changed->setSubItem(StatusSubItem, texts[i]);
+    for (int i = first; i <= last; ++i) {
+        TThreadRow *const shown = row(i);
+        QString status;
+        {
+            std::lock_guard lock(StateLock);
+            status = shown->Data->Status;
+        }
+        if (shown->subItem(StatusSubItem) != status)
+            shown->setSubItem(StatusSubItem, status);
     }
+}
+
+void TThreadListView::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    RefreshStatusInView();
+}
+
+void TThreadListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    RefreshStatusInView();
 }
 
 namespace {

@@ -53,15 +53,17 @@ public:
     // The font the row at index is painted in.
     QFont rowFont(int index) const;
 
-    // The rows from first to last (inclusive) that can be seen now; an empty
-    // range (last < first) while the list is not shown.
+    // The rows from first to last (inclusive) that lie in the list's viewport
+    // now, whether the window is shown or not; an empty range (last < first)
+    // when there are none.
     void VisibleRows(int &first, int &last) const;
 
-    // Sets the status texts of many rows at once: every text that changed is
-    // set, but only the rows that can be seen are painted again and told to
-    // screen readers; the others show their new text when they come into
-    // view. texts[i] is for row i (rowCount() of them).
-    void SetStatusTexts(const QList<QString> &texts);
+    // Gives the rows in view the status their records hold, where it differs
+    // from the text they show: only those are painted again and told to
+    // screen readers. A row out of view gets its text when it comes into view
+    // (scrolling, a larger list), so the status timer's tick costs the same
+    // for ten rows or ten thousand. Takes StateLock.
+    void RefreshStatusInView();
 
     // Creates the record of a new watched thread and appends its row: Links
     // holds url and folder with a trailing '/', the caption is the URL's last
@@ -71,6 +73,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPointer<QWidget> m_form;

@@ -328,9 +328,9 @@ void TestThreadList::toolTipOnEveryCell()
         QCOMPARE(row->toolTip(column), expected);
 }
 
-// The tick sets every row's status text, but only rows that can be seen are
+// The tick gives new status texts only to the rows in view, which alone are
 // painted again (and told to screen readers), and only when their text
-// changed; a row scrolled into view has its text already.
+// changed; a row gets its text when it is scrolled into view.
 void TestThreadList::tickRepaintsOnlyChangedRowsInView()
 {
     struct TMovedTime
@@ -369,20 +369,28 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
 
     window->form->TimerStatusTimer();
     QCOMPARE(changedRows(), range(first, last));
-    for (int i = 0; i < Rows; ++i)
-        QCOMPARE(list->row(i)->subItem(2), u"30 secs"_s);
+    QCOMPARE(list->row(last)->subItem(2), u"30 secs"_s);
+    QCOMPARE(list->row(Rows - 1)->subItem(2), QString()); // out of view
+    QCOMPARE(copyOf(*list->row(Rows - 1)->Data).Status, u"30 secs"_s);
 
     changes.clear();
     window->form->TimerStatusTimer(); // the same second: nothing changed
     QCOMPARE(changes.count(), 0);
 
+    const int oldLast = last;
     list->scrollToBottom();
     list->VisibleRows(first, last);
     QCOMPARE(last, Rows - 1);
+    QCOMPARE(list->row(Rows - 1)->subItem(2), u"30 secs"_s);
+    QVERIFY(first > oldLast);
+    QCOMPARE(changedRows(), range(first, last));
+
+    changes.clear();
     FakeNow = 51000;
     window->form->TimerStatusTimer();
     QCOMPARE(changedRows(), range(first, last));
-    QCOMPARE(list->row(0)->subItem(2), u"29 secs"_s);
+    QCOMPARE(list->row(Rows - 1)->subItem(2), u"29 secs"_s);
+    QCOMPARE(list->row(0)->subItem(2), u"30 secs"_s); // out of view now
 }
 
 // Child widgets go in the window's base destructor, after its own destructor
