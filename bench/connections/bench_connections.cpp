@@ -13,7 +13,12 @@
 // (keep-alive as it comes); the certificate is made at the start and trusted
 // for this run only.
 //
-//     bench_connections [--rounds 1] [--pictures 200] [--delay-ms 25] [--no-single]
+//     bench_connections [--rounds 1] [--pictures 200] [--delay-ms 25] [--no-single] [--no-latency]
+//
+// On a busy machine a burst on loopback takes a few dozen milliseconds and its
+// rate varies from round to round by half or more; the ratios are taken in
+// each round (the clients one right after the other, their order swapped every
+// other round) and their median over the rounds is set against the aims.
 
 #include <algorithm>
 #include <cstdio>
@@ -244,12 +249,15 @@ int main(int argc, char *argv[])
                                          QStringLiteral("ms"), QStringLiteral("25"));
     const QCommandLineOption noSingleOption(QStringLiteral("no-single"),
                                             QStringLiteral("Leave out one curl process per picture."));
-    parser.addOptions({roundsOption, picturesOption, delayOption, noSingleOption});
+    const QCommandLineOption noLatencyOption(QStringLiteral("no-latency"),
+                                             QStringLiteral("Leave out the settings through the relay."));
+    parser.addOptions({roundsOption, picturesOption, delayOption, noSingleOption, noLatencyOption});
     parser.process(app);
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     const int pictures = std::clamp(parser.value(picturesOption).toInt(), 1, 10000);
     const int delayMs = std::max(1, parser.value(delayOption).toInt());
     const bool single = !parser.isSet(noSingleOption);
+    const bool latency = !parser.isSet(noLatencyOption);
 
     QTemporaryDir work;
     if (!work.isValid()) {
@@ -299,6 +307,8 @@ int main(int argc, char *argv[])
         }
         for (int s = 0; s < SettingCount; ++s) {
             const TSetting &setting = settings[s];
+            if (setting.latency && !latency)
+                continue;
             const int serverPort = setting.tls ? nginx.httpsPort() : nginx.httpPort();
             std::unique_ptr<TLatencyProxy> proxy;
             if (setting.latency)
@@ -368,30 +378,46 @@ int main(int argc, char *argv[])
             most = std::max(most, figures.connections);
         return most;
     };
+    // The program's rate over a client's in each round, and their median.
+    const auto medianRatio = [&](int s, int c) {
+        QList<double> ratios;
+        for (qsizetype r = 0; r < results[s][Program].size() && r < results[s][c].size(); ++r) {
+            const TFigures &program = results[s][Program][r];
+            const TFigures &other = results[s][c][r];
+            if (program.seconds > 0 && other.seconds > 0)
+                ratios.append(program.perSecond(pictures) / other.perSecond(pictures));
+        }
+        return Median(ratios);
+    };
     if (rounds > 1) {
-        std::printf("\nmedians of %d rounds (pictures/s; most connections in a round)\n", rounds);
+        std::printf("\nmedians of %d rounds (pictures/s; most connections in a round; the ratios are the medians of "
+                    "each round's)\n", rounds);
         for (int s = 0; s < SettingCount; ++s)
-            std::printf("%-24s program %.1f (%d)  curl -K %.1f (%d)  curl per picture %.1f (%d)  program/curl -K %.2f\n",
-                        qPrintable(settingName(settings[s])), medianRate(s, Program), mostConnections(s, Program),
-                        medianRate(s, CurlConfig), mostConnections(s, CurlConfig), medianRate(s, CurlEach),
-                        mostConnections(s, CurlEach), medianRate(s, Program) / std::max(1e-9, medianRate(s, CurlConfig)));
+            if (!results[s][Program].isEmpty())
+                std::printf("%-24s program %.1f (%d)  curl -K %.1f (%d)  curl per picture %.1f (%d)  program/curl -K "
+                            "%.2f  program/curl per picture %.2f\n",
+                            qPrintable(settingName(settings[s])), medianRate(s, Program), mostConnections(s, Program),
+                            medianRate(s, CurlConfig), mostConnections(s, CurlConfig), medianRate(s, CurlEach),
+                            mostConnections(s, CurlEach), medianRatio(s, CurlConfig), medianRatio(s, CurlEach));
     }
     const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    const double tlsFar = medianRate(3, Program);
-    std::printf("\naims: %s: program/curl -K %.2f (>= 0.9: %s)", qPrintable(settingName(settings[3])),
-                tlsFar / std::max(1e-9, medianRate(3, CurlConfig)),
-                verdict(tlsFar >= 0.9 * medianRate(3, CurlConfig)));
-    if (single)
-        std::printf(", program/curl per picture %.2f (>= 3: %s)", tlsFar / std::max(1e-9, medianRate(3, CurlEach)),
-                    verdict(tlsFar >= 3 * medianRate(3, CurlEach)));
+    std::printf("\naims:");
+    if (latency) {
+        std::printf(" %s: program/curl -K %.2f (>= 0.9: %s)", qPrintable(settingName(settings[3])),
+                    medianRatio(3, CurlConfig), verdict(medianRatio(3, CurlConfig) >= 0.9));
+        if (single)
+            std::printf(", program/curl per picture %.2f (>= 3: %s)", medianRatio(3, CurlEach),
+                        verdict(medianRatio(3, CurlEach) >= 3));
+        std::printf(";\n     ");
+    }
     int programConnections = 0;
     for (int s = 0; s < SettingCount; ++s)
         programConnections = std::max(programConnections, mostConnections(s, Program));
-    std::printf(";\n      the program's connections for %d pictures: at most %d (<= 2: %s); %s: program/curl -K %.2f "
+    std::printf(" the program's connections for %d pictures: at most %d (<= 2: %s); %s: program/curl -K %.2f "
                 "(>= 0.8: %s)\n",
                 pictures, programConnections, verdict(programConnections >= 0 && programConnections <= 2),
-                qPrintable(settingName(settings[0])), medianRate(0, Program) / std::max(1e-9, medianRate(0, CurlConfig)),
-                verdict(medianRate(0, Program) >= 0.8 * medianRate(0, CurlConfig)));
+                qPrintable(settingName(settings[0])), medianRatio(0, CurlConfig),
+                verdict(medianRatio(0, CurlConfig) >= 0.8));
     std::fflush(stdout);
 
     CancelRequested = true;
