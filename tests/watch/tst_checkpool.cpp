@@ -3,6 +3,7 @@
 #include <mutex>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <QtTest>
 
@@ -20,7 +21,7 @@ public:
     {
         return [this, id] {
             std::unique_lock lock(m_lock);
-            m_started.append(id);
+            m_started.push_back(id);
             m_mostRunning = std::max(m_mostRunning, ++m_running);
             m_opened.wait(lock, [&] { return m_all || m_open.count(id) > 0; });
             --m_running;
@@ -45,7 +46,7 @@ public:
     QList<int> started() const
     {
         std::lock_guard lock(m_lock);
-        return m_started;
+        return QList<int>(m_started.cbegin(), m_started.cend()); // no storage shared with the checks
     }
 
     // The checks started, whatever their order.
@@ -67,7 +68,7 @@ private:
     std::condition_variable m_opened;
     std::set<int> m_open;
     bool m_all = false;
-    QList<int> m_started;
+    std::vector<int> m_started;
     int m_running = 0;
     int m_mostRunning = 0;
 };
