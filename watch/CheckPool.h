@@ -17,10 +17,11 @@
 // with a free place, and ends when none waits. At most MaxChecksPerHost run to
 // one host and MaxCheckWorkers in all.
 //
-// Six per host is what browsers keep to one host; at 5,000 watched threads
-// checked every 60 s against the soak's board (pages answer within 0.3 s, one
-// in five within 3.3 s) four fell behind by minutes, eight read few pages
-// sooner than six (bench/soak).
+// Eight per host: 500 watched threads checked every 30 s on the soak's board,
+// whose pages take 0.48 s on average (one in five up to 3.3 s), had their
+// pages read a median of 2.0 s (longest 6.9 s) after their interval with
+// eight at a time, 9.6 s (17.1 s) with six and 31.5 s (41.3 s) with four:
+// one round of all pages took 30, 39 and 61 s (bench/soak --checks-per-host).
 //
 // Threading: any thread may call Start and the figures; a check runs on a
 // worker and may itself call Start.
@@ -29,7 +30,7 @@ class TCheckPool final
 public:
     using TCheck = std::function<void()>;
 
-    static constexpr int MaxChecksPerHost = 6;
+    static constexpr int MaxChecksPerHost = 8;
     static constexpr int MaxCheckWorkers = 16;
 
     // Runs check for host now if the host has a free place, else once its
