@@ -19,7 +19,7 @@ endforeach()
 # The installed program runs and offers the options tools/run.sh uses.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PREFIX}/bin/quorvex --help
                 RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE help)
-if(NOT result EQUAL 0 OR NOT help MATCHES "--image-host <url>" OR NOT help MATCHES "--clipboard <text>")
+if(NOT result EQUAL 0 OR NOT help MATCHES "--image-host=URL" OR NOT help MATCHES "--clipboard=TEXT")
     message(FATAL_ERROR "bin/quorvex --help: ${result}\n${help}")
 endif()
 
