@@ -647,8 +647,14 @@ private slots:
             const QImage image = m_form->MainImage->Image();
             return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
         };
+        QSignalSpy decoded(loader(), &TPictureLoader::Decoded);
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));
+        // The frames are decoded by the workers, not on the window's thread.
+        int frames = 0;
+        for (const QList<QVariant> &args : decoded)
+            frames += args.at(0).toInt() == TPictureLoader::FrameJob ? 1 : 0;
+        QVERIFY(frames >= 2);
         middleClick();
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));
