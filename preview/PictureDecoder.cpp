@@ -2,10 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
-#include <vector>
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +12,7 @@
 #include <turbojpeg.h>
 
 #include "preview/ImageScale.h"
+#include "preview/JpegLayout.h"
 #include "preview/PixelBufferPool.h"
 #include "util/FileNames.h"
 
@@ -22,8 +20,6 @@ namespace {
 
 // Largest file the viewer reads.
 constexpr qint64 MaxFileBytes = qint64(1) << 30;
-// The most scans of one JPEG, as TurboJPEG's own limit (TJFLAG_LIMITSCANS).
-constexpr int MaxJpegScans = 500;
 // Browsers show a GIF frame of 10 ms or less for 100 ms; so does the viewer.
 constexpr int ShortestFrameMs = 10;
 constexpr int ShortFrameShownMs = 100;
@@ -42,135 +38,6 @@ QImage forDrawing(QImage image)
     if (image.format() != format)
         image.convertTo(format);
     return image;
-}
-
-// ---- JPEG: what the file claims ---------------------------------------------
-
-int big16(QByteArrayView data, qsizetype at)
-{
-    return uchar(data[at]) << 8 | uchar(data[at + 1]);
-}
-
-// A JPEG's layout, read from its markers: the frame, its components and
-// what its scans pass over.
-struct TJpegLayout
-{
-    struct TComponent
-    {
-        int id = 0, h = 1, v = 1;
-        qint64 blocks = 0; // 8 x 8 blocks libjpeg keeps for it, rows and columns padded as it pads them
-    };
-    QSize size;
-    bool progressive = false;
-    std::vector<TComponent> components;
-    int scans = 0;
-    qint64 scanBlocks = 0; // the blocks all scans pass over together
-
-    // The coefficients libjpeg keeps for the whole picture when it has more
-    // than one scan: 64 of 2 bytes per block, at the component's own size.
-    qint64 heldBytes() const
-    {
-        if (!progressive && scans <= 1)
-            return 0;
-        qint64 blocks = 0;
-        for (const TComponent &c : components)
-            blocks += c.blocks;
-        return blocks * 64 * 2;
-    }
-};
-
-bool readFrame(QByteArrayView segment, bool progressive, TJpegLayout &layout)
-{
-    if (segment.size() < 6 || !layout.components.empty())
-        return false; // one frame only
-    const int count = uchar(segment[5]);
-    if (count < 1 || count > 4 || segment.size() < 6 + 3 * count)
-        return false;
-    layout.size = QSize(big16(segment, 3), big16(segment, 1));
-    layout.progressive = progressive;
-    if (layout.size.isEmpty())
-        return false;
-    int hMax = 1, vMax = 1;
-    for (int i = 0; i < count; ++i) {
-        const uchar sampling = uchar(segment[6 + 3 * i + 1]);
-        TJpegLayout::TComponent c{uchar(segment[6 + 3 * i]), sampling >> 4, sampling & 15};
-        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
-            return false;
-        hMax = qMax(hMax, c.h);
-        vMax = qMax(vMax, c.v);
-        layout.components.push_back(c);
-    }
-    for (TJpegLayout::TComponent &c : layout.components) {
-        const qint64 columns = (qint64(layout.size.width()) * c.h + 8 * hMax - 1) / (8 * hMax);
-        const qint64 rows = (qint64(layout.size.height()) * c.v + 8 * vMax - 1) / (8 * vMax);
-        c.blocks = (columns + c.h - 1) / c.h * c.h * ((rows + c.v - 1) / c.v * c.v);
-    }
-    return true;
-}
-
-bool readScan(QByteArrayView segment, TJpegLayout &layout)
-{
-    if (layout.components.empty() || segment.isEmpty() || ++layout.scans > MaxJpegScans)
-        return false;
-    const int count = uchar(segment[0]);
-    if (count < 1 || segment.size() < 1 + 2 * count)
-        return false;
-    for (int i = 0; i < count; ++i) {
-        const int id = uchar(segment[1 + 2 * i]);
-        const auto c = std::find_if(layout.components.begin(), layout.components.end(),
-                                    [id](const TJpegLayout::TComponent &component) { return component.id == id; });
-        if (c == layout.components.end())
-            return false;
-        layout.scanBlocks += c->blocks;
-    }
-    return true;
-}
-
-// Walks the markers from the start of the image to its end: false for a file
-// that is cut short, claims what libjpeg cannot decode, or has more scans
-// than TurboJPEG takes.
-bool readJpegLayout(QByteArrayView data, TJpegLayout &layout)
-{
-    qsizetype at = 2;
-    const qsizetype end = data.size();
-    for (;;) {
-        while (at < end && uchar(data[at]) != 0xFF) // stray bytes (libjpeg warns)
-            ++at;
-        while (at < end && uchar(data[at]) == 0xFF) // fill bytes
-            ++at;
-        if (at >= end)
-            return false;
-        const uchar marker = uchar(data[at++]);
-        if (marker == 0xD9) // end of image
-            return layout.scans > 0;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no segment follows
-        if (at + 2 > end || big16(data, at) < 2 || at + big16(data, at) > end)
-            return false;
-        const QByteArrayView segment = data.sliced(at + 2, big16(data, at) - 2);
-        at += 2 + segment.size();
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && !readFrame(segment, marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE, layout))
-            return false;
-        if (marker != 0xDA)
-            continue;
-        if (!readScan(segment, layout))
-            return false;
-        // The scan's data runs to the next marker: a 0xFF not followed by a
-        // stuffed 0 or a restart marker.
-        for (;;) {
-            const void *found = std::memchr(data.data() + at, 0xFF, size_t(end - at));
-            if (!found)
-                return false;
-            at = static_cast<const char *>(found) - data.data();
-            if (at + 1 >= end)
-                return false;
-            const uchar next = uchar(data[at + 1]);
-            if (next != 0 && next != 0xFF && (next < 0xD0 || next > 0xD7))
-                break;
-            at += next == 0xFF ? 1 : 2;
-        }
-    }
 }
 
 class TTurboHandle
@@ -216,7 +83,7 @@ qint64 decodeBytes(qint64 held, const QSize &decoded, const QSize &shown)
 bool planJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan)
 {
     TJpegLayout layout;
-    if (!readJpegLayout(data, layout))
+    if (!ReadJpegLayout(data, layout))
         return false;
     plan.pictureSize = layout.size;
     const QSize wanted = request.fullSize() ? layout.size : FitSize(layout.size, request.box);
