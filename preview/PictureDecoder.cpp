@@ -75,10 +75,17 @@ qint64 decodeBytes(qint64 held, const QSize &decoded, const QSize &shown)
     return held + pixelBytes(decoded) + (decoded != shown ? pixelBytes(shown) : 0);
 }
 
+// A decode through Qt's reader, at full size, read at bitsPerPixel: see planQt.
+qint64 qtReadBytes(const QSize &size, int bitsPerPixel, const TPictureRequest &request)
+{
+    const qint64 read = qint64(size.width()) * size.height() * qMax(bitsPerPixel, 32) / 8;
+    return read + pixelBytes(size) + (request.fullSize() ? pixelBytes(size) : pixelBytes(FitSize(size, request.box)));
+}
+
 // The JPEG's plan: TurboJPEG decodes at one of its scaled sizes, the
 // smallest that holds what is shown within the budget, else the largest
-// within it; Qt's reader decodes at full size (with one more copy, as for
-// any picture it reads). Over the budget, the plan tells the least a decode
+// within it; Qt's reader decodes at full size (with its copies, as for any
+// picture it reads). Over the budget, the plan tells the least a decode
 // would take. Returns whether TurboJPEG decodes it.
 bool planJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan)
 {
@@ -91,7 +98,7 @@ bool planJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle hand
     const bool workable = layout.scanBlocks <= MaxJpegScanBlocks;
     if (!turboTakes(handle, data)) {
         plan.decodedSize = layout.size;
-        plan.bytes = decodeBytes(held, layout.size, wanted) + pixelBytes(layout.size);
+        plan.bytes = held + qtReadBytes(layout.size, 32, request);
         plan.ok = workable && plan.bytes <= DecodeBudgetBytes;
         return false;
     }
@@ -201,8 +208,9 @@ QSize gifCanvas(const QByteArray &data, const QSize &firstFrame)
 }
 
 // What Qt's reader makes: the image it reads (4 bytes a pixel unless it
-// says otherwise), one 4-byte copy (converted for drawing, or in the pool),
-// and the fitted image.
+// says otherwise), that image converted for drawing, and then either the
+// fitted image or, at full size, the pool's copy of it. Qt's GIF reader keeps
+// its canvas while the frame is converted, which the copies cover.
 void planQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan)
 {
     QImageReader &reader = *picture.reader;
@@ -214,12 +222,10 @@ void planQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &
     if (!size.isValid() || size.isEmpty())
         return;
     const QImage::Format format = reader.imageFormat();
-    const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const qint64 pixels = qint64(size.width()) * size.height();
     plan.pictureSize = size;
     plan.decodedSize = size;
-    plan.bytes = pixels * depth / 8 + pixels * 4 +
-                 (request.fullSize() ? 0 : pixelBytes(FitSize(size, request.box)));
+    plan.bytes = qtReadBytes(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(),
+                             request);
     plan.ok = plan.bytes <= DecodeBudgetBytes;
 }
 

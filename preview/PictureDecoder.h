@@ -50,9 +50,9 @@ struct TPictureRequest
     friend bool operator==(const TPictureRequest &, const TPictureRequest &) = default;
 };
 
-// The most memory one decode may take, in bytes: the image it makes, one
-// more copy of it on the way, and what the decoder keeps besides (libjpeg
-// holds every coefficient of a progressive JPEG, 2 bytes each). What a file
+// The most memory one decode may take, in bytes: the image it makes, the
+// copies made on the way, and what the decoder keeps besides (libjpeg holds
+// every coefficient of a progressive JPEG, 2 bytes each). What a file
 // claims is checked against it before anything is allocated, by the JPEG
 // decoder and Qt's readers alike; Qt's readers also get it as their
 // allocation limit. A JPEG over it is decoded smaller where that fits
