@@ -389,16 +389,28 @@ bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &pictu
 
 // The file's bytes: read, not mapped (a file cut short by another program
 // while mapped would end the program), opened by its bytes, which need not
-// be UTF-8. Empty when it cannot be read or is too big.
+// be UTF-8. Read to its end in pieces, so that nothing is set aside for more
+// than it holds; empty when it cannot be read or is too big.
 QByteArray readPictureFile(const QString &path, TFileStamp &stamp)
 {
+    constexpr qint64 Piece = qint64(1) << 20;
     stamp = ReadFileStamp(path);
     if (!stamp.exists() || stamp.size > MaxFileBytes)
         return QByteArray();
     QFile file;
     if (!OpenForReading(file, path))
         return QByteArray();
-    return file.read(MaxFileBytes);
+    QByteArray data;
+    data.reserve(stamp.size);
+    for (;;) {
+        const QByteArray piece = file.read(qMin(Piece, MaxFileBytes + 1 - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+        if (data.size() > MaxFileBytes)
+            return QByteArray();
+    }
+    return data;
 }
 
 TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool, const std::atomic<bool> *abandoned)
