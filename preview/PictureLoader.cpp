@@ -115,10 +115,13 @@ void work(std::shared_ptr<TLoaderShared> shared)
                 return;
             }
         }
-        TDecodedPicture picture =
-            job.kind == TPictureLoader::FrameJob ? DecodeNextFrame(*job.source, job.request.box, &shared->abandoned)
-            : job.source                         ? RescalePicture(*job.source, job.request.box)
-                         : DecodePicture(job.request, shared->pool.get(), &shared->abandoned);
+        TDecodedPicture picture;
+        if (job.kind == TPictureLoader::FrameJob)
+            picture = DecodeNextFrame(*job.source, job.request.box, &shared->abandoned);
+        else if (job.source)
+            picture = RescalePicture(*job.source, job.request.box);
+        else
+            picture = DecodePicture(job.request, shared->pool.get(), &shared->abandoned);
         picture.image = shared->pool->Adopt(picture.image);
         job.source.reset();
         std::lock_guard lock(shared->mutex);
