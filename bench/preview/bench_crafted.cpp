@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "BenchWatch.h"
 #include "PictureFiles.h"
 #include "app/mUnit.h"
 #include "preview/PictureDecoder.h"
@@ -67,28 +68,10 @@ QList<TCrafted> craftedFiles()
     };
 }
 
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 QByteArray loadAverage()
 {
     QFile load(QStringLiteral("/proc/loadavg"));
     return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
-}
-
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 double cpuSeconds(int who)
@@ -111,13 +94,6 @@ void capAddressSpace(qint64 capMb)
     setrlimit(RLIMIT_AS, &cap);
 }
 
-void runLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Child: one decode. Prints "shown above_kb cpu_s".
 int childDecode(const QString &path, bool fit)
 {
@@ -128,18 +104,6 @@ int childDecode(const QString &path, bool fit)
     std::printf("%d %ld %.3f %dx%d\n", picture.ok ? 1 : 0, statusKb("VmHWM:") - before,
                 cpuSeconds(RUSAGE_SELF) - cpu, picture.image.width(), picture.image.height());
     return 0;
-}
-
-TmainForm *openWindow(const QStringList &entries)
-{
-    auto *form = new TmainForm;
-    form->show();
-    runLoop(300);
-    form->resize(form->size() - form->PicPanel->size() + FitBox);
-    runLoop(300);
-    std::lock_guard lock(StateLock);
-    PreviewList->append(entries);
-    return form;
 }
 
 bool stepShows(TmainForm *form, int timeoutMs)
@@ -160,7 +124,7 @@ bool stepShows(TmainForm *form, int timeoutMs)
 // Prints "above_kb" over 3 s.
 int childQueued(const QString &small, const QString &path)
 {
-    TmainForm *form = openWindow({small, path});
+    TmainForm *form = OpenBenchWindow(FitBox, {small, path});
     if (!stepShows(form, 10000))
         return 1;
     runLoop(200);
@@ -171,38 +135,6 @@ int childQueued(const QString &small, const QString &path)
     std::fflush(stdout);
     _exit(0); // not waiting for a decode that may still run
 }
-
-// Watches the event loop: the longest gap between two turns of a 1 ms timer.
-class TStallWatch
-{
-public:
-    TStallWatch()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            const qint64 gap = m_since.restart();
-            m_longest = std::max(m_longest, gap);
-            m_overFrame += gap > 16 ? 1 : 0;
-        });
-        m_since.start();
-        m_ticker.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-    int overFrame() const { return m_overFrame; }
-    void reset()
-    {
-        m_longest = 0;
-        m_overFrame = 0;
-        m_since.restart();
-    }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-    int m_overFrame = 0;
-};
 
 struct TPlayFigures
 {
@@ -235,7 +167,7 @@ TPlayFigures watchWindow(TmainForm *form, int ms)
 // Child: the idle window, then the GIF playing. Prints both.
 int childGif(const QString &small, const QString &gif)
 {
-    TmainForm *form = openWindow({small, gif});
+    TmainForm *form = OpenBenchWindow(FitBox, {small, gif});
     if (!stepShows(form, 10000))
         return 1;
     const TPlayFigures idle = watchWindow(form, 3000);
