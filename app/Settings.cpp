@@ -45,10 +45,13 @@ QString SettingsFileFor(const QString &programFolder)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     const QString besideProgram = folder + QStringLiteral("settings.ini");
+    // An installed program (PREFIX/bin: a package, cmake --install) keeps
+    // its settings with the user's, even where it could write beside itself.
+    const bool installed = folder.endsWith(QLatin1String("/bin/")) || folder.endsWith(QLatin1String("/sbin/"));
     // Saving makes a new file in the folder, so the folder itself must be
     // writable; a file that may not be written is left alone too.
     const QByteArray file = EncodeFileName(besideProgram);
-    const bool usable = access(EncodeFileName(folder).constData(), W_OK | X_OK) == 0 &&
+    const bool usable = !installed && access(EncodeFileName(folder).constData(), W_OK | X_OK) == 0 &&
                         (access(file.constData(), F_OK) != 0 || access(file.constData(), W_OK) == 0);
     if (usable)
         return besideProgram;

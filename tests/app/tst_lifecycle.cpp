@@ -252,20 +252,26 @@ private slots:
     // Saving writes a new file beside the old one, so the file lives beside
     // the program only where that folder takes new files; a writable file
     // in a folder that is not (a program installed for all users) does not
-    // keep it there. A file that may not be written is left alone too.
+    // keep it there. A file that may not be written is left alone too. An
+    // installed program (in a bin folder) keeps it in the user's
+    // configuration folder, even where it may write beside itself (root).
     void settingsFilePlace_data()
     {
+        QTest::addColumn<QString>("programFolder");
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<int>("fileMode"); // -1: no file
         QTest::addColumn<bool>("beside");
-        QTest::newRow("writable folder, no file") << true << -1 << true;
-        QTest::newRow("writable folder and file") << true << 0666 << true;
-        QTest::newRow("writable folder, read-only file") << true << 0444 << false;
-        QTest::newRow("read-only folder, writable file") << false << 0666 << false;
-        QTest::newRow("read-only folder, no file") << false << -1 << false;
+        const QString program = QStringLiteral("program");
+        QTest::newRow("writable folder, no file") << program << true << -1 << true;
+        QTest::newRow("writable folder and file") << program << true << 0666 << true;
+        QTest::newRow("writable folder, read-only file") << program << true << 0444 << false;
+        QTest::newRow("read-only folder, writable file") << program << false << 0666 << false;
+        QTest::newRow("read-only folder, no file") << program << false << -1 << false;
+        QTest::newRow("installed: a writable bin folder") << QStringLiteral("usr/bin") << true << -1 << false;
     }
     void settingsFilePlace()
     {
+        QFETCH(QString, programFolder);
         QFETCH(bool, folderWritable);
         QFETCH(int, fileMode);
         QFETCH(bool, beside);
@@ -273,8 +279,10 @@ private slots:
         QVERIFY(top.isValid());
         QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                       QFile::ReadOther | QFile::ExeOther));
-        const QString folder = top.filePath(QStringLiteral("program"));
+        const QString folder = top.filePath(programFolder);
         QVERIFY(QDir().mkpath(folder));
+        if (programFolder.contains(QLatin1Char('/')))
+            QCOMPARE(chmod(QFile::encodeName(top.filePath(QStringLiteral("usr"))).constData(), 0755), 0);
         const QString file = folder + QStringLiteral("/settings.ini");
         if (fileMode >= 0) {
             writeAll(file, "[Paths]\n1=/a\n");
