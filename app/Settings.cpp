@@ -39,24 +39,31 @@ bool HoldsLineBreak(const QString &text)
 
 } // namespace
 
-QString SettingsFilePath()
+QString SettingsFileFor(const QString &programFolder)
 {
-    if (!SettingsFileOverride.isEmpty())
-        return SettingsFileOverride;
-    QString folder = ExecutableFolder();
+    QString folder = programFolder;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     const QString besideProgram = folder + QStringLiteral("settings.ini");
-    // An installed program lives in a folder its users cannot write to; the
-    // file then lives in the user's configuration folder instead, so the
-    // close can still save the recent folders.
+    // An installed program (PREFIX/bin: a package, cmake --install) keeps
+    // its settings with the user's, even where it could write beside itself.
+    const bool installed = folder.endsWith(QLatin1String("/bin/")) || folder.endsWith(QLatin1String("/sbin/"));
+    // Saving makes a new file in the folder, so the folder itself must be
+    // writable; a file that may not be written is left alone too.
     const QByteArray file = EncodeFileName(besideProgram);
-    const bool usable = access(file.constData(), F_OK) == 0 ? access(file.constData(), W_OK) == 0
-                                                            : access(EncodeFileName(folder).constData(), W_OK) == 0;
+    const bool usable = !installed && access(EncodeFileName(folder).constData(), W_OK | X_OK) == 0 &&
+                        (access(file.constData(), F_OK) != 0 || access(file.constData(), W_OK) == 0);
     if (usable)
         return besideProgram;
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return config + QStringLiteral("/quorvex/settings.ini");
+}
+
+QString SettingsFilePath()
+{
+    if (!SettingsFileOverride.isEmpty())
+        return SettingsFileOverride;
+    return SettingsFileFor(ExecutableFolder());
 }
 
 void LoadSettings()

@@ -6,9 +6,16 @@
 // board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
 // at start and never written. Everything here runs on the window's thread.
 
-// Path of "settings.ini": beside the executable unless a test set another.
+// Path of "settings.ini": SettingsFileFor the executable's folder, unless a
+// test set another.
 QString SettingsFilePath();
 extern QString SettingsFileOverride;
+
+// Where "settings.ini" lives for a program in programFolder: beside it when
+// that folder takes a new file (the file is saved by writing a new one beside
+// it and renaming it over the old) and a file already there may be written,
+// else in the user's configuration folder (an installed program).
+QString SettingsFileFor(const QString &programFolder);
 
 // Set from the command line before the window is created; when not empty it
 // replaces the image host of settings.ini for this run only (never written).

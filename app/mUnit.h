@@ -185,8 +185,10 @@ private:
     void pictureDecoded(int kind, const TDecodedPicture &picture);
     void applyPicture(const TDecodedPicture &picture);
     void clearPicture();
-    void startMovie(const QString &path);
-    void stopMovie();
+    void startAnimation();
+    void frameDecoded(const TDecodedPicture &frame);
+    void showNextFrame();
+    void stopAnimation();
     void fitImageToView();
     void prepareNextPicture();
     void layOutActualSize();

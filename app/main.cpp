@@ -1,7 +1,9 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QClipboard>
-#include <QCommandLineParser>
 
+#include "app/CommandLine.h"
 #include "app/HeapArenas.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
@@ -11,32 +13,25 @@
 int main(int argc, char *argv[])
 {
     LimitHeapArenas();
+    // Before the application object, which needs a display.
+    const TCommandLine options = ReadCommandLine(ArgumentList(argc, argv));
+    if (!options.Start) {
+        std::fputs(options.Output.toLocal8Bit().constData(), stdout);
+        std::fputs(options.Error.toLocal8Bit().constData(), stderr);
+        return options.ExitStatus;
+    }
+    ImageHostBaseUrlOverride = options.ImageHost;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
     // Names the installed quorvex.desktop, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
     QApplication::setFont(DesignFont());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Watches imageboard threads and downloads their pictures."));
-    parser.addHelpOption();
-    const QCommandLineOption imageHost(
-        QStringLiteral("image-host"),
-        QStringLiteral("Base URL of the image server for this run only (settings.ini is not changed)."),
-        QStringLiteral("url"));
-    parser.addOption(imageHost);
-    const QCommandLineOption clipboardText(
-        QStringLiteral("clipboard"),
-        QStringLiteral("Put text on the clipboard at start, so that \"Add Varnel thread..\" offers it."),
-        QStringLiteral("text"));
-    parser.addOption(clipboardText);
-    parser.process(app);
-    ImageHostBaseUrlOverride = parser.value(imageHost);
-
     TmainForm form;
     form.show();
-    if (parser.isSet(clipboardText))
-        QGuiApplication::clipboard()->setText(parser.value(clipboardText));
+    if (options.ClipboardGiven)
+        QGuiApplication::clipboard()->setText(options.ClipboardText);
     const int result = app.exec();
 
     // Closing the window has cancelled the downloads (the flag is set again in

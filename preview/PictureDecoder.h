@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+class TAnimationFrames;
 class TPixelBufferPool;
 
 // Decoding of the viewer's pictures: no widgets. Every function here may run
@@ -47,30 +50,87 @@ struct TPictureRequest
     friend bool operator==(const TPictureRequest &, const TPictureRequest &) = default;
 };
 
+// The most memory one decode may take, in bytes: the image it makes, the
+// copies made on the way, and what the decoder keeps besides (libjpeg holds
+// every coefficient of a progressive JPEG, 2 bytes each). What a file
+// claims is checked against it before anything is allocated, by the JPEG
+// decoder and Qt's readers alike; Qt's readers also get it as their
+// allocation limit. A JPEG over it is decoded smaller where that fits
+// (fitted, or in actual size at the largest size that fits); any other
+// picture over it is not shown.
+inline constexpr qint64 DecodeBudgetBytes = qint64(256) << 20;
+// The most 8 x 8 blocks the scans of one JPEG may pass over together. Each
+// scan of a progressive JPEG passes over the whole picture again, a few bytes
+// may make it do so hundreds of times; this is about half a second of
+// decoding here.
+inline constexpr qint64 MaxJpegScanBlocks = qint64(1) << 24;
+
+// The formats the viewer decodes, told by a file's first bytes whatever its
+// name; None for anything else (TIFF, ICNS, ... even when a plugin for it is
+// installed).
+enum class TPictureFormat { None, Jpeg, Png, Gif, WebP, Bmp, Ico };
+TPictureFormat SniffPictureFormat(const QByteArray &data);
+
+// What decoding a file's bytes for a request would take, told by the file's
+// headers alone; ok when it is a picture of a format above within the budget.
+struct TDecodePlan
+{
+    TPictureFormat format = TPictureFormat::None;
+    bool ok = false;
+    QSize pictureSize;  // as the file claims it
+    QSize decodedSize;  // the size it is decoded at (a JPEG's scaled size)
+    qint64 bytes = 0;   // the memory the decode takes
+};
+TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request);
+
+// Reads Qt's list of image plugins and sets its readers' allocation limit.
+// Qt keeps both for the whole process; called once on the window's thread
+// before any decode worker starts (DecodePicture calls it too, for callers
+// without a window).
+void PrepareDecoding();
+
 struct TDecodedPicture
 {
     TPictureRequest request;
     bool ok = false;
     // FitSize(pictureSize, request.box), or pictureSize for a full-size
-    // request; RGB32, or ARGB32_Premultiplied where the picture has alpha.
-    // For an animation, its first frame.
+    // request (smaller where the budget asks it); RGB32, or
+    // ARGB32_Premultiplied where the picture has alpha. For an animation,
+    // one of its frames.
     QImage image;
     QSize pictureSize;
-    bool animated = false;
     // The file as it was read, to tell whether it changed since.
     TFileStamp stamp;
+    // An animation: the reader of its next frames, shared by every copy of
+    // the picture; none for a still picture.
+    std::shared_ptr<TAnimationFrames> frames;
+    // How long this frame stays on view, in milliseconds (animations only).
+    int delayMs = 0;
+
+    bool animated() const { return frames != nullptr; }
 };
 
 // Reads the file and decodes it at the requested size: JPEG through
 // TurboJPEG (scaled inside the decoder where that is enough for the box),
-// everything else through Qt's image plugins, chosen by the file's content.
-// A missing file, an unregistered extension or undecodable data gives ok
-// false. With a pool, big images live in the pool's memory (JPEGs are
-// decoded straight into it). Once *abandoned turns true, a decode through
-// Qt's plugins stops at its next read of the data and fails (a big PNG takes
-// a second or more, too long for a program closing to wait for).
+// the other formats through Qt's image plugins, told by the file's content
+// (SniffPictureFormat); for an animation, its first frame. A missing file, an
+// unregistered extension, a file over the budget (PlanDecode) or undecodable
+// data gives ok false; so does a JPEG the decoder warns about (cut short or
+// corrupt), which would show grey or garbage where its data is missing. With
+// a pool, big images live in the pool's memory (JPEGs are decoded straight
+// into it). Once *abandoned turns true, a decode through Qt's plugins stops
+// at its next read of the data and fails (a big PNG takes a second or more,
+// too long for a program closing to wait for).
 TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool = nullptr,
                               const std::atomic<bool> *abandoned = nullptr);
+
+// The next frame of current's animation fitted into box (full size for an
+// invalid box): after the last frame the first again, as often as the
+// animation loops. ok false once the animation has ended or a frame cannot
+// be read. A frame shown for 10 ms or less is shown for 100 ms, as browsers
+// play such animations. Calls for one animation take turns.
+TDecodedPicture DecodeNextFrame(const TDecodedPicture &current, const QSize &box,
+                                const std::atomic<bool> *abandoned = nullptr);
 
 // The same picture fitted into another box, made from an image already
 // decoded (no disk, no decoding). Only shrinks: where the box asks for more

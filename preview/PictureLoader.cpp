@@ -25,8 +25,16 @@ struct TJob
 {
     int kind = TPictureLoader::ShowJob;
     TPictureRequest request;
-    // Set for a rescale: the picture to fit into request.box.
+    // Set for a rescale: the picture to fit into request.box; for a frame,
+    // the animation.
     std::shared_ptr<const TDecodedPicture> source;
+};
+
+struct TRunning
+{
+    int kind;
+    TPictureRequest request;
+    friend bool operator==(const TRunning &, const TRunning &) = default;
 };
 
 // How long destroying the loader waits for decodes still running.
@@ -50,7 +58,7 @@ struct TLoaderShared
     bool receiving = true; // false once the loader is gone
     std::atomic<bool> abandoned{false}; // true once the loader is gone: decodes stop early
     std::deque<TJob> queue; // at most one job of each kind
-    std::vector<TPictureRequest> running;
+    std::vector<TRunning> running;
     std::deque<TResult> results;
     int workers = 0;
     const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -76,7 +84,7 @@ bool takeJob(TLoaderShared &shared, TJob &job)
             best = it;
     job = std::move(*best);
     shared.queue.erase(best);
-    shared.running.push_back(job.request);
+    shared.running.push_back({job.kind, job.request});
     return true;
 }
 
@@ -107,12 +115,17 @@ void work(std::shared_ptr<TLoaderShared> shared)
                 return;
             }
         }
-        TDecodedPicture picture = job.source ? RescalePicture(*job.source, job.request.box)
-                                             : DecodePicture(job.request, shared->pool.get(), &shared->abandoned);
+        TDecodedPicture picture;
+        if (job.kind == TPictureLoader::FrameJob)
+            picture = DecodeNextFrame(*job.source, job.request.box, &shared->abandoned);
+        else if (job.source)
+            picture = RescalePicture(*job.source, job.request.box);
+        else
+            picture = DecodePicture(job.request, shared->pool.get(), &shared->abandoned);
         picture.image = shared->pool->Adopt(picture.image);
         job.source.reset();
         std::lock_guard lock(shared->mutex);
-        const auto it = std::find(shared->running.begin(), shared->running.end(), job.request);
+        const auto it = std::find(shared->running.begin(), shared->running.end(), TRunning{job.kind, job.request});
         if (it != shared->running.end())
             shared->running.erase(it);
         deliver(*shared, job.kind, std::move(picture));
@@ -201,13 +214,21 @@ void TPictureLoader::SubmitRescale(TJobKind kind, const TDecodedPicture &source,
     enqueue(m_shared, TJob{kind, request, std::make_shared<const TDecodedPicture>(source)});
 }
 
+void TPictureLoader::SubmitFrame(const TDecodedPicture &animation, const QSize &box)
+{
+    enqueue(m_shared, TJob{FrameJob, {animation.request.path, box}, std::make_shared<const TDecodedPicture>(animation)});
+}
+
 bool TPictureLoader::Busy(const TPictureRequest &request) const
 {
     std::lock_guard lock(m_shared->mutex);
     for (const TJob &job : m_shared->queue)
-        if (job.request == request)
+        if (job.kind != FrameJob && job.request == request)
             return true;
-    return std::find(m_shared->running.begin(), m_shared->running.end(), request) != m_shared->running.end();
+    for (const TRunning &job : m_shared->running)
+        if (job.kind != FrameJob && job.request == request)
+            return true;
+    return false;
 }
 
 void TPictureLoader::DropQueued()

@@ -33,6 +33,7 @@ public:
     enum TJobKind : int {
         ShowJob,    // the picture a step moved to
         RefitJob,   // the picture on view at a new size
+        FrameJob,   // the next frame of the animation on view
         PrepareJob, // the picture the next step will move to
     };
     static constexpr int MaxWorkers = 2;
@@ -44,7 +45,10 @@ public:
     void Submit(TJobKind kind, const TPictureRequest &request);
     // Queues a rescale of a picture already decoded to request's box.
     void SubmitRescale(TJobKind kind, const TDecodedPicture &source, const QSize &box);
-    // Whether a job for request is queued or running.
+    // Queues the decode of the next frame of animation (DecodeNextFrame),
+    // fitted into box; it comes back as a FrameJob.
+    void SubmitFrame(const TDecodedPicture &animation, const QSize &box);
+    // Whether a job for request, other than a frame's, is queued or running.
     bool Busy(const TPictureRequest &request) const;
     // Drops the queued jobs (running ones end by themselves).
     void DropQueued();

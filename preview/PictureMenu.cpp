@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -134,6 +133,12 @@ void TmainForm::showpath1Click()
     box.exec();
 }
 
+// The entry removed is the deleted file's own. It need not stand at
+// PreviewIndex: a step may have moved the index on while its picture was
+// still decoding or could not be shown, and the slideshow steps on while the
+// confirmation is open. The index is then put just before that entry's
+// place, so the picture that followed it is shown (the one before it when it
+// was the last).
 void TmainForm::Delete2Click()
 {
     const QString path = MenuPicturePath;
@@ -145,10 +150,17 @@ void TmainForm::Delete2Click()
     bool wasLast = false;
     {
         std::lock_guard lock(StateLock);
-        if (!PreviewList || PreviewIndex < 0 || PreviewIndex >= PreviewList->size())
+        if (!PreviewList)
             return;
-        PreviewList->removeAt(PreviewIndex);
-        --PreviewIndex;
+        // The same file may stand more than once: the entry nearest the index goes.
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < PreviewList->size(); ++i)
+            if (PreviewList->at(i) == path && (at < 0 || qAbs(i - PreviewIndex) < qAbs(at - PreviewIndex)))
+                at = i;
+        if (at < 0)
+            return;
+        PreviewList->removeAt(at);
+        PreviewIndex = int(at) - 1;
         empty = PreviewList->isEmpty();
         wasLast = PreviewIndex == PreviewList->size() - 1;
     }

@@ -5,10 +5,7 @@
 // next entry is decoded ahead, so stepping onto it shows it at once.
 // Everything here runs on the window's thread.
 
-#include <QFile>
-#include <QImageReader>
 #include <QLabel>
-#include <QMovie>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -19,7 +16,6 @@
 #include "preview/PictureView.h"
 #include "preview/ViewerState.h"
 #include "preview/settingsUnit.h"
-#include "util/FileNames.h"
 
 namespace {
 
@@ -61,9 +57,10 @@ void TmainForm::createViewer()
     m_viewer = std::make_unique<TViewerState>();
     TViewerState &v = *m_viewer;
     // Qt reads its list of image plugins once, on first use, and shares it
-    // between threads under a lock of its own; read here, before any decode
-    // worker starts, every thread finds it made.
-    QImageReader::supportedImageFormats();
+    // between threads under a lock of its own, as it does its readers'
+    // allocation limit; set here, before any decode worker starts, every
+    // thread finds them made.
+    PrepareDecoding();
     v.Loader = new TPictureLoader(this);
     v.Loader->setObjectName(QStringLiteral("PictureLoader"));
     // Showing a decoded picture finishes a step: like the step, it never
@@ -77,6 +74,9 @@ void TmainForm::createViewer()
     v.RefitTimer.setSingleShot(true);
     v.RefitTimer.setInterval(RefitDelayMs);
     connect(&v.RefitTimer, &QTimer::timeout, this, [this] { fitImageToView(); });
+    v.FrameTimer.setSingleShot(true);
+    v.FrameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&v.FrameTimer, &QTimer::timeout, this, [this] { showNextFrame(); });
     v.PrepareTimer.setInterval(PrepareIntervalMs);
     connect(&v.PrepareTimer, &QTimer::timeout, this, [this] { prepareNextPicture(); });
     v.PrepareTimer.start();
@@ -86,7 +86,7 @@ void TmainForm::stopViewer()
 {
     if (!m_viewer)
         return;
-    stopMovie();
+    stopAnimation();
     m_viewer->PrepareTimer.stop();
     m_viewer->RefitTimer.stop();
     m_viewer->Loader->DropQueued();
@@ -155,6 +155,10 @@ void TmainForm::requestPicture(const QString &path)
 void TmainForm::pictureDecoded(int kind, const TDecodedPicture &picture)
 {
     TViewerState &v = *m_viewer;
+    if (kind == TPictureLoader::FrameJob) {
+        frameDecoded(picture);
+        return;
+    }
     if (v.Pending && picture.request == *v.Pending) {
         v.Pending.reset();
         if (picture.ok)
@@ -165,7 +169,7 @@ void TmainForm::pictureDecoded(int kind, const TDecodedPicture &picture)
     }
     if (kind == TPictureLoader::RefitJob) {
         // The picture on view at the view's present size.
-        if (picture.ok && !v.Movie && v.Shown.ok && picture.request.path == v.Shown.request.path &&
+        if (picture.ok && !v.Shown.animated() && v.Shown.ok && picture.request.path == v.Shown.request.path &&
             picture.request == viewRequest(CurrentPicturePath)) {
             v.Shown = picture;
             MainImage->SetImage(picture.image);
@@ -185,7 +189,7 @@ void TmainForm::applyPicture(const TDecodedPicture &picture)
 {
     TViewerState &v = *m_viewer;
     const QString &path = picture.request.path;
-    stopMovie();
+    stopAnimation();
     v.Shown = picture;
     CurrentPicturePath = path;
     MainImage->SetPicture(picture.image, picture.pictureSize);
@@ -211,8 +215,8 @@ void TmainForm::applyPicture(const TDecodedPicture &picture)
     label.setWidth(lbl_picfolder->sizeHint().width());
     SetAnchoredGeometry(lbl_picfolder, label);
 
-    if (picture.animated)
-        startMovie(path);
+    if (picture.animated())
+        startAnimation();
     else
         fitImageToView();
     emit PictureShown(path);
@@ -222,7 +226,7 @@ void TmainForm::applyPicture(const TDecodedPicture &picture)
 void TmainForm::clearPicture()
 {
     TViewerState &v = *m_viewer;
-    stopMovie();
+    stopAnimation();
     v.Shown = TDecodedPicture();
     v.Pending.reset();
     v.Prepared.reset();
@@ -230,36 +234,50 @@ void TmainForm::clearPicture()
     MainImage->setAccessibleName(QString());
 }
 
-void TmainForm::startMovie(const QString &path)
+// An animation plays with its frames decoded on the workers, one ahead: the
+// window's thread only swaps in a frame that is ready when the one on view
+// has had its time. A frame that comes late is shown when it comes; the
+// animation then runs slower, the window never waits for it.
+void TmainForm::startAnimation()
 {
-    // The movie reads from a file opened by its bytes (a name that is not
-    // UTF-8 cannot be opened by Qt's name); the file goes with the movie. A
-    // file that cannot be opened any more keeps the still picture on view.
-    auto *file = new QFile(this);
-    if (!OpenForReading(*file, path)) {
-        delete file;
-        fitImageToView();
-        return;
-    }
-    auto *movie = new QMovie(file, QByteArray(), this);
-    file->setParent(movie);
-    m_viewer->Movie = movie;
-    if (!ActualSizeMode())
-        movie->setScaledSize(FitSize(MainImage->PictureSize(), PicPanel->size()));
-    connect(movie, &QMovie::frameChanged, this, [this, movie] {
-        if (m_viewer->Movie == movie)
-            MainImage->SetImage(movie->currentImage());
-    });
-    movie->start();
+    TViewerState &v = *m_viewer;
+    v.FrameTimer.start(v.Shown.delayMs);
+    v.Loader->SubmitFrame(v.Shown, viewRequest(v.Shown.request.path).box);
 }
 
-void TmainForm::stopMovie()
+void TmainForm::frameDecoded(const TDecodedPicture &frame)
 {
-    if (QMovie *movie = m_viewer->Movie) {
-        m_viewer->Movie = nullptr;
-        movie->stop();
-        movie->deleteLater();
-    }
+    TViewerState &v = *m_viewer;
+    // Another animation's frame, or the end of this one: the frame on view stays.
+    if (!frame.ok || !v.Shown.animated() || frame.frames != v.Shown.frames)
+        return;
+    v.NextFrame = frame;
+    if (v.FrameDue)
+        showNextFrame();
+}
+
+void TmainForm::showNextFrame()
+{
+    TViewerState &v = *m_viewer;
+    v.FrameDue = !v.NextFrame;
+    if (v.FrameDue)
+        return;
+    const TDecodedPicture frame = std::move(*v.NextFrame);
+    v.NextFrame.reset();
+    v.Shown.image = frame.image;
+    MainImage->SetImage(frame.image);
+    v.FrameTimer.start(frame.delayMs);
+    // Fitted into the view as it is now: frames follow a resize or a switch
+    // of the view mode.
+    v.Loader->SubmitFrame(frame, viewRequest(frame.request.path).box);
+}
+
+void TmainForm::stopAnimation()
+{
+    TViewerState &v = *m_viewer;
+    v.FrameTimer.stop();
+    v.NextFrame.reset();
+    v.FrameDue = false;
 }
 
 // Makes the image on view match the view: another size after a resize in fit
@@ -273,10 +291,9 @@ void TmainForm::fitImageToView()
     const QSize picture = v.Shown.pictureSize;
     const TPictureRequest wanted = viewRequest(v.Shown.request.path);
     const QSize wantedSize = wanted.fullSize() ? picture : FitSize(picture, wanted.box);
-    if (QMovie *movie = v.Movie) {
-        movie->setScaledSize(wanted.fullSize() ? QSize() : wantedSize);
-        return;
-    }
+    if (v.Shown.animated())
+        return; // its next frames come fitted to the view
+
     if (v.Shown.request == wanted || v.Loader->Busy(wanted))
         return;
     const QSize have = v.Shown.image.size();

@@ -2,13 +2,10 @@
 
 #include <optional>
 
-#include <QPointer>
 #include <QTimer>
 
 #include "preview/PictureDecoder.h"
 #include "preview/PictureLoader.h"
-
-class QMovie;
 
 // What the main window's viewer keeps between its handlers. Window's thread only.
 struct TViewerState
@@ -24,8 +21,13 @@ struct TViewerState
     std::optional<TDecodedPicture> Prepared;
     // A next entry that failed to decode ahead; not asked again.
     std::optional<TPictureRequest> PrepareFailed;
-    // An animated picture on view plays through this.
-    QPointer<QMovie> Movie;
+    // An animation on view: its next frame once decoded off this thread,
+    // and the timer that shows it when the frame on view has had its time.
+    std::optional<TDecodedPicture> NextFrame;
+    QTimer FrameTimer;
+    // The frame on view had its time before the next one was decoded: that
+    // one is shown as soon as it comes.
+    bool FrameDue = false;
     // Fits the picture to the panel once a resize has settled.
     QTimer RefitTimer;
     // Looks for a next entry to prepare (downloads append to the queue).

@@ -1,10 +1,12 @@
 # Installs, with apt-get, the Debian 12 packages that building, running and
 # testing Quorvex need, when any of them is missing. Sourced by run.sh and test.sh.
 # libc6-dbg: glibc's symbols, so that sanitizer reports name its functions and
-# the glibc entry of tests/tsan.supp matches.
+# the glibc entry of tests/tsan.supp matches. desktop-file-utils, appstream,
+# groff-base and mandoc: the validators the tests run on the desktop entry,
+# the AppStream metadata and the manual page. openssl: the TLS test server.
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
-                  desktop-file-utils clang libclang-rt-14-dev libc6-dbg openssl)
+                  desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

@@ -24,8 +24,9 @@ jobs=$(nproc)
 # The sanitizer build is optimised lightly (-O1: its tests run about twice as
 # fast as at -O0, and stacks still name every function) and carries line
 # tables only (-g1: the reports' file:line, at a fifth less build time than
-# -g); the Debug type keeps Q_ASSERT and assert() on. Every executable it
-# builds carries its sanitizer options (tests/sanitizers/SanitizerDefaults.cpp.in).
+# -g); the Debug type keeps Q_ASSERT and assert() on. Every executable of the
+# asan and tsan builds carries its sanitizer options and suppressions
+# (tests/sanitizers/SanitizerDefaults.cpp.in), so none are set here.
 stage_asan() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DQUORVEX_ASAN=ON
     cmake --build build-asan -j"$jobs"
@@ -33,7 +34,6 @@ stage_asan() {
 }
 
 stage_tsan() {
-    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions='$root/tests/tsan.supp'"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_TSAN=ON
     cmake --build build-tsan -j"$jobs" --target threaded_tests
     ctest --test-dir build-tsan -L threads --output-on-failure

@@ -353,7 +353,10 @@ void AskForLargePages(QByteArray &buffer)
 std::optional<QByteArray> ReadWholeFile(const QString &path)
 {
     const QByteArray name = EncodeFileName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO (or a device) in the file's place would
+    // wait for a writer; it is opened at once and then refused as no regular
+    // file. Reads of a regular file are not affected.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return QByteArray();

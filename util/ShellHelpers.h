@@ -27,6 +27,10 @@ QString BrowseForFolder(QWidget *owner, const QString &title, int flags, const Q
 bool DeleteToRecycleBin(const QString &path);
 bool DeletePermanently(const QString &path);
 
+// ShowFileProperties and ShowInFileManager ask the desktop's file manager over
+// the session bus, and only when the session has one (DBUS_SESSION_BUS_ADDRESS,
+// or the bus socket in XDG_RUNTIME_DIR); none is started for them.
+
 // Asks the desktop's file manager to show the file's properties; where none
 // answers, shows ShowOwnFileProperties instead. True when either was shown.
 bool ShowFileProperties(QWidget *owner, const QString &path);

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "BenchWatch.h"
 #include "app/mUnit.h"
 #include "preview/PictureDecoder.h"
 #include "preview/PictureView.h"
@@ -108,32 +109,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void runLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Resets the process's peak memory to what it holds now.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
-
 // Seconds `djpeg` takes to decode path to /dev/null, process start to end.
 double djpegSeconds(const QString &path, const QStringList &extra = {})
 {
@@ -173,39 +148,6 @@ double decoderSeconds(const QString &path, const QSize &box)
     const TDecodedPicture picture = DecodePicture({path, box});
     return picture.ok ? clock.nsecsElapsed() / 1e9 : -1;
 }
-
-// Watches the event loop: the longest time between two turns of a 1 ms
-// timer, and how many gaps were longer than a frame (16 ms).
-class TStallWatch
-{
-public:
-    TStallWatch()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
-            const qint64 gap = m_since.restart();
-            m_longest = std::max(m_longest, gap);
-            m_overFrame += gap > 16 ? 1 : 0;
-        });
-        m_since.start();
-        m_ticker.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-    int overFrame() const { return m_overFrame; }
-    void reset()
-    {
-        m_longest = 0;
-        m_overFrame = 0;
-        m_since.restart();
-    }
-
-private:
-    QTimer m_ticker;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-    int m_overFrame = 0;
-};
 
 // Seconds from a step to the paint that shows its picture.
 double stepSeconds(TmainForm *form, bool forward)
@@ -320,15 +262,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    auto *form = new TmainForm;
-    form->show();
-    runLoop(300);
-    form->resize(form->size() - form->PicPanel->size() + FitBox);
-    runLoop(300);
-    {
-        std::lock_guard lock(StateLock);
-        PreviewList->append(paths);
-    }
+    TmainForm *form = OpenBenchWindow(FitBox, paths);
     // The machine's own noise: the same watch while the window idles.
     TStallWatch stalls;
     runLoop(rounds * 3000);

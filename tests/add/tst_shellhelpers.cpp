@@ -2,11 +2,15 @@
 // two deletions confirmed and declined, our own properties dialog, and the
 // file manager request's fallback.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
+#include <utility>
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +27,19 @@
 
 #include "tests/uisupport/BoxAnswerer.h"
 #include "util/ShellHelpers.h"
+
+// The names of this process's threads, as the kernel has them.
+QList<QByteArray> threadNames()
+{
+    QList<QByteArray> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(comm.readAll().trimmed());
+    }
+    return names;
+}
 
 // Takes the "open" requests QDesktopServices would hand to the desktop.
 class TOpenCatcher final : public QObject
@@ -232,19 +250,66 @@ private slots:
         QTRY_VERIFY(dialog.isNull()); // deleted when closed
     }
 
-    // Without a file manager on the session bus, "Open Folder" opens the folder.
+    // Without a file manager to answer, "Open Folder" opens the folder. A
+    // session without a bus is not given one: Qt's D-Bus thread never starts.
+    // The rows run in this order, as the process keeps its first connection.
+    void showInFileManagerFallback_data()
+    {
+        QTest::addColumn<QString>("bus");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("no session bus") << QString() << false;
+        QTest::newRow("bus socket that refuses") << QStringLiteral("socket") << true;
+        QTest::newRow("bus address that leads nowhere") << QStringLiteral("address") << true;
+    }
     void showInFileManagerFallback()
     {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (bus.isConnected() &&
-            bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
-            QSKIP("a file manager answers on this session bus");
+        QFETCH(QString, bus);
+        QFETCH(bool, asked);
+        const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray oldRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : {std::pair{"DBUS_SESSION_BUS_ADDRESS", oldAddress},
+                                              std::pair{"XDG_RUNTIME_DIR", oldRuntimeDir}}) {
+                if (value.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        });
+        const QString runtimeDir = path(QStringLiteral("runtime-") + (bus.isEmpty() ? QStringLiteral("none") : bus));
+        QVERIFY(QDir().mkpath(runtimeDir));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir));
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        int socketFd = -1;
+        const auto closeSocket = qScopeGuard([&] {
+            if (socketFd >= 0)
+                ::close(socketFd);
+        });
+        if (bus == QLatin1String("socket")) {
+            // Bound but not listening: connecting to it is refused.
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray socketPath = QFile::encodeName(runtimeDir + QStringLiteral("/bus"));
+            QVERIFY(socketFd >= 0 && socketPath.size() < qsizetype(sizeof(address.sun_path)));
+            std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+            QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        } else if (bus == QLatin1String("address")) {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(path(QStringLiteral("no-bus"))));
+        }
+
+        // The test environment keeps out what else would start it (an input
+        // method plugin such as ibus's).
+        if (!asked)
+            QVERIFY2(!threadNames().contains("QDBusConnection"), "Qt's D-Bus thread was running before the call");
+
         const QString file = makeFile(QStringLiteral("shown.jpg"));
         TOpenCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         ShowInFileManager(file);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir->path())});
+        QCOMPARE(threadNames().contains("QDBusConnection"), asked);
     }
 };
 

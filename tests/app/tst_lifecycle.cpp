@@ -1,13 +1,22 @@
 // Start-up and shutdown of the main window: the shared state, "settings.ini"
 // and the close confirmation.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/Settings.h"
@@ -28,6 +37,35 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// SettingsFileFor(folder) as a user who is not root sees it: root may write
+// anywhere, so as root it is asked in a child process that runs as "nobody".
+QString settingsFileAsAUser(const QString &folder)
+{
+    if (geteuid() != 0)
+        return SettingsFileFor(folder);
+    int answer[2];
+    if (pipe(answer) != 0)
+        return QString();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        const QByteArray path = SettingsFileFor(folder).toUtf8();
+        _exit(write(answer[1], path.constData(), size_t(path.size())) == path.size() ? 0 : 1);
+    }
+    close(answer[1]);
+    QByteArray path;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(answer[0], buffer, sizeof buffer)) > 0)
+        path.append(buffer, got);
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? QString::fromUtf8(path) : QString();
 }
 
 } // namespace
@@ -209,6 +247,92 @@ private slots:
         QByteArray folder(target, length);
         folder.truncate(folder.lastIndexOf('/') + 1);
         QCOMPARE(EncodeFileName(SettingsFilePath()), folder + "settings.ini");
+    }
+
+    // Saving writes a new file beside the old one, so the file lives beside
+    // the program only where that folder takes new files; a writable file
+    // in a folder that is not (a program installed for all users) does not
+    // keep it there. A file that may not be written is left alone too. An
+    // installed program (in a bin folder) keeps it in the user's
+    // configuration folder, even where it may write beside itself (root).
+    void settingsFilePlace_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<int>("fileMode"); // -1: no file
+        QTest::addColumn<bool>("beside");
+        const QString program = QStringLiteral("program");
+        QTest::newRow("writable folder, no file") << program << true << -1 << true;
+        QTest::newRow("writable folder and file") << program << true << 0666 << true;
+        QTest::newRow("writable folder, read-only file") << program << true << 0444 << false;
+        QTest::newRow("read-only folder, writable file") << program << false << 0666 << false;
+        QTest::newRow("read-only folder, no file") << program << false << -1 << false;
+        QTest::newRow("installed: a writable bin folder") << QStringLiteral("usr/bin") << true << -1 << false;
+    }
+    void settingsFilePlace()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(bool, folderWritable);
+        QFETCH(int, fileMode);
+        QFETCH(bool, beside);
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+        const QString folder = top.filePath(programFolder);
+        QVERIFY(QDir().mkpath(folder));
+        if (programFolder.contains(QLatin1Char('/')))
+            QCOMPARE(chmod(QFile::encodeName(top.filePath(QStringLiteral("usr"))).constData(), 0755), 0);
+        const QString file = folder + QStringLiteral("/settings.ini");
+        if (fileMode >= 0) {
+            writeAll(file, "[Paths]\n1=/a\n");
+            QCOMPARE(chmod(QFile::encodeName(file).constData(), mode_t(fileMode)), 0);
+        }
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), folderWritable ? 0777 : 0555), 0);
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/quorvex/settings.ini");
+        const QString place = settingsFileAsAUser(folder);
+        QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        QCOMPARE(place, beside ? file : config);
+    }
+
+    // A FIFO in the file's place holds up neither the start nor the close:
+    // it reads as no file, and saving reports that it cannot write.
+    void fifoInPlaceOfTheFile()
+    {
+        QCOMPARE(mkfifo(QFile::encodeName(m_ini).constData(), 0600), 0);
+        // Should the program wait for a writer anyway, one comes every 10 s
+        // and the test fails instead of hanging.
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false, rescued = false;
+        std::thread rescuer([&] {
+            std::unique_lock lock(mutex);
+            while (!finished.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+                rescued = true;
+                const int fd = ::open(QFile::encodeName(m_ini).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        const QStringList folders = loadFolders();
+        RecentFolders->append(QStringLiteral("/d"));
+        m_form->show();
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        const bool closed = m_form->close();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        rescuer.join();
+        QVERIFY(!rescued);
+        QVERIFY(folders.isEmpty());
+        QVERIFY(closed);
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, QStringLiteral("Unable to write to %1.").arg(m_ini));
+        QVERIFY(QFile::remove(m_ini));
     }
 
     void windowsPathsAndForeignSectionsKeptByteForByte()

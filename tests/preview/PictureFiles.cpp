@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 
 namespace {
@@ -162,4 +163,222 @@ QString WriteDamagedJpeg(const QString &path)
     for (int i = 0; i < 4096; ++i)
         bytes.append(char((i * 37 + 11) & 0xFF));
     return WriteBytes(path, bytes) ? path : QString();
+}
+
+namespace {
+
+void putBig16(QByteArray &out, int value)
+{
+    out.append(char((value >> 8) & 0xFF));
+    out.append(char(value & 0xFF));
+}
+
+// Where the JPEG's frame header (SOF0 or SOF2) starts; -1 if none.
+qsizetype jpegFrameAt(const QByteArray &jpeg)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF) {
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC2)
+            return at;
+        if (marker == 0xDA)
+            break;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return -1;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBig32(QByteArray &out, quint32 value)
+{
+    putBig16(out, int(value >> 16));
+    putBig16(out, int(value & 0xFFFF));
+}
+
+// Entropy-coded bits, most significant first, with a 0 byte stuffed after
+// each 0xFF.
+class TJpegBits
+{
+public:
+    void put(quint32 bits, int count)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            m_byte = (m_byte << 1) | ((bits >> i) & 1);
+            if (++m_count == 8)
+                flushByte();
+        }
+    }
+    QByteArray take()
+    {
+        if (m_count > 0) { // pad with ones
+            const int pad = 8 - m_count;
+            put((1u << pad) - 1, pad);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    void flushByte()
+    {
+        m_out.append(char(m_byte));
+        if (m_byte == 0xFF)
+            m_out.append(char(0));
+        m_byte = 0;
+        m_count = 0;
+    }
+
+    QByteArray m_out;
+    quint32 m_byte = 0;
+    int m_count = 0;
+};
+
+// One Huffman table holding one symbol, whose code is the single bit 0.
+QByteArray oneSymbolTable(int tableClass, uchar symbol)
+{
+    QByteArray table("\xFF\xC4", 2);
+    putBig16(table, 2 + 1 + 16 + 1);
+    table.append(char(tableClass << 4));
+    table.append(char(1)); // one code of length 1
+    table.append(QByteArray(15, '\0'));
+    table.append(char(symbol));
+    return table;
+}
+
+QByteArray scanHeader(int ss, int se, int ah, int al)
+{
+    QByteArray scan("\xFF\xDA", 2);
+    putBig16(scan, 8);
+    scan.append(char(1));    // one component
+    scan.append(char(1));    // its id
+    scan.append(char(0x00)); // DC table 0, AC table 0
+    scan.append(char(ss));
+    scan.append(char(se));
+    scan.append(char(ah << 4 | al));
+    return scan;
+}
+
+} // namespace
+
+QByteArray JpegClaiming(const QSize &claimed, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(50);
+    writer.setProgressiveScanWrite(progressive);
+    writer.setOptimizedWrite(true);
+    if (!writer.write(FramedImage(QSize(16, 16), QColor(200, 120, 40))))
+        return QByteArray();
+    const qsizetype frame = jpegFrameAt(bytes);
+    if (frame < 0)
+        return QByteArray();
+    QByteArray size;
+    putBig16(size, claimed.height());
+    putBig16(size, claimed.width());
+    bytes.replace(frame + 5, 4, size);
+    return bytes;
+}
+
+QByteArray PngClaiming(const QSize &claimed)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::white);
+    if (!pixel.save(&buffer, "png"))
+        return QByteArray();
+    // The header chunk follows the 8-byte signature: length, "IHDR", width,
+    // height, then 5 more bytes and its CRC.
+    QByteArray header("IHDR");
+    putBig32(header, quint32(claimed.width()));
+    putBig32(header, quint32(claimed.height()));
+    header.append(bytes.mid(8 + 4 + 4 + 8, 5));
+    QByteArray crc;
+    putBig32(crc, crc32(header));
+    bytes.replace(8 + 4, header.size() + 4, header + crc);
+    return bytes;
+}
+
+QByteArray GifWithCanvas(const QSize &canvas, int frames, int delayCs)
+{
+    QByteArray gif("GIF89a");
+    put16(gif, canvas.width());
+    put16(gif, canvas.height());
+    gif.append(char(0x80)); // a global table of 2 colours
+    gif.append(char(0));
+    gif.append(char(0));
+    gif.append("\x20\x40\xC0\xF0\xE0\x30", 6);
+    gif.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19); // loop for ever
+    for (int i = 0; i < frames; ++i) {
+        gif.append("\x21\xF9\x04\x04", 4); // graphic control: keep the frame
+        put16(gif, delayCs);
+        gif.append(char(0));
+        gif.append(char(0));
+        gif.append(char(0x2C));
+        put16(gif, int(qint64(i) * 97 % qMax(1, canvas.width())));
+        put16(gif, int(qint64(i) * 89 % qMax(1, canvas.height())));
+        put16(gif, 1);
+        put16(gif, 1);
+        gif.append(char(0));
+        // Code size 2: clear, colour 1, end, in 3-bit codes.
+        gif.append("\x02\x02\x4C\x01\x00", 5);
+    }
+    gif.append(char(0x3B));
+    return gif;
+}
+
+QByteArray GreyJpeg(const QSize &size, bool progressive, int scans)
+{
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg.append("\xFF\xDB", 2); // quantisation table 0: all ones
+    putBig16(jpeg, 2 + 1 + 64);
+    jpeg.append(char(0));
+    jpeg.append(QByteArray(64, '\x01'));
+    jpeg.append(progressive ? "\xFF\xC2" : "\xFF\xC0", 2);
+    putBig16(jpeg, 2 + 6 + 3);
+    jpeg.append(char(8));
+    putBig16(jpeg, size.height());
+    putBig16(jpeg, size.width());
+    jpeg.append(char(1));    // grey: one component
+    jpeg.append(char(1));    // its id
+    jpeg.append(char(0x11)); // no subsampling
+    jpeg.append(char(0));    // quantisation table 0
+    // DC: difference 0 is the code 0. AC: the end of block (baseline), or a
+    // run of 2^14 + 14 more bits of ends of block (progressive), is the code 0.
+    jpeg.append(oneSymbolTable(0, 0x00));
+    jpeg.append(oneSymbolTable(1, progressive ? 0xE0 : 0x00));
+
+    // Every DC scan codes each block as one 0 bit; a baseline block has its
+    // end of block after it.
+    jpeg.append(progressive ? scanHeader(0, 0, 0, 0) : scanHeader(0, 63, 0, 0));
+    jpeg.append(QByteArray(int((blocks * (progressive ? 1 : 2) + 7) / 8), '\0'));
+    // AC scans: each band of one coefficient first at a point transform of
+    // 13, then refined a bit at a time, all ends of block in runs of 32767.
+    constexpr int FirstAl = 13;
+    int made = 1;
+    for (int band = 1; band <= 63 && progressive && made < scans; ++band) {
+        for (int step = 0; step <= FirstAl && made < scans; ++step, ++made) {
+            const int ah = step == 0 ? 0 : FirstAl + 1 - step;
+            jpeg.append(scanHeader(band, band, ah, FirstAl - step));
+            TJpegBits bits;
+            for (qint64 run = 0; run < blocks; run += 32767)
+                bits.put(0x3FFF, 15); // the code 0, then 14 one bits
+            jpeg.append(bits.take());
+        }
+    }
+    jpeg.append("\xFF\xD9", 2);
+    return jpeg;
 }

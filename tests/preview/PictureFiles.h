@@ -33,3 +33,21 @@ QString WriteDamagedJpeg(const QString &path);
 bool WriteBytes(const QString &path, const QByteArray &bytes);
 // The bytes a picture of WritePicture's kind would have as a JPEG.
 QByteArray JpegBytes(const QSize &size, const QColor &color);
+
+// Crafted files: a few hundred bytes whose headers claim far more than they
+// hold, as anyone can post them.
+
+// A small JPEG (baseline or progressive) whose frame header claims another size.
+QByteArray JpegClaiming(const QSize &claimed, bool progressive);
+// A PNG of one pixel whose header claims another size.
+QByteArray PngClaiming(const QSize &claimed);
+// An animated GIF with a canvas of the given size and one-pixel frames on
+// it, shown for delayCs hundredths of a second each, looping for ever.
+QByteArray GifWithCanvas(const QSize &canvas, int frames, int delayCs);
+
+// A whole, valid JPEG of one grey (128) of any size, made by hand: two bits
+// per 8 x 8 block, so even 100 megapixels take a few hundred kilobytes.
+// Progressive: a DC scan and then scans - 1 refinement scans of the AC
+// coefficients, each passing over every block in a few bytes (at most 882
+// scans make a valid progression).
+QByteArray GreyJpeg(const QSize &size, bool progressive = false, int scans = 1);

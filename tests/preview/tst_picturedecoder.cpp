@@ -107,7 +107,7 @@ private slots:
         // Icons come with an alpha channel.
         QCOMPARE(picture.image.format(), name.endsWith(QLatin1String(".ico")) ? QImage::Format_ARGB32_Premultiplied
                                                                              : QImage::Format_RGB32);
-        QVERIFY(!picture.animated);
+        QVERIFY(!picture.animated());
         QCOMPARE(picture.stamp.size, QFileInfo(path).size());
         QCOMPARE(picture.stamp.modifiedNs / 1000000, QFileInfo(path).lastModified().toMSecsSinceEpoch());
         const QColor centre = picture.image.pixelColor(picture.image.rect().center());
@@ -190,8 +190,8 @@ private slots:
     {
         const QString two = WriteAnimatedGif(file(QStringLiteral("two.gif")), QSize(30, 20), {Green, Qt::blue}, 5);
         const QString one = WriteAnimatedGif(file(QStringLiteral("one.gif")), QSize(30, 20), {Green}, 5);
-        QVERIFY(DecodePicture({two, QSize()}).animated);
-        QVERIFY(!DecodePicture({one, QSize()}).animated);
+        QVERIFY(DecodePicture({two, QSize()}).animated());
+        QVERIFY(!DecodePicture({one, QSize()}).animated());
     }
 
     // What cannot be shown comes back not ok, with no image.
@@ -225,16 +225,230 @@ private slots:
         }
     }
 
-    // A JPEG cut short (an interrupted copy) still shows what it has.
-    void truncatedJpegShows()
+    // A JPEG that libjpeg warns about is not shown: cut short (an
+    // interrupted copy) or with corrupt data, it would show grey or garbage.
+    void damagedJpegsNotShown_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
         const QByteArray whole = JpegBytes(QSize(300, 200), Green);
-        const QString path = file(QStringLiteral("half.jpg"));
-        QVERIFY(WriteBytes(path, whole.left(whole.size() / 2)));
+        QTest::newRow("cut short") << whole.left(whole.size() / 2);
+        QTest::newRow("no end marker") << whole.chopped(2);
+        QByteArray corrupt = whole;
+        for (qsizetype i = corrupt.size() / 2; i < corrupt.size() / 2 + 40; ++i)
+            corrupt[i] = char(uchar(corrupt[i]) ^ 0x5A);
+        QTest::newRow("corrupt data") << corrupt;
+    }
+    void damagedJpegsNotShown()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = file(QStringLiteral("damaged.jpg"));
+        QVERIFY(WriteBytes(path, bytes));
+        for (const QSize box : {QSize(), QSize(100, 100)}) {
+            const TDecodedPicture picture = DecodePicture({path, box});
+            QVERIFY(!picture.ok);
+            QVERIFY(picture.image.isNull());
+        }
+    }
+
+    // The reader is told by the content, whatever the name, but only among
+    // the formats the viewer shows; any other installed plugin is never
+    // reached from a file.
+    void formatsByContent_data()
+    {
+        QTest::addColumn<QByteArray>("format"); // as Qt's writers name it; "gif": ours
+        QTest::addColumn<bool>("shows");
+        for (const char *format : {"jpeg", "png", "gif", "webp", "bmp", "ico"})
+            QTest::newRow(format) << QByteArray(format) << true;
+        for (const char *format : {"tiff", "wbmp", "icns", "ppm", "xpm", "xbm"})
+            QTest::newRow(format) << QByteArray(format) << false;
+    }
+    void formatsByContent()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, shows);
+        const QString path = file(QStringLiteral("content.png"));
+        if (format == "gif")
+            QVERIFY(!WriteAnimatedGif(path, QSize(32, 24), {Green}, 10).isEmpty());
+        else
+            QVERIFY(FramedImage(QSize(32, 24), Green).save(path, format.constData()));
         const TDecodedPicture picture = DecodePicture({path, QSize()});
+        QCOMPARE(picture.ok, shows);
+        QFile bytes(path);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        QCOMPARE(SniffPictureFormat(bytes.readAll()) != TPictureFormat::None, shows);
+        if (shows)
+            QCOMPARE(picture.pictureSize, QSize(32, 24));
+    }
+
+    // What a file claims is weighed before anything is allocated: the
+    // decoded image, the fitted copy and, for a JPEG with more than one scan,
+    // libjpeg's coefficients for the whole picture. A JPEG over the budget
+    // is decoded smaller where that fits; the scans' work is bounded too.
+    void plans_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QSize>("decodedSize");
+        QTest::addColumn<qint64>("atLeast"); // bytes the plan counts at least
+        QTest::addColumn<bool>("shows");     // a file with data behind its claim
+        const QSize full, fit(800, 600);
+        const QSize none;
+        for (const QSize box : {fit, full}) {
+            const char *mode = box.isValid() ? "fitted" : "actual size";
+            // 2 bytes a coefficient, three components (4:2:0: half as many
+            // again as the luma's): 10.8 GB, 1.2 GB.
+            QTest::addRow("progressive claiming 60000x60000, %s", mode)
+                << JpegClaiming(QSize(60000, 60000), true) << box << false << none << qint64(10'800'000'000) << false;
+            QTest::addRow("progressive claiming 20000x20000, %s", mode)
+                << JpegClaiming(QSize(20000, 20000), true) << box << false << none << qint64(1'200'000'000) << false;
+            // Its one scan passes over 84 million blocks.
+            QTest::addRow("baseline claiming 60000x60000, %s", mode)
+                << JpegClaiming(QSize(60000, 60000), false) << box << false << none << qint64(0) << false;
+            // 250,000 blocks passed over 150 times.
+            QTest::addRow("150 scans of 4000x4000, %s", mode)
+                << GreyJpeg(QSize(4000, 4000), true, 150) << box << false << none << qint64(32'000'000) << false;
+            // Valid, yet its coefficients alone take 288 MB.
+            QTest::addRow("progressive 12000x12000, %s", mode)
+                << GreyJpeg(QSize(12000, 12000), true, 2) << box << false << none << qint64(288'000'000) << false;
+            // 4 bytes a pixel read, 4 more for the copy.
+            QTest::addRow("PNG claiming 60000x60000, %s", mode)
+                << PngClaiming(QSize(60000, 60000)) << box << false << none << qint64(28'800'000'000) << false;
+            QTest::addRow("PNG claiming 6000x6000, %s", mode)
+                << PngClaiming(QSize(6000, 6000)) << box << false << none << qint64(288'000'000) << false;
+            // The canvas counts, not the one-pixel frames.
+            QTest::addRow("GIF with a 6000x6000 canvas, %s", mode)
+                << GifWithCanvas(QSize(6000, 6000), 3, 2) << box << false << none << qint64(288'000'000) << false;
+        }
+        QTest::newRow("baseline claiming 16000x16000, fitted")
+            << JpegClaiming(QSize(16000, 16000), false) << fit << true << QSize(2000, 2000) << qint64(16'000'000)
+            << false;
+        // 1 GB at full size: half of it each way.
+        QTest::newRow("baseline claiming 16000x16000, actual size")
+            << JpegClaiming(QSize(16000, 16000), false) << full << true << QSize(8000, 8000) << qint64(256'000'000)
+            << false;
+        QTest::newRow("60 scans of 4000x4000, actual size")
+            << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000) << qint64(96'000'000)
+            << true;
+        QTest::newRow("PNG claiming 4000x4000, fitted")
+            << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
+        QTest::newRow("GIF with a 5000x5000 canvas, fitted")
+            << GifWithCanvas(QSize(5000, 5000), 3, 2) << fit << true << QSize(5000, 5000) << qint64(200'000'000)
+            << true;
+    }
+    void plans()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, box);
+        QFETCH(bool, ok);
+        QFETCH(QSize, decodedSize);
+        QFETCH(qint64, atLeast);
+        QFETCH(bool, shows);
+        QVERIFY(!bytes.isEmpty());
+        const TDecodePlan plan = PlanDecode(bytes, {QStringLiteral("x"), box});
+        QCOMPARE(plan.ok, ok);
+        QVERIFY2(plan.bytes >= atLeast, qPrintable(QString::number(plan.bytes)));
+        if (ok) {
+            QCOMPARE(plan.decodedSize, decodedSize);
+            QVERIFY(plan.bytes <= DecodeBudgetBytes);
+        }
+        // Over the budget, or with nothing behind its claim: never shown,
+        // never garbage.
+        const char *extension = plan.format == TPictureFormat::Png   ? "png"
+                                : plan.format == TPictureFormat::Gif ? "gif"
+                                                                     : "jpg";
+        const QString path = file(QStringLiteral("crafted.") + QLatin1String(extension));
+        QVERIFY(WriteBytes(path, bytes));
+        const TDecodedPicture picture = DecodePicture({path, box});
+        QCOMPARE(picture.ok, shows);
+        QCOMPARE(picture.image.isNull(), !shows);
+    }
+
+    // Real pictures still show: 100 megapixels fitted (the decoder scales by
+    // 1/8 as it decodes) and, over the budget at full size, in actual size at
+    // the largest size within it; a progressive one within the budget.
+    void bigValidJpegsShow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("imageSize");
+        const QByteArray hundred = GreyJpeg(QSize(10000, 10000));
+        QTest::newRow("100 MP fitted") << hundred << QSize(800, 600) << QSize(10000, 10000) << QSize(600, 600);
+        QTest::newRow("100 MP actual size") << hundred << QSize() << QSize(10000, 10000) << QSize(7500, 7500);
+        const QByteArray progressive = GreyJpeg(QSize(4000, 3000), true, 10);
+        QTest::newRow("progressive fitted") << progressive << QSize(800, 600) << QSize(4000, 3000) << QSize(800, 600);
+        QTest::newRow("progressive actual size")
+            << progressive << QSize() << QSize(4000, 3000) << QSize(4000, 3000);
+    }
+    void bigValidJpegsShow()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, box);
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, imageSize);
+        const QString path = file(QStringLiteral("big.jpg"));
+        QVERIFY(WriteBytes(path, bytes));
+        const TDecodedPicture picture = DecodePicture({path, box});
         QVERIFY(picture.ok);
-        QCOMPARE(picture.image.size(), QSize(300, 200));
-        QVERIFY(near(picture.image.pixelColor(150, 10), Green));
+        QCOMPARE(picture.pictureSize, pictureSize);
+        QCOMPARE(picture.image.size(), imageSize);
+        QCOMPARE(picture.image.pixelColor(imageSize.width() / 2, imageSize.height() / 2), QColor(128, 128, 128));
+    }
+
+    // An animation's frames one after the other, looping as the file says;
+    // a frame of 10 ms or less shows for 100 ms.
+    void animationFrames_data()
+    {
+        QTest::addColumn<bool>("loops");
+        QTest::addColumn<int>("delayCs");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("looping") << true << 5 << 50;
+        QTest::newRow("played once") << false << 5 << 50;
+        QTest::newRow("no delay") << true << 0 << 100;
+        QTest::newRow("10 ms") << true << 1 << 100;
+    }
+    void animationFrames()
+    {
+        QFETCH(bool, loops);
+        QFETCH(int, delayCs);
+        QFETCH(int, delayMs);
+        const QString path = WriteAnimatedGif(file(QStringLiteral("frames.gif")), QSize(300, 200),
+                                              {Green, Qt::blue}, delayCs);
+        if (!loops) { // without the looping extension it plays once
+            QFile gif(path);
+            QVERIFY(gif.open(QIODevice::ReadOnly));
+            QByteArray bytes = gif.readAll();
+            gif.close();
+            QVERIFY(bytes.contains("NETSCAPE2.0"));
+            bytes.remove(bytes.indexOf("\x21\xFF\x0BNETSCAPE2.0"), 19);
+            QVERIFY(WriteBytes(path, bytes));
+        }
+        const QSize box(60, 60);
+        const TDecodedPicture first = DecodePicture({path, box});
+        QVERIFY(first.ok);
+        QVERIFY(first.animated());
+        QCOMPARE(first.pictureSize, QSize(300, 200));
+        QCOMPARE(first.image.size(), QSize(60, 40));
+        QCOMPARE(first.delayMs, delayMs);
+        const QColor blue(0, 0, 255), green(51, 204, 51); // in the file's palette
+        QCOMPARE(first.image.pixelColor(30, 20), green);
+        // The frames follow the box they are asked for.
+        const TDecodedPicture second = DecodeNextFrame(first, QSize());
+        QVERIFY(second.ok);
+        QCOMPARE(second.image.size(), QSize(300, 200));
+        QCOMPARE(second.image.pixelColor(150, 100), blue);
+        QCOMPARE(second.delayMs, delayMs);
+        QCOMPARE(second.frames, first.frames);
+        const TDecodedPicture third = DecodeNextFrame(second, box);
+        QCOMPARE(third.ok, loops);
+        if (loops)
+            QCOMPARE(third.image.pixelColor(30, 20), green);
+        else
+            QVERIFY(third.image.isNull());
+        // A still picture has no next frame.
+        const QString still = WritePicture(file(QStringLiteral("still.png")), QSize(30, 20), Green);
+        QVERIFY(!DecodeNextFrame(DecodePicture({still, box}), box).ok);
     }
 
     // Only shrinks, from memory: a box asking for more keeps the image.

@@ -592,6 +592,84 @@ private slots:
         QCOMPARE(PreviewIndex, 0);
     }
 
+    // The entry deleted is the deleted file's, wherever the index stands:
+    // here a step has gone on to a file that cannot be shown.
+    void deleteAfterStepOntoUndecodable()
+    {
+        const QString a = picture(QStringLiteral("u0.png")), c = picture(QStringLiteral("u2.png"));
+        const QString bad = WriteDamagedJpeg(file(QStringLiteral("u1.jpg")));
+        queue({a, bad, c});
+        QVERIFY(nextShows(a));
+        QVERIFY(settles([this] { m_form->Button_NextPicClick(); }, bad));
+        QCOMPARE(PreviewIndex, 1);
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        openPictureMenu(Qt::ShiftModifier);
+        m_form->picPopupMenu->close();
+        QCOMPARE(MenuPicturePath, a);
+        QVERIFY(settles([this] { m_form->Delete2->trigger(); }, bad));
+        QVERIFY(!QFile::exists(a));
+        QCOMPARE(previewList(), (QStringList{bad, c}));
+        // The entry that followed it could not be shown: the view stays.
+        QCOMPARE(PreviewIndex, 0);
+        QVERIFY(nextShows(c));
+    }
+
+    // ... here the step's picture is still being decoded; it is shown when
+    // its decode ends.
+    void deleteWhileStepDecodes()
+    {
+        const QString a = picture(QStringLiteral("d0.png")), c = picture(QStringLiteral("d2.png"));
+        const QString slow = file(QStringLiteral("d1.jpg"));
+        QCOMPARE(mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
+        const int pipe = open(QFile::encodeName(slow).constData(), O_RDWR); // the decode waits for its bytes
+        QVERIFY(pipe >= 0);
+        queue({a, slow, c});
+        QVERIFY(nextShows(a));
+        m_form->Button_NextPicClick();
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        openPictureMenu(Qt::ShiftModifier);
+        m_form->picPopupMenu->close();
+        m_form->Delete2->trigger();
+        QVERIFY(!QFile::exists(a));
+        QCOMPARE(previewList(), (QStringList{slow, c}));
+        QCOMPARE(PreviewIndex, 0);
+        const QByteArray jpeg = JpegBytes(QSize(66, 44), Blue);
+        QCOMPARE(write(pipe, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
+        close(pipe);
+        QTRY_COMPARE(CurrentPicturePath, slow);
+        QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("66x44"));
+    }
+
+    // ... here the slideshow steps on while the confirmation is open.
+    void deleteWhileSlideshowStepsOn()
+    {
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << picture(QStringLiteral("on%1.png").arg(i), QSize(40 + i, 30));
+        queue(paths);
+        QVERIFY(nextShows(paths[0]));
+        m_form->PreviewTimer->setInterval(30);
+        TBoxAnswerer boxes;
+        boxes.answer(QMessageBox::Yes);
+        boxes.answerWhen([&] { return CurrentPicturePath == paths[2]; });
+        openPictureMenu(Qt::ShiftModifier);
+        m_form->picPopupMenu->close();
+        m_form->Button_PauseClick();
+        m_form->Delete2->trigger();
+        m_form->Button_PauseClick();
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY(!QFile::exists(paths[0]));
+        const QStringList rest = paths.mid(1);
+        QCOMPARE(previewList(), rest);
+        for (const QString &path : rest)
+            QVERIFY(QFile::exists(path));
+        // The picture that followed the deleted one.
+        QCOMPARE(PreviewIndex, 0);
+        QTRY_COMPARE(CurrentPicturePath, paths[1]);
+    }
+
     void refusedDeleteChangesNothing()
     {
         const QStringList paths{picture(QStringLiteral("keep0.png")), picture(QStringLiteral("keep1.png"))};
@@ -647,8 +725,14 @@ private slots:
             const QImage image = m_form->MainImage->Image();
             return image.isNull() ? QColor() : image.pixelColor(image.rect().center());
         };
+        QSignalSpy decoded(loader(), &TPictureLoader::Decoded);
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));
+        // The frames are decoded by the workers, not on the window's thread.
+        int frames = 0;
+        for (const QList<QVariant> &args : decoded)
+            frames += args.at(0).toInt() == TPictureLoader::FrameJob ? 1 : 0;
+        QVERIFY(frames >= 2);
         middleClick();
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));

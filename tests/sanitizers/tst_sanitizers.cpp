@@ -2,9 +2,11 @@
 // its reports reach the test log: each row starts this program again as a
 // child that commits one fault inside a QtTest run (so QtTest's own crash
 // handler is in place, as in every real test) and checks that the child
-// failed and said why. The child inherits the environment, as the children
-// of any other test do, so the options tools/test.sh sets reach it too.
-// Built only with QUORVEX_ASAN.
+// failed and said why. The child gets no sanitizer options from the
+// environment: what it reports with comes built into it
+// (tests/sanitizers/SanitizerDefaults.cpp.in), as for the children of any
+// other test. Built with QUORVEX_ASAN (memory and undefined behaviour rows)
+// and QUORVEX_TSAN (the race row).
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -13,6 +15,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -22,6 +26,12 @@ QByteArray faultName;
 // Keeps the compiler from seeing through the faults below.
 volatile int sink;
 char *volatile lost;
+
+// A store to sink, made from two threads.
+__attribute__((noinline)) void storeRaced(int value)
+{
+    sink = value;
+}
 
 void commitFault(const QByteArray &name)
 {
@@ -42,6 +52,14 @@ void commitFault(const QByteArray &name)
         // A store through a pointer that is neither null nor allocated: the
         // hardware fault, not a check, stops it.
         *reinterpret_cast<volatile int *>(std::uintptr_t{0x1000}) = 1;
+    } else if (name == "data-race") {
+        // The window's thread and a thread of ours store to one variable
+        // with no lock between them. The line after it is never reached
+        // when the sanitizer stops at the first report, as it is told to.
+        std::thread other(storeRaced, 1);
+        storeRaced(2);
+        other.join();
+        std::fputs("went on after the race\n", stderr);
     }
 }
 
@@ -74,6 +92,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<QByteArray>("report");
+#if defined(__SANITIZE_THREAD__)
+        QTest::newRow("data race, from inside the event loop")
+            << QByteArray("data-race") << QByteArray("WARNING: ThreadSanitizer: data race");
+#else
         QTest::newRow("leak") << QByteArray("leak") << QByteArray("ERROR: LeakSanitizer: detected memory leaks");
         QTest::newRow("use after free")
             << QByteArray("heap-use-after-free") << QByteArray("ERROR: AddressSanitizer: heap-use-after-free");
@@ -83,12 +105,18 @@ private slots:
             << QByteArray("float-cast-overflow") << QByteArray("runtime error: 1e+300 is outside the range");
         QTest::newRow("wild write, not QtTest's crash handler")
             << QByteArray("wild-write") << QByteArray("ERROR: AddressSanitizer: SEGV on unknown address");
+#endif
     }
     void reported()
     {
         QFETCH(QByteArray, fault);
         QFETCH(QByteArray, report);
         QProcess child;
+        // Only what is built into the child decides how it reports.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+            environment.remove(QLatin1String(name));
+        child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--fault"), QString::fromLatin1(fault)});
         QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
         const QByteArray log = child.readAllStandardError() + child.readAllStandardOutput();
@@ -98,6 +126,8 @@ private slots:
         QVERIFY2(log.contains("commitFault"), log.constData());
         // ... and comes from the sanitizer alone: QtTest's crash handler did not step in.
         QVERIFY2(!log.contains("Received signal"), log.constData());
+        // The first report ended the child.
+        QVERIFY2(!log.contains("went on after"), log.constData());
     }
 };
 

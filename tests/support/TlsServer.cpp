@@ -16,22 +16,28 @@ namespace {
 
 constexpr int StartLimitMs = 20000;
 
-// Runs a program to its end with its output going to log; true when it ended with 0.
-bool Run(QList<QByteArray> args, const QByteArray &log)
+// Starts args[0], found on the PATH, with the file actions given; -1 when it cannot.
+pid_t Spawn(QList<QByteArray> args, const posix_spawn_file_actions_t *actions)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char *> argv;
     for (QByteArray &arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Runs a program to its end with its output going to log; true when it ended with 0.
+bool Run(const QList<QByteArray> &args, const QByteArray &log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const pid_t pid = Spawn(args, &actions);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    return result == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -54,17 +60,12 @@ TTlsServer::TTlsServer()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    QList<QByteArray> args{"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir + "cert.pem",
-                           "-key", dir + "key.pem", "-www"};
-    std::vector<char *> argv;
-    for (QByteArray &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const pid_t pid = Spawn({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", dir + "cert.pem", "-key",
+                             dir + "key.pem", "-www"},
+                            &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    if (result != 0) {
+    if (pid < 0) {
         close(out[0]);
         return;
     }

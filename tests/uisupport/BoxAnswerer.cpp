@@ -14,6 +14,8 @@ TBoxAnswerer::TBoxAnswerer()
 
 void TBoxAnswerer::poll()
 {
+    if (m_ready && !m_ready())
+        return;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *box = qobject_cast<QMessageBox *>(widget);
         if (!box || !box->isVisible() || box->property("quorvexAnswered").toBool())

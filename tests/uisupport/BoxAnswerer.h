@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -33,6 +35,9 @@ public:
     // Every box shown from now on is answered with button (the box's only
     // button when it has just one, e.g. OK).
     void answer(QMessageBox::StandardButton button) { m_button = button; }
+    // Boxes are answered only once ready() returns true (a user who takes
+    // their time while the program goes on).
+    void answerWhen(std::function<bool()> ready) { m_ready = std::move(ready); }
 
     int count() const { return int(m_boxes.size()); }
     const Box &last() const { return m_boxes.back(); }
@@ -47,5 +52,6 @@ private:
 
     QTimer m_timer;
     QMessageBox::StandardButton m_button = QMessageBox::Ok;
+    std::function<bool()> m_ready;
     QList<Box> m_boxes;
 };

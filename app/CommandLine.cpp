@@ -1,0 +1,91 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace {
+
+// The name messages give, whatever path the program was started by.
+const QString ProgramName = QStringLiteral("quorvex");
+
+// The options as --help shows them, GNU style; the parser below knows the same names.
+const char HelpText[] =
+    "Usage: quorvex [OPTION]...\n"
+    "Watch imageboard threads, download every picture posted in them and view them\n"
+    "in a slideshow.\n"
+    "\n"
+    "      --image-host=URL  take URL as the image server's base address for this run\n"
+    "                          only (settings.ini is not changed)\n"
+    "      --clipboard=TEXT  put TEXT on the clipboard at start, so that\n"
+    "                          \"Add Varnel thread..\" offers it\n"
+    "  -h, --help            display this help and exit\n"
+    "      --version         output version information and exit\n"
+    "\n"
+    "The recently used download folders are kept in settings.ini beside the program,\n"
+    "or in ~/.config/quorvex/settings.ini when that folder cannot be written.\n"
+    "Full documentation: man quorvex\n";
+
+const char VersionText[] = "Quorvex " QUORVEX_VERSION "\n"
+                           "Copyright (C) 2009 The Quorvex developers.\n";
+
+TCommandLine UsageError(const QString &message)
+{
+    TCommandLine result;
+    result.Start = false;
+    result.ExitStatus = 2;
+    result.Error = ProgramName + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + ProgramName +
+                   QStringLiteral(" --help' for more information.\n");
+    return result;
+}
+
+TCommandLine Finished(const char *output)
+{
+    TCommandLine result;
+    result.Start = false;
+    result.Output = QString::fromUtf8(output);
+    return result;
+}
+
+} // namespace
+
+TCommandLine ReadCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption imageHost(QStringLiteral("image-host"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption clipboard(QStringLiteral("clipboard"), QString(), QStringLiteral("TEXT"));
+    parser.addOptions({help, version, imageHost, clipboard});
+
+    if (!parser.parse(arguments)) {
+        // Qt names an unknown option without its dashes; say it as it was typed.
+        const QStringList unknown = parser.unknownOptionNames();
+        if (unknown.isEmpty())
+            return UsageError(parser.errorText());
+        const QString &name = unknown.constFirst();
+        return UsageError(QStringLiteral("Unknown option '%1%2'.")
+                              .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+    }
+    const QStringList extra = parser.positionalArguments();
+    if (!extra.isEmpty())
+        return UsageError(QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst()));
+    if (parser.isSet(help))
+        return Finished(HelpText);
+    if (parser.isSet(version))
+        return Finished(VersionText);
+
+    TCommandLine result;
+    result.ImageHost = parser.value(imageHost);
+    result.ClipboardGiven = parser.isSet(clipboard);
+    result.ClipboardText = parser.value(clipboard);
+    return result;
+}
+
+QStringList ArgumentList(int argc, char *argv[])
+{
+    QStringList list;
+    list.reserve(argc);
+    for (int n = 0; n < argc; ++n)
+        list.append(QString::fromLocal8Bit(argv[n]));
+    return list;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line, read in main before the application object exists, so
+// that --help, --version and a mistyped option need no display. Called once,
+// on the main thread. Qt's own options (-platform, -style, ...) are not
+// taken; their environment variables (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE)
+// are.
+
+struct TCommandLine final
+{
+    // True: start the window with the options below. False: print Output to
+    // standard output and Error to standard error, and end with ExitStatus
+    // (0 after --help or --version, 2 after a usage error).
+    bool Start = true;
+    int ExitStatus = 0;
+    QString Output;
+    QString Error;
+
+    QString ImageHost; // --image-host URL; empty when not given
+    bool ClipboardGiven = false;
+    QString ClipboardText; // --clipboard TEXT
+};
+
+// arguments: the program's path, then its arguments.
+TCommandLine ReadCommandLine(const QStringList &arguments);
+
+// argv as text, decoded as QCoreApplication decodes it.
+QStringList ArgumentList(int argc, char *argv[]);

@@ -1,0 +1,119 @@
+#include "preview/JpegLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int big16(QByteArrayView data, qsizetype at)
+{
+    return uchar(data[at]) << 8 | uchar(data[at + 1]);
+}
+
+bool readFrame(QByteArrayView segment, bool progressive, TJpegLayout &layout)
+{
+    if (segment.size() < 6 || !layout.components.empty())
+        return false; // one frame only
+    const int count = uchar(segment[5]);
+    if (count < 1 || count > 4 || segment.size() < 6 + 3 * count)
+        return false;
+    layout.size = QSize(big16(segment, 3), big16(segment, 1));
+    layout.progressive = progressive;
+    if (layout.size.isEmpty())
+        return false;
+    int hMax = 1, vMax = 1;
+    for (int i = 0; i < count; ++i) {
+        const uchar sampling = uchar(segment[6 + 3 * i + 1]);
+        TJpegLayout::TComponent c{uchar(segment[6 + 3 * i]), sampling >> 4, sampling & 15};
+        if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4)
+            return false;
+        hMax = qMax(hMax, c.h);
+        vMax = qMax(vMax, c.v);
+        layout.components.push_back(c);
+    }
+    for (TJpegLayout::TComponent &c : layout.components) {
+        const qint64 columns = (qint64(layout.size.width()) * c.h + 8 * hMax - 1) / (8 * hMax);
+        const qint64 rows = (qint64(layout.size.height()) * c.v + 8 * vMax - 1) / (8 * vMax);
+        c.blocks = (columns + c.h - 1) / c.h * c.h * ((rows + c.v - 1) / c.v * c.v);
+    }
+    return true;
+}
+
+bool readScan(QByteArrayView segment, TJpegLayout &layout)
+{
+    if (layout.components.empty() || segment.isEmpty() || ++layout.scans > MaxJpegScans)
+        return false;
+    const int count = uchar(segment[0]);
+    if (count < 1 || count > 4 || segment.size() < 1 + 2 * count)
+        return false;
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i) {
+        const int id = uchar(segment[1 + 2 * i]);
+        const auto c = std::find_if(layout.components.begin(), layout.components.end(),
+                                    [id](const TJpegLayout::TComponent &component) { return component.id == id; });
+        if (c == layout.components.end() || std::find(ids.begin(), ids.end(), id) != ids.end())
+            return false; // libjpeg refuses a component twice in one scan
+        ids.push_back(id);
+        layout.scanBlocks += c->blocks;
+    }
+    return true;
+}
+
+} // namespace
+
+qint64 TJpegLayout::heldBytes() const
+{
+    if (!progressive && scans <= 1)
+        return 0;
+    qint64 blocks = 0;
+    for (const TComponent &c : components)
+        blocks += c.blocks;
+    return blocks * 64 * 2;
+}
+
+bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout)
+{
+    if (data.size() < 2 || uchar(data[0]) != 0xFF || uchar(data[1]) != 0xD8)
+        return false;
+    qsizetype at = 2;
+    const qsizetype end = data.size();
+    for (;;) {
+        while (at < end && uchar(data[at]) != 0xFF) // stray bytes (libjpeg warns)
+            ++at;
+        while (at < end && uchar(data[at]) == 0xFF) // fill bytes
+            ++at;
+        if (at >= end)
+            return false;
+        const uchar marker = uchar(data[at++]);
+        if (marker == 0xD9) // end of image
+            return layout.scans > 0;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no segment follows
+        if (at + 2 > end || big16(data, at) < 2 || at + big16(data, at) > end)
+            return false;
+        const QByteArrayView segment = data.sliced(at + 2, big16(data, at) - 2);
+        at += 2 + segment.size();
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !readFrame(segment, marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE, layout))
+            return false;
+        if (marker != 0xDA)
+            continue;
+        if (!readScan(segment, layout))
+            return false;
+        // The scan's data runs to the next marker: a 0xFF not followed by a
+        // stuffed 0 or a restart marker.
+        for (;;) {
+            const void *found = std::memchr(data.data() + at, 0xFF, size_t(end - at));
+            if (!found)
+                return false;
+            at = static_cast<const char *>(found) - data.data();
+            if (at + 1 >= end)
+                return false;
+            const uchar next = uchar(data[at + 1]);
+            if (next != 0 && next != 0xFF && (next < 0xD0 || next > 0xD7))
+                break;
+            at += next == 0xFF ? 1 : 2;
+        }
+    }
+}
+

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArrayView>
+#include <QSize>
+
+// What a JPEG file claims, read from its markers without decoding anything:
+// the frame's size and components, and what its scans ask of the decoder.
+// No widgets, no allocation beyond the list of components; any thread.
+
+// The most scans of one JPEG, as TurboJPEG's own limit (TJFLAG_LIMITSCANS).
+inline constexpr int MaxJpegScans = 500;
+
+struct TJpegLayout
+{
+    struct TComponent
+    {
+        int id = 0, h = 1, v = 1; // sampling factors
+        // The 8 x 8 blocks libjpeg keeps for it, rows and columns padded to
+        // whole sampling units as it pads them.
+        qint64 blocks = 0;
+    };
+    QSize size;
+    bool progressive = false;
+    std::vector<TComponent> components; // 1 to 4
+    int scans = 0;
+    qint64 scanBlocks = 0; // the blocks all scans pass over together
+
+    // The coefficients libjpeg keeps for the whole picture when it has more
+    // than one scan: 64 of 2 bytes per block, at the component's own size.
+    qint64 heldBytes() const;
+};
+
+// Walks the markers from the start of the image to its end, skipping each
+// scan's data. False for a file that is cut short (no end marker), has no
+// scan, claims what libjpeg does not decode (an empty size, more than one
+// frame, sampling factors beyond 4, a scan of an unknown component), or has
+// more than MaxJpegScans scans.
+bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout);

@@ -1,0 +1,158 @@
+// The command line: the program itself run as from a terminal without a
+// graphical session (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), where
+// --help, --version and usage errors must answer, and the options the window
+// starts with.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+struct TRun
+{
+    int exitStatus = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+TRun runProgram(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUORVEX_PROGRAM), arguments);
+    TRun run;
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitStatus = program.exitCode();
+    run.output = program.readAllStandardOutput();
+    run.error = program.readAllStandardError();
+    return run;
+}
+
+QByteArray usageError(const QByteArray &message)
+{
+    return "quorvex: " + message + "\nTry 'quorvex --help' for more information.\n";
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --help and -h print the same text to standard output and end with 0;
+    // it names every option and how a value is given.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")};
+        QTest::newRow("after an option with its value")
+            << QStringList{QStringLiteral("--image-host"), QStringLiteral("http://127.0.0.1/"), QStringLiteral("--help")};
+        QTest::newRow("before --version") << QStringList{QStringLiteral("--help"), QStringLiteral("--version")};
+    }
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        const TRun run = runProgram(arguments);
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(run.error, QByteArray());
+        QVERIFY2(run.output.startsWith("Usage: quorvex [OPTION]...\n"), run.output.constData());
+        for (const char *line : {"\n      --image-host=URL  ", "\n      --clipboard=TEXT  ", "\n  -h, --help  ",
+                                 "\n      --version  "})
+            QVERIFY2(run.output.contains(line), line);
+        QVERIFY(run.output.endsWith("man quorvex\n"));
+    }
+
+    void version()
+    {
+        const TRun run = runProgram({QStringLiteral("--version")});
+        QCOMPARE(run.exitStatus, 0);
+        QCOMPARE(run.error, QByteArray());
+        const QList<QByteArray> lines = run.output.split('\n');
+        QCOMPARE(lines.constFirst(), QByteArray("Quorvex " QUORVEX_VERSION));
+        QVERIFY(lines.size() >= 2 && lines.at(1).startsWith("Copyright (C) "));
+        QVERIFY(run.output.endsWith('\n'));
+    }
+
+    // A usage error: one line to standard error, the hint to --help, nothing
+    // on standard output, and 2; an error anywhere wins over --help.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("unknown long") << QStringList{QStringLiteral("--frobnicate")}
+                                      << QByteArray("Unknown option '--frobnicate'.");
+        QTest::newRow("unknown short") << QStringList{QStringLiteral("-x")} << QByteArray("Unknown option '-x'.");
+        QTest::newRow("unknown after --help") << QStringList{QStringLiteral("--help"), QStringLiteral("--frobnicate")}
+                                              << QByteArray("Unknown option '--frobnicate'.");
+        QTest::newRow("Qt's own -platform") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+                                            << QByteArray("Unknown option '-p'.");
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--image-host")}
+                                       << QByteArray("Missing value after '--image-host'.");
+        QTest::newRow("value on a switch") << QStringList{QStringLiteral("--version=2")}
+                                           << QByteArray("Unexpected value after '--version'.");
+        QTest::newRow("an address without option") << QStringList{QStringLiteral("http://i.varnel.org/")}
+                                                    << QByteArray("Unexpected argument 'http://i.varnel.org/'.");
+        QTest::newRow("--help after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
+                                         << QByteArray("Unexpected argument '--help'.");
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const TRun run = runProgram(arguments);
+        QCOMPARE(run.exitStatus, 2);
+        QCOMPARE(run.output, QByteArray());
+        QCOMPARE(run.error, usageError(message));
+    }
+
+    // What the window starts with; the value may follow with '=' or as the
+    // next argument, and the last one given counts.
+    void startOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("imageHost");
+        QTest::addColumn<bool>("clipboardGiven");
+        QTest::addColumn<QString>("clipboardText");
+        QTest::newRow("none") << QStringList{} << QString() << false << QString();
+        QTest::newRow("both, with '='")
+            << QStringList{QStringLiteral("--image-host=http://127.0.0.1:8080/src/"),
+                           QStringLiteral("--clipboard=http://127.0.0.1:8080/b/res/1.html")}
+            << QStringLiteral("http://127.0.0.1:8080/src/") << true
+            << QStringLiteral("http://127.0.0.1:8080/b/res/1.html");
+        QTest::newRow("both, as next argument")
+            << QStringList{QStringLiteral("--clipboard"), QStringLiteral("two words"), QStringLiteral("--image-host"),
+                           QStringLiteral("http://a/")}
+            << QStringLiteral("http://a/") << true << QStringLiteral("two words");
+        QTest::newRow("empty clipboard text") << QStringList{QStringLiteral("--clipboard=")} << QString() << true
+                                              << QString();
+        QTest::newRow("last image host counts")
+            << QStringList{QStringLiteral("--image-host=http://a/"), QStringLiteral("--image-host=http://b/")}
+            << QStringLiteral("http://b/") << false << QString();
+    }
+    void startOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, imageHost);
+        QFETCH(bool, clipboardGiven);
+        QFETCH(QString, clipboardText);
+        arguments.prepend(QStringLiteral("/usr/bin/quorvex"));
+        const TCommandLine options = ReadCommandLine(arguments);
+        QVERIFY(options.Start);
+        QVERIFY(options.Output.isEmpty() && options.Error.isEmpty());
+        QCOMPARE(options.ImageHost, imageHost);
+        QCOMPARE(options.ClipboardGiven, clipboardGiven);
+        QCOMPARE(options.ClipboardText, clipboardText);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"
