@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 
 #include <malloc.h>
@@ -14,4 +16,21 @@ inline void LimitHeapArenas()
 {
     if (!std::getenv("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 2);
+}
+
+// glibc keeps what is freed inside its heaps for later use: after a round of
+// checks (each page held whole while it is scanned) much of it stays with the
+// process while it waits for the next round. This gives it back to the
+// system, at most once a minute. A trim walks each heap under that heap's
+// lock, so it is done on a worker thread, never on the window's.
+inline void ReturnFreedMemoryNowAndThen()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Every = std::chrono::minutes(1);
+    static std::atomic<Clock::rep> last{Clock::now().time_since_epoch().count()};
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    Clock::rep before = last.load();
+    if (Clock::duration(now - before) < Every || !last.compare_exchange_strong(before, now))
+        return;
+    malloc_trim(0);
 }

@@ -1,9 +1,7 @@
 #include "download/Dispatcher.h"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <thread>
 
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
@@ -107,10 +105,8 @@ void StartNextDownload()
             DownloadBusy = true;
             CountDownloadWorkerIn();
             try {
-                std::thread worker(RunDownloadWorker, std::move(item));
+                DownloadThread.ThreadId = HandToDownloadWorker(item);
                 DownloadThread.Handle = 0;
-                DownloadThread.ThreadId = quint32(std::hash<std::thread::id>{}(worker.get_id()));
-                worker.detach();
             } catch (...) {
                 // No thread: the entry stays; the status timer asks again shortly.
                 CountDownloadWorkerOut();

@@ -171,10 +171,11 @@ TPlacement PlacePicture(TPartFile &file, const QString &chosen, const QString &u
     if (urlName != chosen && IsSavableName(urlName))
         names.append(urlName);
     const QString base = names.last();
-    for (int i = 2; i < MaxNumberedNames + 2; ++i)
-        names.append(NumberedName(base, i));
+    const int plain = int(names.size());
     TFileFault fault = TFileFault::Exists;
-    for (const QString &name : std::as_const(names)) {
+    for (int i = 0; i < plain + MaxNumberedNames; ++i) {
+        // A numbered name is made only once the names before it are taken.
+        const QString name = i < plain ? names[i] : NumberedName(base, i - plain + 2);
         fault = file.Place(name);
         if (fault == TFileFault::None)
             return {fault, name, false};
@@ -254,6 +255,9 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     // since it was last written: within one millisecond it would only be
     // formatted again for a reader that cannot tell.
     quint32 speedTick = startTick;
+    // The body ended (a read gave 0 without failing), as opposed to a loop left
+    // for the cancel flag while bytes were still coming.
+    bool bodyEnded = false;
     for (;;) {
         if (CancelRequested)
             break;
@@ -274,8 +278,10 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
             if (const std::optional<QString> speed = DownloadSpeedText(written, now - startTick))
                 SetSpeedText(*speed);
         }
-        if (got <= 0)
+        if (got <= 0) {
+            bodyEnded = !client.ReadFailed();
             break;
+        }
     }
     client.Close();
     // The last position reaches the window even if the loop's last report was held back.
@@ -285,7 +291,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     // of the body that was no failure.
     if (sized && written > quint64(length))
         return Ended(Kind::BodyTooLong);
-    const bool complete = sized ? written == quint64(length) : !client.ReadFailed();
+    const bool complete = sized ? written == quint64(length) : bodyEnded;
     if (!complete) {
         if (CancelRequested)
             return Ended(Kind::Cancelled);

@@ -2,17 +2,28 @@
 
 #include <memory>
 
+#include <QtGlobal>
+
 class Tpictodownload;
 
 // The download workers' threads: how many run, and the dispatch a worker owes
 // when one was refused because it still ran. Only StartNextDownload starts a
 // worker, and never while an earlier one is still running.
 
-// Thread function of a download worker started by StartNextDownload: runs
-// DownloadPicture and counts itself out of RunningDownloadWorkers(). The
-// starter counts it in before the thread starts. A worker that ends without a
-// closing dispatch makes the dispatch that was refused because it still
-// counted (see OweDispatch), if there was one.
+// For StartNextDownload only, with StateLock held, once it has counted the
+// worker in: hands item to the download worker's thread, which runs
+// RunDownloadWorker for it. The thread is made on the first call and kept for
+// the rest of the process, so a picture does not pay for a new thread (with
+// small pictures that cost a third of the rate, bench/connections). Returns
+// the thread's id. Throws std::system_error when the thread cannot be made;
+// item is then untouched.
+quint32 HandToDownloadWorker(std::shared_ptr<Tpictodownload> &item);
+
+// One attempt of the download worker: runs DownloadPicture and counts itself
+// out of RunningDownloadWorkers(). The dispatch counts it in before handing
+// it over. A worker that ends without a closing dispatch makes the dispatch
+// that was refused because it still counted (see OweDispatch), if there was
+// one.
 void RunDownloadWorker(std::shared_ptr<Tpictodownload> item);
 
 // Download workers started and not yet ended. A worker ends, under StateLock,

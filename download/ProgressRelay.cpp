@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 
+#include <QTimer>
+
 #include "app/SharedState.h"
 
 namespace {
@@ -14,7 +16,8 @@ std::atomic<quint64> progressValues{0};
 // An update is posted and has not run yet.
 std::atomic<bool> progressPending{false};
 // When the last update was posted (steady clock, milliseconds). The read
-// loop's position reports post no more often than every ProgressIntervalMs.
+// loop's position reports post no more often than every ProgressIntervalMs,
+// and an update keeps further ones back for as long after it has run.
 std::atomic<qint64> progressPostedMs{0};
 constexpr qint64 ProgressIntervalMs = 15;
 
@@ -30,8 +33,9 @@ quint64 PackProgress(int maximum, int position)
     return (quint64(quint32(maximum)) << 32) | quint32(position);
 }
 
-// Travels with a posted update; if the update is dropped without running (no
-// window, shutdown), the next store posts again.
+// Travels with a posted update until its quiet time is over; if the update
+// or its timer is dropped without running (no window, shutdown), the next
+// store posts again.
 struct TPendingMark
 {
     bool ran = false;
@@ -58,11 +62,21 @@ void PostDownloadProgress()
     progressPostedMs = SteadyMs();
     auto mark = std::make_shared<TPendingMark>();
     PostToWindow([mark](TWindowPort &port) {
-        mark->ran = true;
-        // Cleared before the values are read: a store from now on posts again.
-        progressPending = false;
-        const quint64 values = progressValues.load();
-        port.ShowDownloadProgress(int(qint32(quint32(values >> 32))), int(qint32(quint32(values))));
+        const quint64 shown = progressValues.load();
+        port.ShowDownloadProgress(int(qint32(quint32(shown >> 32))), int(qint32(quint32(shown))));
+        // The update stays pending for a while: in a burst of small pictures
+        // every one would otherwise post its range and its end, and the
+        // window would paint its bar thousands of times a second, taking
+        // the processor the worker needs (bench/connections). Then the
+        // latest values are shown, if they changed meanwhile.
+        // Not tied to the window: a window that goes meanwhile (tests make
+        // one after the other) leaves the values of the next one waiting.
+        QTimer::singleShot(ProgressIntervalMs, [mark, shown] {
+            mark->ran = true;
+            progressPending = false;
+            if (progressValues.load() != shown && !progressPending.exchange(true))
+                PostDownloadProgress();
+        });
     });
 }
 

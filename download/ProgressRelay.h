@@ -5,7 +5,9 @@
 // The download's progress bar values on their way to the window. The latest
 // values are kept here and at most one update is pending on the window's
 // thread at any time; that update shows whatever values are latest when it
-// runs. maximum < 0: the size is unknown. Any thread may call these.
+// runs, and keeps the next one back for a short while (15 ms), after which
+// values that changed meanwhile are shown. maximum < 0: the size is unknown.
+// Any thread may call these.
 
 // Only keeps the position (it may be called with StateLock held) and, when
 // post is set, returns true if the caller must call PostDownloadProgress

@@ -1,9 +1,8 @@
 #include "watch/CheckThread.h"
 
-#include <functional>
+#include <atomic>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include <QByteArray>
 #include <QTime>
@@ -11,6 +10,7 @@
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
+#include "download/HostPauses.h"
 #include "download/InternetClient.h"
 #include "download/PartFile.h"
 #include "download/ResponseRules.h"
@@ -19,6 +19,7 @@
 #include "util/FileNames.h"
 #include "util/TickCount.h"
 #include "watch/CheckNote.h"
+#include "watch/CheckPool.h"
 #include "watch/PageScan.h"
 #include "watch/TchanThread.h"
 
@@ -105,6 +106,13 @@ QStringList claimNewLinks(TchanThread &record, const QStringList &found)
 
 void runCheck(const std::shared_ptr<TchanThread> &record)
 {
+    // A row deleted while its check waited for its turn needs no page.
+    {
+        std::lock_guard lock(StateLock);
+        if (record->MarkedForDeletion)
+            return;
+    }
+
     // 1. Announce.
     setStatus(record, StatusChecking);
 
@@ -227,14 +235,21 @@ void CheckThread(std::shared_ptr<TchanThread> record)
 
 quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record)
 {
+    static std::atomic<quint32> lastNumber{0};
+    QString host;
+    {
+        std::lock_guard lock(StateLock);
+        host = HostOfUrl(record->Links.value(0));
+    }
     ++record->ChecksRunning;
     try {
-        std::thread worker(CheckThread, record);
-        const size_t hash = std::hash<std::thread::id>()(worker.get_id());
-        worker.detach();
-        return quint32(hash ^ (quint64(hash) >> 32));
+        CheckPool().Start(host, [record] { CheckThread(record); });
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));
     }
+    quint32 number = ++lastNumber;
+    while (number == 0)
+        number = ++lastNumber;
+    return number;
 }

@@ -8,12 +8,17 @@ class TchanThread;
 
 // One check of a watched thread's page: announce, read, test for the 404 page,
 // scan for picture links, queue the new ones oldest first, finish. Runs on a
-// worker thread of its own; several may run at once. Lowers
-// record->ChecksRunning when it ends.
+// worker of the check pool; several may run at once. Lowers
+// record->ChecksRunning when it ends. A check whose row was marked for
+// deletion while it waited ends at once, without reading.
 void CheckThread(std::shared_ptr<TchanThread> record);
 
-// Starts CheckThread for record on a new detached thread and returns its id,
+// Asks the check pool (CheckPool.h) for a check of record's page: it runs at
+// once when the page's host has a free place, else when its turn comes; the
+// row keeps its "to check.." meanwhile. Returns the check's number (never 0),
 // which the caller stores in CheckThreadId. ChecksRunning is raised before the
-// thread starts, so the record counts as held from this moment. Throws TError
-// when the system refuses to create the thread (ChecksRunning is lowered again).
+// check is handed over, so the record counts as held from this moment until
+// the check has ended. Throws TError when the system refuses to create a
+// worker and none runs that could take the check later (ChecksRunning is
+// lowered again). Any thread.
 quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record);

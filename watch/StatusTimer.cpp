@@ -4,6 +4,10 @@
 
 #include "app/mUnit.h"
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -32,7 +36,26 @@ QString remainingSpaceText()
     return QStringLiteral("Remaining size on disc: ") + FormatSize(DriveSpace(picture, 1));
 }
 
-// Starts a check of row's thread and stores the worker's id in the record.
+// Gives status the text, unless it has it already: most ticks change few of
+// thousands of statuses, and a text made anew for each would cost more than
+// the comparison.
+void setStatus(QString &status, QLatin1StringView text)
+{
+    if (status != text)
+        status = text;
+}
+
+// "<seconds> secs".
+void setCountdown(QString &status, qint64 seconds)
+{
+    char text[32];
+    char *end = std::to_chars(text, text + 20, seconds).ptr;
+    for (const char c : {' ', 's', 'e', 'c', 's'})
+        *end++ = c;
+    setStatus(status, QLatin1StringView(text, end - text));
+}
+
+// Asks for a check of row's thread and stores its number in the record.
 void startCheck(TThreadRow *row)
 {
     const quint32 id = StartCheckWorker(row->Data);
@@ -78,7 +101,7 @@ void TmainForm::TimerStatusTimer()
     StartDueDownloads();
 
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
-    // one that shows "checking..", or one started but not yet at its first step.
+    // one that shows "checking..", or one asked for that has not ended yet.
     for (int i = list->rowCount() - 1; i >= 0; --i) {
         TThreadRow *row = list->row(i);
         bool remove;
@@ -89,42 +112,50 @@ void TmainForm::TimerStatusTimer()
         }
         if (remove)
             delete row; // the record goes with the row's last reference
-        else
-            list->RefreshRowToolTip(row); // the latest trouble with its pictures
     }
 
-    // 7. Scheduling.
+    // 7. Scheduling. A row whose check is asked for and has not ended (it
+    // waits for its turn in the check pool, or runs) keeps its status. Only
+    // the records change here; the rows in view show them afterwards.
     if (list->rowCount() == 0 || CheckingStopped)
         return;
     const int count = list->rowCount();
+    const quint32 now = GetTickCount();
+    struct TDue
+    {
+        quint32 overdue; // seconds past the interval
+        TThreadRow *row;
+    };
+    std::vector<TDue> due;
     for (int i = 0; i < count; ++i) {
         TThreadRow *row = list->row(i);
         TchanThread &record = *row->Data;
-        bool due;
-        QString status;
-        {
-            std::lock_guard lock(StateLock);
-            if (record.Status == StatusChecking || record.Status == StatusGone)
-                continue;
-            // Whole seconds since the end of the last check, across a wrap of the tick count.
-            const quint32 elapsed = quint32(GetTickCount() - record.LastChecked) / 1000;
-            due = elapsed > quint32(record.CheckInterval);
-            status = due ? QString(StatusToCheck)
-                         : QString::number(qint64(record.CheckInterval) - qint64(elapsed)) +
-                               QStringLiteral(" secs");
-            record.Status = status;
+        std::lock_guard lock(StateLock);
+        if (record.Status == StatusChecking || record.Status == StatusGone || record.ChecksRunning.load() > 0)
+            continue;
+        // Whole seconds since the end of the last check, across a wrap of the tick count.
+        const quint32 elapsed = quint32(now - record.LastChecked) / 1000;
+        if (elapsed > quint32(record.CheckInterval)) {
+            due.push_back({elapsed - quint32(record.CheckInterval), row});
+            setStatus(record.Status, StatusToCheck);
+        } else {
+            setCountdown(record.Status, qint64(record.CheckInterval) - qint64(elapsed));
         }
-        if (due) {
-            // A worker the system refuses to start is tried again at the next
-            // tick; the timer reports nothing.
-            try {
-                startCheck(row);
-            } catch (const TError &) {
-            }
+    }
+    list->RefreshStatusInView();
+
+    // The checks are asked for in the order their intervals ran out, so that
+    // those that wait for their turn keep that order too. A check started
+    // here may move on at once; its own row texts are posted to this thread
+    // and arrive after the tick's.
+    std::stable_sort(due.begin(), due.end(), [](const TDue &a, const TDue &b) { return a.overdue > b.overdue; });
+    for (const TDue &check : due) {
+        // A check the system refuses to start is tried again at the next
+        // tick; the timer reports nothing.
+        try {
+            startCheck(check.row);
+        } catch (const TError &) {
         }
-        // A check started here may already have moved on; its own row texts
-        // are posted to this thread and arrive after this one.
-        row->setSubItem(2, status);
     }
 }
 

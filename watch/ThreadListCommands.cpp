@@ -85,16 +85,15 @@ void TmainForm::downloadfolder1Click()
                      readField(*row->Data, &TchanThread::Folder));
 }
 
-// A check's report. Its record holds the outcome by now, so the tooltip is
-// renewed with the text; a row that turns "404" is struck out in every cell
-// at once, not only in the one that changed.
+// A check's report (its tooltip reads the record, which holds the outcome by
+// now). A row that turns "404" is struck out in every cell at once, not only
+// in the one that changed.
 void TmainForm::SetThreadRowText(const TchanThread *record, int subItem, const QString &text)
 {
     TThreadRow *row = ThreadsListView->rowOf(record);
     if (!row)
         return;
     row->setSubItem(subItem, text);
-    ThreadsListView->RefreshRowToolTip(row);
-    if (subItem == 2 && text == StatusGone)
+    if (subItem == StatusSubItem && text == StatusGone)
         row->repaintWholeRow();
 }

@@ -1,5 +1,7 @@
 #include "watch/ThreadListView.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -46,12 +48,19 @@ TmainForm *LiveForm(QWidget *window)
     return qobject_cast<TmainForm *>(window);
 }
 
-void TThreadRow::setRowToolTip(const QString &text)
+QVariant TThreadRow::data(int column, int role) const
 {
-    const int columns = treeWidget() ? treeWidget()->columnCount() : columnCount();
-    for (int column = 0; column < columns; ++column)
-        if (toolTip(column) != text)
-            setToolTip(column, text);
+    if (role != Qt::ToolTipRole || !Data)
+        return QTreeWidgetItem::data(column, role);
+    QString text;
+    {
+        std::lock_guard lock(StateLock);
+        text = Data->LastCheckNote;
+        const QString &pictures = Data->PictureTrouble->Text;
+        if (!pictures.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
+    }
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget(parent), m_form(form)
@@ -121,17 +130,52 @@ void TThreadListView::mousePressEvent(QMouseEvent *event)
         form->ThreadsListViewMouseDown(event);
 }
 
-void TThreadListView::RefreshRowToolTip(TThreadRow *row)
+void TThreadListView::VisibleRows(int &first, int &last) const
 {
-    QString text;
-    {
-        std::lock_guard lock(StateLock);
-        text = row->Data->LastCheckNote;
-        const QString &pictures = row->Data->PictureTrouble->Text;
-        if (!pictures.isEmpty())
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
+    first = 0;
+    last = -1;
+    if (rowCount() == 0)
+        return;
+    // Rows have one height, so the rows at the viewport's top and bottom edges tell.
+    const int x = std::clamp(columnViewportPosition(StatusColumn), 0, std::max(0, viewport()->width() - 1));
+    const QModelIndex top = indexAt(QPoint(x, 0));
+    if (!top.isValid())
+        return;
+    const QModelIndex bottom = indexAt(QPoint(x, viewport()->height() - 1));
+    first = top.row();
+    last = bottom.isValid() ? bottom.row() : rowCount() - 1;
+}
+
+// Setting a row's text has the view find where the row lies, which for a row
+// out of view means a walk over the rows before it: with thousands of rows,
+// setting every countdown took most of the status timer's tick.
+void TThreadListView::RefreshStatusInView()
+{
+    int first = 0;
+    int last = -1;
+    VisibleRows(first, last);
+    for (int i = first; i <= last; ++i) {
+        TThreadRow *const shown = row(i);
+        QString status;
+        {
+            std::lock_guard lock(StateLock);
+            status = shown->Data->Status;
+        }
+        if (shown->subItem(StatusSubItem) != status)
+            shown->setSubItem(StatusSubItem, status);
     }
-    row->setRowToolTip(text);
+}
+
+void TThreadListView::scrollContentsBy(int dx, int dy)
+{
+    QTreeWidget::scrollContentsBy(dx, dy);
+    RefreshStatusInView();
+}
+
+void TThreadListView::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    RefreshStatusInView();
 }
 
 namespace {

@@ -12,6 +12,9 @@ class TmainForm;
 
 // One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
 // 3 "Status", 4 hidden. Sub-item n is column n + 1.
+inline constexpr int StatusSubItem = 2;
+inline constexpr int StatusColumn = StatusSubItem + 1;
+
 class TThreadRow final : public QTreeWidgetItem
 {
 public:
@@ -21,10 +24,13 @@ public:
     void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
     QString subItem(int subItem) const { return text(subItem + 1); }
 
-    // Gives every cell the tooltip text, when it differs from the one it has.
-    void setRowToolTip(const QString &text);
     // Has every cell painted again, as after a change of the row's font.
     void repaintWholeRow() { emitDataChanged(); }
+
+    // Every cell's tooltip is made from the record when it is asked for: the
+    // last check's outcome and, on a second line, the latest trouble with the
+    // thread's pictures. Takes StateLock.
+    QVariant data(int column, int role) const override;
 };
 
 // The report-style list of watched threads: whole-row single selection,
@@ -47,9 +53,17 @@ public:
     // The font the row at index is painted in.
     QFont rowFont(int index) const;
 
-    // Renews the row's tooltip from its record: the last check's outcome and,
-    // on a second line, the latest trouble with the thread's pictures.
-    void RefreshRowToolTip(TThreadRow *row);
+    // The rows from first to last (inclusive) that lie in the list's viewport
+    // now, whether the window is shown or not; an empty range (last < first)
+    // when there are none.
+    void VisibleRows(int &first, int &last) const;
+
+    // Gives the rows in view the status their records hold, where it differs
+    // from the text they show: only those are painted again and told to
+    // screen readers. A row out of view gets its text when it comes into view
+    // (scrolling, a larger list), so the status timer's tick costs the same
+    // for ten rows or ten thousand. Takes StateLock.
+    void RefreshStatusInView();
 
     // Creates the record of a new watched thread and appends its row: Links
     // holds url and folder with a trailing '/', the caption is the URL's last
@@ -59,6 +73,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPointer<QWidget> m_form;

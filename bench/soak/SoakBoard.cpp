@@ -20,7 +20,9 @@ namespace {
 
 constexpr qint64 PictureNameBase = 1256000000000LL; // picture names look like the board's: 13 digits
 constexpr int PostsPerThreadLimit = 100000;
-constexpr int PageWorkers = 64;
+// Enough for the checks the program runs at once to one host and its idle
+// kept-alive connections.
+constexpr int PageWorkers = 16;
 constexpr int ImageWorkers = 8;
 constexpr int BaseJpegCount = 12;
 // The program's first back-off after a failed attempt.
@@ -171,6 +173,7 @@ struct TSoakBoard::Private
     std::vector<TThreadCounts> threadCounts;
     TBoardCounts counts;
     std::vector<TEarlyRetry> early;
+    std::vector<float> lateness;
     int pageConcurrent = 0;
     qint64 outageStartUs = -1;
 
@@ -235,7 +238,12 @@ void TSoakBoard::Private::makePlan()
             picture.post = post;
             picture.postedAt = thread.postTimes[size_t(post)];
             if (!isBurst && percent(plan.failPercent)) {
-                picture.fail = TFailMode(1 + int(random() % (FailModeCount - 1)));
+                // A 429 pauses every picture of the image host in the program,
+                // so it is rare (1 in 20 failing pictures) and asked once: a
+                // board that limits its rate serves the request after the pause.
+                const quint32 roll = random() % 20;
+                constexpr TFailMode Others[] = {TFailMode::Status503, TFailMode::Status500, TFailMode::CutBody};
+                picture.fail = roll == 0 ? TFailMode::TooMany429 : Others[roll % 3];
                 picture.healAfter = 2.0 + unit(random) * std::max(0.0, plan.healMaxSeconds - 2.0);
                 picture.retryAfter = 1 + int(random() % quint32(std::max(1, plan.retryAfterMaxSeconds)));
                 picture.retryAfterDate = random() % 4 == 0;
@@ -297,12 +305,20 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
         response.set_content(NotFoundPage(), "text/html");
         return;
     }
+    const double arrived = double(micros()) / 1e6;
     {
         std::lock_guard lock(mutex);
         ++counts.pageRequests;
         counts.pageConcurrentMax = std::max(counts.pageConcurrentMax, ++pageConcurrent);
         TThreadCounts &seen = threadCounts[size_t(thread)];
         seen.inFlightMax = std::max(seen.inFlightMax, ++seen.inFlight);
+        if (seen.inFlight == 1 && seen.lastAnsweredAt >= 0) {
+            const double late = arrived - seen.lastAnsweredAt - plan.checkIntervalSeconds;
+            if (late > -1.0) {
+                lateness.push_back(float(std::max(0.0, late)));
+                seen.longestLate = std::max(seen.longestLate, late);
+            }
+        }
     }
 
     // A random delay: most pages come quickly, some slowly; the burst
@@ -323,6 +339,8 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
         {
             std::lock_guard lock(mutex);
             ++threadCounts[size_t(thread)].goneAnswers;
+            threadCounts[size_t(thread)].lastAnsweredAt = double(micros()) / 1e6;
+            counts.pageAnswerSeconds += double(micros()) / 1e6 - arrived;
             --threadCounts[size_t(thread)].inFlight;
             --pageConcurrent;
         }
@@ -340,6 +358,8 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
     seen.servedPosts = std::max(seen.servedPosts, posts);
     if (now >= plan.endSeconds)
         seen.servedFinal = true;
+    seen.lastAnsweredAt = double(micros()) / 1e6;
+    counts.pageAnswerSeconds += seen.lastAnsweredAt - arrived;
     --seen.inFlight;
     --pageConcurrent;
 }
@@ -450,7 +470,8 @@ void TSoakBoard::Private::answerImage(const httplib::Request &request, httplib::
                 }
             }
             failing = picture.fail != TFailMode::None &&
-                      now < seen.firstRequestUs + qint64(picture.healAfter * 1e6);
+                      now < seen.firstRequestUs + qint64(picture.healAfter * 1e6) &&
+                      !(picture.fail == TFailMode::TooMany429 && seen.failures > 0);
             if (failing) {
                 ++seen.failures;
                 ++counts.failuresByMode[int(picture.fail)];
@@ -496,8 +517,10 @@ std::unique_ptr<TServerRun> TSoakBoard::Private::startServer(int port, int worke
 {
     auto run = std::make_unique<TServerRun>();
     run->server.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
-    // One request per connection, as the program's client asks anyway.
-    run->server.set_keep_alive_max_count(1);
+    // Connections kept alive, as a board's server does, so that the
+    // program's reuse of them counts.
+    run->server.set_keep_alive_max_count(1000);
+    run->server.set_tcp_nodelay(true); // else an answer's last piece waits for the client's delayed ACK
     run->server.Get(".*", [this, images](const httplib::Request &request, httplib::Response &response) {
         if (images)
             answerImage(request, response);
@@ -654,6 +677,17 @@ std::vector<TThreadCounts> TSoakBoard::threadCounts() const
 {
     std::lock_guard lock(d->mutex);
     return d->threadCounts;
+}
+
+int TSoakBoard::serverThreads() const
+{
+    return PageWorkers + ImageWorkers + 2;
+}
+
+std::vector<float> TSoakBoard::pageLateness() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->lateness;
 }
 
 TBoardCounts TSoakBoard::counts() const

@@ -13,11 +13,12 @@
 //
 // Every watched thread starts with a few posts and gains posts at random
 // times until the end of the soak; most posts carry a picture. Some pictures
-// fail for a while from their first request on (503, 500, 429 with
-// Retry-After, a body cut short) and then heal; the image server can be taken
-// away for a while, so that its connections are refused. Some threads go: their
+// fail for a while from their first request on (503, 500, a body cut short)
+// and then heal, a few answer their first request with 429 and a Retry-After
+// (the program then pauses the whole image host); the image server can be
+// taken away for a while, so that its connections are refused. Some threads go: their
 // page becomes the board's 404 page. Pages answer after a random delay, a few
-// of them slowly, so that many checks run at once.
+// of them slowly. Both servers keep connections alive, as boards do.
 //
 // The board counts, per picture, the requests of the program (its
 // User-Agent does not start with "curl/") and the answers that sent the whole
@@ -36,12 +37,13 @@ struct TBoardPlan
     int picturePercent = 75;       // posts with a picture (the first post always has one)
     int failPercent = 15;          // pictures that fail for a while
     double healMaxSeconds = 60;    // a failing picture heals 2 s to this long after its first request
-    int retryAfterMaxSeconds = 20; // Retry-After of a 429: 1 s to this long
+    int retryAfterMaxSeconds = 5;  // Retry-After of a 429: 1 s to this long
     int gonePercent = 2;           // threads whose page becomes the 404 page
     double goneFromSeconds = 60;   // ... at a time between these two
     double goneUntilSeconds = 54;
     int slowPagePercent = 20;      // pages that answer after up to slowPageMaxMs; the others within 300 ms
     int slowPageMaxMs = 3000;
+    double checkIntervalSeconds = 30; // the program's check interval, for the lateness of page reads
     quint32 seed = 1;
 };
 
@@ -88,6 +90,8 @@ struct TThreadCounts
     double goneAt = -1;    // when its page becomes the 404 page; < 0 never
     int inFlight = 0;      // page requests being answered now
     int inFlightMax = 0;   // the most at once: 2 or more means checks of this thread overlapped
+    double lastAnsweredAt = -1; // when the latest page answer was sent
+    double longestLate = 0;     // the most a page read came later than the interval after the previous answer
 };
 
 // A request that came sooner after a failure than the failure asked.
@@ -104,6 +108,7 @@ struct TBoardCounts
 {
     int pageRequests = 0;
     int pageConcurrentMax = 0;
+    double pageAnswerSeconds = 0; // from arrival to answer, all page requests together
     int imageRequests = 0;
     int failuresByMode[FailModeCount] = {};
     int outages = 0;
@@ -124,6 +129,8 @@ public:
     qint64 micros() const;
 
     QString imageHostBaseUrl() const; // "http://127.0.0.1:<port>/"
+    // The threads of the two servers: their workers and listeners.
+    int serverThreads() const;
     // The page of thread (0 .. threads - 1, or threads for the burst thread).
     QString threadUrl(int thread) const;
     int threadCount() const; // with the burst thread
@@ -137,6 +144,12 @@ public:
     const std::vector<int> &threadPictures(int thread) const;
     // The pictures of the first posts of thread.
     std::vector<int> picturesOfPosts(int thread, int posts) const;
+
+    // How much later than the check interval after the previous answer each
+    // page read came, in seconds, for reads of a thread whose previous answer
+    // was complete and that no other read overlapped. Reads sooner than the
+    // interval ("Check thread" pressed) are left out.
+    std::vector<float> pageLateness() const;
 
     // The image server goes away (connections are refused from now on) and
     // comes back on the same port. Both block until done; startImageServer

@@ -17,12 +17,14 @@
 //   failure asked (5 s back-off, Retry-After);
 // - the status timer's tick, timed around the real handler (longest, median);
 // - the window's event loop: how late a 1 ms timer comes round (longest);
+// - how much later than their interval page reads come, the checks running
+//   and waiting in the check pool, the most threads in the process;
 // - memory (RSS, and the heap through mallinfo2) at the mark (5 minutes) and
-//   at the end of the soak;
+//   at the end of the soak, and per watched thread;
 // - a burst of pictures through the program beside curl fetching the same
 //   pictures one after the other from the same server, in the same run.
 // Tick, stall and memory have no public counterpart; they are set against
-// their aims (5 ms, 16 ms, 10 %).
+// their aims (a median of 1 ms at 500 threads and 5 ms at 5,000; 16 ms; 5 %).
 //
 //     bench_soak [--minutes 1] [--threads 50] [--interval 30] ...   (--help)
 //
@@ -60,6 +62,7 @@
 #include "app/mUnit.h"
 #include "download/DownloadWorkers.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "watch/CheckPool.h"
 #include "watch/CheckThread.h"
 #include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
@@ -77,6 +80,7 @@ struct TOptions
     double outageEvery = 360;
     double outageSeconds = 15;
     int burst = 200;
+    int checksPerHost = TCheckPool::MaxChecksPerHost;
     double markMinutes = 5;
     double drainMinutes = 15;
     quint32 seed = 1;
@@ -241,9 +245,14 @@ private:
     const TOptions &m_o;
     TSoakProbe &m_probe;
     std::vector<TMemorySample> m_samples;
-    TMemorySample m_mark, m_end;
+    TMemorySample m_start, m_mark, m_end;
     bool m_markTaken = false;
+    // Since the last progress line: checks running and waiting in the pool,
+    // threads in the process; and the most threads over the whole run.
     int m_checksMax = 0;
+    int m_waitingMax = 0;
+    int m_threadsMax = 0;
+    int m_threadsMaxAll = 0;
     bool m_imageServerDown = false;
     int m_outageIndex = 0;
     std::vector<std::pair<double, double>> m_outages;
@@ -349,13 +358,18 @@ TMemorySample TController::sampleMemory()
     return sample;
 }
 
+// Sampled every 50 ms: the pool's running and waiting checks, and the
+// threads of the process (the board's and the bench's own among them).
 void TController::watchChecks()
 {
-    int running = 0;
-    const int added = m_s.threadsAdded.load();
-    for (int t = 0; t < added; ++t)
-        running += m_s.records[size_t(t)]->ChecksRunning.load();
-    m_checksMax = std::max(m_checksMax, running);
+    m_checksMax = std::max(m_checksMax, CheckPool().Workers());
+    m_waitingMax = std::max(m_waitingMax, CheckPool().Waiting());
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const int threads = int(StatusField(status.readAll(), "Threads:"));
+        m_threadsMax = std::max(m_threadsMax, threads);
+        m_threadsMaxAll = std::max(m_threadsMaxAll, threads);
+    }
 }
 
 void TController::progress(const char *what)
@@ -379,16 +393,18 @@ void TController::progress(const char *what)
         const TPlannedPicture &planned = m_s.board->plannedPicture(i);
         posted += planned.thread < m_o.threads && planned.postedAt <= std::min(t, endSeconds()) ? 1 : 0;
     }
-    std::printf("%7.1f s %-6s threads %4d  pictures posted %6d stored %6d  queue %5lld  checks max %3d  "
-                "tick med %.2f max %.2f ms  stall max %.1f ms  RSS %.1f MiB heap %.1f MiB  threads %d fds %d  "
-                "load %.2f%s%s\n",
-                t, SoakPhaseName(m_probe.phase()), m_s.threadsAdded.load(), posted, delivered,
-                sample.queued, m_checksMax, ticks.empty() ? 0.0 : double(ticks[ticks.size() / 2]),
+    std::printf("%7.1f s %-6s threads %4d  pictures posted %6d stored %6d  queue %5lld  checks max %2d running "
+                "%4d waiting  tick med %.2f max %.2f ms  stall max %.1f ms  RSS %.1f MiB heap %.1f MiB  threads %d "
+                "(max %d) fds %d  load %.2f%s%s\n",
+                t, SoakPhaseName(m_probe.phase()), m_s.threadsAdded.load(), posted, delivered, sample.queued,
+                m_checksMax, m_waitingMax, ticks.empty() ? 0.0 : double(ticks[ticks.size() / 2]),
                 ticks.empty() ? 0.0 : double(ticks.back()), stall, double(sample.rssKiB) / 1024.0,
-                double(sample.heapUsed) / 1048576.0, sample.threads, sample.fds, sample.load1, *what ? "  " : "",
-                what);
+                double(sample.heapUsed) / 1048576.0, sample.threads, m_threadsMax, sample.fds, sample.load1,
+                *what ? "  " : "", what);
     std::fflush(stdout);
     m_checksMax = 0;
+    m_waitingMax = 0;
+    m_threadsMax = 0;
 }
 
 void TController::runOutages(double t)
@@ -508,9 +524,11 @@ int TController::run()
                 m_outages.size(), markAt, std::thread::hardware_concurrency(), LoadAverage());
     std::fflush(stdout);
 
+    // Before the first watched thread: what the board, the bench and the idle program hold.
+    m_start = sampleMemory();
+    m_samples.push_back(m_start);
     startCyclictest();
     double nextProgress = progressEvery;
-    double nextWatch = 0;
     for (;;) {
         const double t = now();
         if (t >= end)
@@ -525,10 +543,7 @@ int TController::run()
             }
         }
         runOutages(t);
-        if (t >= nextWatch) {
-            watchChecks();
-            nextWatch = t + 0.5;
-        }
+        watchChecks();
         if (!m_markTaken && t >= markAt) {
             m_mark = sampleMemory();
             m_markTaken = true;
@@ -573,8 +588,10 @@ int TController::run()
             progress(qPrintable(QStringLiteral("waiting: ") + m_drainMissing));
             nextProgress += progressEvery;
         }
-        watchChecks();
-        sleepMs(500);
+        for (int i = 0; i < 10; ++i) {
+            watchChecks();
+            sleepMs(50);
+        }
     }
     stopCyclictest();
     m_probe.stopControl();
@@ -836,10 +853,25 @@ int TController::report()
                     "longest %.1f s (checks every %d s)\n",
                     Percentile(postToStored, 0.5), Percentile(postToStored, 0.95), Percentile(postToStored, 1.0),
                     m_o.interval);
+    const std::vector<float> late = m_s.board->pageLateness();
+    const double answerSeconds = board.pageRequests > 0 ? board.pageAnswerSeconds / board.pageRequests : 0;
+    std::printf("page reads later than the interval after the previous answer (the program asks once a whole "
+                "second past it, then the check waits its turn): median %.1f s, 95 %% %.1f s, longest %.1f s over "
+                "%zu reads; reading every thread's page once takes about %.0f s at %d at a time (%d threads, %.2f s "
+                "per page on average), the interval is %d s\n",
+                Percentile(late, 0.5), Percentile(late, 0.95), Percentile(late, 1.0), late.size(),
+                m_o.threads * answerSeconds / m_o.checksPerHost, m_o.checksPerHost, m_o.threads, answerSeconds,
+                m_o.interval);
+    std::printf("check pool: at most %d checks at once to the board; the most workers at once %d (limit %d); "
+                "threads in the process: at most %d (aim: 64), %d before the first watched thread (the board's "
+                "%d server threads, the bench's and the idle program's)\n",
+                m_o.checksPerHost, CheckPool().PeakWorkers(), TCheckPool::MaxCheckWorkers, m_threadsMaxAll,
+                m_start.threads, m_s.board->serverThreads());
 
     // ---- The status timer and the event loop ----
     const std::vector<TPhaseFigures> figures = m_probe.snapshot();
-    std::printf("\n== Status timer tick (TimerStatusTimer, timed around its delivery; aim under 5 ms) and the "
+    std::printf("\n== Status timer tick (TimerStatusTimer, timed around its delivery; aim: median at most 1 ms at "
+                "500 threads, 5 ms at 5,000) and the "
                 "event loop (a 1 ms timer's lateness; aim under 16 ms) ==\n");
     std::printf("phase   seconds  ticks  median ms  99%% ms  longest ms (CPU ms, at s)  CPU median  CPU longest  | "
                 "longest stall ms  stalls >16 ms  >50 ms  | window thread CPU %%\n");
@@ -894,9 +926,11 @@ int TController::report()
                 "%.2f ms\n",
                 Percentile(allTickCpu, 0.5), Percentile(allTickCpu, 0.99), Percentile(allTickCpu, 1.0));
     const double medianTick = Percentile(allTicks, 0.5);
-    std::printf("ramp to drain: tick median %.2f ms, longest %.2f ms: %s; longest stall %.1f ms: %s\n", medianTick,
-                worstTick, worstTick < 5.0 ? "within the aim" : "OVER the aim", worstStall,
-                worstStall < 16.0 ? "within the aim" : "OVER the aim");
+    const double tickAim = m_o.threads <= 500 ? 1.0 : 5.0;
+    std::printf("ramp to drain: tick median %.2f ms (aim %.0f ms at %d threads): %s; longest %.2f ms; longest stall "
+                "%.1f ms: %s\n",
+                medianTick, tickAim, m_o.threads, medianTick <= tickAim ? "within the aim" : "OVER the aim", worstTick,
+                worstStall, worstStall < 16.0 ? "within the aim" : "OVER the aim");
     for (int p = 0; p < SoakPhaseCount; ++p) {
         const TPhaseFigures &phase = figures[size_t(p)];
         if (!phase.tickWallMs.empty())
@@ -923,7 +957,7 @@ int TController::report()
     }
 
     // ---- Memory ----
-    std::printf("\n== Memory (aim: the end of the soak within 10 %% of the mark) ==\n");
+    std::printf("\n== Memory (aim: the end of the soak within 5 %% of the mark) ==\n");
     std::printf("     at s   RSS MiB  heap in use MiB  heap held MiB  threads  fds  links  previews  queue  load\n");
     for (const TMemorySample &sample : m_samples)
         std::printf("%9.0f %9.1f %16.1f %14.1f %8d %4d %6lld %9lld %6lld %5.2f\n", sample.at,
@@ -938,11 +972,16 @@ int TController::report()
                 "(%+.1f %%): %s\n",
                 m_mark.at, m_end.at, double(m_mark.rssKiB) / 1024.0, double(m_end.rssKiB) / 1024.0, rssChange,
                 double(m_mark.heapUsed) / 1048576.0, double(m_end.heapUsed) / 1048576.0, heapChange,
-                std::abs(rssChange) <= 10.0 ? "within the aim" : "OVER the aim");
+                std::abs(rssChange) <= 5.0 ? "within the aim" : "OVER the aim");
     std::printf("of which the work itself: %+lld links and %+lld preview entries, about %+.2f MiB of strings; heap "
                 "growth beyond that %+.2f MiB; the board in this process holds its plan from the start\n",
                 m_end.links - m_mark.links, m_end.previews - m_mark.previews, double(dataGrowth) / 1048576.0,
                 double(m_end.heapUsed - m_mark.heapUsed - dataGrowth) / 1048576.0);
+    const qint64 work = StringBytes(m_end.links, m_end.linkChars) + StringBytes(m_end.previews, m_end.previewChars);
+    std::printf("memory per watched thread beyond its links: %.1f KB (RSS at the end less RSS before the first "
+                "thread, less the links' and preview entries' strings, %.1f MiB, over %d threads; aim at most 20 KB)\n",
+                double((m_end.rssKiB - m_start.rssKiB) * 1024 - work) / 1000.0 / m_o.threads,
+                double(work) / 1048576.0, m_o.threads);
 
     // ---- Throughput beside curl ----
     std::printf("\n== A burst of %zu pictures (%.1f MiB) on one new thread, beside curl on the same pictures ==\n",
@@ -1009,6 +1048,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption outageEvery = number("outage-every", "Seconds between two outages of the image server.", QStringLiteral("360"));
     const QCommandLineOption outageSeconds = number("outage-seconds", "Length of an outage (0: none).", QStringLiteral("15"));
     const QCommandLineOption burst = number("burst", "Pictures of the throughput burst.", QStringLiteral("200"));
+    const QCommandLineOption checksPerHost =
+        number("checks-per-host", "Page checks at once to one host.", QString::number(TCheckPool::MaxChecksPerHost));
     const QCommandLineOption mark = number("mark-minutes", "The first memory mark (at most a sixth of the soak).", QStringLiteral("5"));
     const QCommandLineOption drain = number("drain-minutes", "Longest wait for the drain.", QStringLiteral("15"));
     const QCommandLineOption seed = number("seed", "Seed of the board's plan.", QStringLiteral("1"));
@@ -1025,6 +1066,7 @@ int main(int argc, char *argv[])
     options.outageEvery = std::max(10.0, parser.value(outageEvery).toDouble());
     options.outageSeconds = std::max(0.0, parser.value(outageSeconds).toDouble());
     options.burst = std::max(1, parser.value(burst).toInt());
+    options.checksPerHost = std::max(1, parser.value(checksPerHost).toInt());
     options.markMinutes = std::max(0.1, parser.value(mark).toDouble());
     options.drainMinutes = std::max(1.0, parser.value(drain).toDouble());
     options.seed = parser.value(seed).toUInt();
@@ -1052,7 +1094,9 @@ int main(int argc, char *argv[])
     plan.goneFromSeconds = std::min(end * 0.3, 120.0);
     plan.goneUntilSeconds = end * 0.8;
     plan.seed = options.seed;
+    plan.checkIntervalSeconds = options.interval;
     TSoakBoard board(plan);
+    CheckPool().SetLimits(options.checksPerHost, TCheckPool::MaxCheckWorkers);
 
     SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
     ImageHostBaseUrlOverride = board.imageHostBaseUrl();

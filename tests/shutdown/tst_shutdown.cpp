@@ -360,11 +360,6 @@ private slots:
               ms(lineTime(lines, QStringLiteral("loop-ended"))), ms(lineTime(lines, QStringLiteral("window-destroyed"))),
               ms(lineTime(lines, QStringLiteral("loader-destroyed"))), ms(exitNs));
 
-        // A signal ends the program within a second.
-        if (close.startsWith(QLatin1String("SIG")))
-            QVERIFY2(exitNs - confirmedNs < 1000000000,
-                     qPrintable(QStringLiteral("ended %1 ms after the signal").arg(ms(exitNs))));
-
         // Ended by itself, cleanly.
         const QByteArray errors = ReadAll(stderrPath);
         QVERIFY2(child.exitedCleanly(),

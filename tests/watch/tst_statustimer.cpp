@@ -6,6 +6,7 @@
 #include "WatchTestSupport.h"
 #include "download/InternetClient.h"
 #include "util/myUtils.h"
+#include "watch/CheckPool.h"
 #include "watch/CheckThread.h"
 
 using namespace Qt::StringLiterals;
@@ -39,11 +40,25 @@ private slots:
     void rowMarkedDuringCheck();
     void rowHeldByStartedCheck();
     void twoMarkedRowsInOneTick();
+    void checksToOneHostWaitTheirTurn();
+    void rowDeletedWhileItsCheckWaits();
 
 private:
     TThreadRow *addThread(qint32 interval = 30)
     {
         return window->addThread(server->url(PagePath), dir->filePath(u"pics"_s), interval);
+    }
+    // A thread whose page is path, held by the server after its first bytes,
+    // and whose interval ran out overdueSeconds ago (FakeNow is 100 s).
+    TThreadRow *addHeldThread(const QString &path, int overdueSeconds)
+    {
+        TTestServer::TRoute route;
+        route.body = "<html>a page that stops for a while</html>";
+        route.stallAfter = 6;
+        server->setRoute(path, route);
+        TThreadRow *row = window->addThread(server->url(path), dir->filePath(u"pics"_s), 30);
+        setRecord(*row->Data, QString(), 100000 - quint32(31 + overdueSeconds) * 1000);
+        return row;
     }
     QString panel(int i) const { return window->form->StatusPanels[i]->text(); }
     void tick() { window->form->TimerStatusTimer(); }
@@ -81,6 +96,7 @@ void TestStatusTimer::cleanup()
     CheckingStopped = false;
     TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
                                  TInternetClient::DefaultStallTimeoutMs);
+    CheckPool().SetLimits(TCheckPool::MaxChecksPerHost, TCheckPool::MaxCheckWorkers);
 }
 
 void TestStatusTimer::panelsAtStartUp()
@@ -373,6 +389,71 @@ void TestStatusTimer::twoMarkedRowsInOneTick()
     QCOMPARE(window->list()->rowCount(), 1);
     QCOMPARE(window->list()->row(0), kept);
     QVERIFY(released.expired());
+}
+
+// Six threads on one board, due at once: two pages are read at a time, the
+// others wait with "to check.." and are read in the order their intervals ran
+// out (here the reverse of the rows'), each once.
+void TestStatusTimer::checksToOneHostWaitTheirTurn()
+{
+    CheckPool().SetLimits(2, TCheckPool::MaxCheckWorkers);
+    QStringList paths;
+    QList<TThreadRow *> rows;
+    for (int i = 0; i < 6; ++i) {
+        paths.append(u"/b/res/30%1"_s.arg(i));
+        rows.append(addHeldThread(paths[i], 10 + i));
+    }
+    FakeNow = 100000;
+    tick();
+
+    for (int turn = 0; turn < 3; ++turn) {
+        // Rows 5 and 4 first, then 3 and 2, then 1 and 0.
+        const int first = 5 - 2 * turn;
+        QVERIFY(server->waitForRequest(paths[first], 5000));
+        QVERIFY(server->waitForRequest(paths[first - 1], 5000));
+        QVERIFY(server->waitForStall(5000, 2));
+        QCOMPARE(server->concurrentRequests(), 2);
+        for (int i = first - 2; i >= 0; --i) {
+            QCOMPARE(server->requestCount(paths[i]), 0);
+            QCOMPARE(rows[i]->subItem(2), u"to check.."_s);
+            QCOMPARE(rows[i]->Data->ChecksRunning.load(), 1);
+        }
+        // A waiting row is not asked for again.
+        tick();
+        QCOMPARE(CheckPool().Waiting(), first - 1);
+        server->releaseStalls();
+    }
+    QVERIFY(window->waitForChecks());
+    for (const QString &path : std::as_const(paths))
+        QCOMPARE(server->requestCount(path), 1);
+    QCOMPARE(server->maxConcurrentRequests(), 2);
+    for (TThreadRow *row : std::as_const(rows))
+        QCOMPARE(copyOf(*row->Data).LastChecked, 100000u);
+}
+
+// A row deleted while its check waits goes without its page being read.
+void TestStatusTimer::rowDeletedWhileItsCheckWaits()
+{
+    CheckPool().SetLimits(1, TCheckPool::MaxCheckWorkers);
+    TThreadRow *running = addHeldThread(u"/b/res/401"_s, 5);
+    TThreadRow *waiting = addHeldThread(u"/b/res/402"_s, 1);
+    FakeNow = 100000;
+    tick();
+    QVERIFY(server->waitForStall(5000));
+    QCOMPARE(waiting->subItem(2), u"to check.."_s);
+
+    window->focus(waiting);
+    window->form->delete1Click();
+    tick();
+    QCOMPARE(window->list()->rowCount(), 2); // its check holds it
+
+    server->releaseStalls();
+    QVERIFY(window->waitForChecks());
+    tick();
+    QCOMPARE(window->list()->rowCount(), 1);
+    QCOMPARE(window->list()->row(0), running);
+    QCOMPARE(server->requestCount(u"/b/res/401"_s), 1);
+    QCOMPARE(server->requestCount(u"/b/res/402"_s), 0);
 }
 
 QTEST_MAIN(TestStatusTimer)

@@ -53,6 +53,7 @@ private slots:
     void rowTextOfRecordWithoutRow();
     void goneRowRepaintedWhole();
     void toolTipOnEveryCell();
+    void tickRepaintsOnlyChangedRowsInView();
     void noCallsIntoWindowBeingDestroyed();
 
 private:
@@ -309,7 +310,7 @@ void TestThreadList::goneRowRepaintedWhole()
 }
 
 // The tooltip of every cell tells the last check and the latest trouble with
-// the thread's pictures; the status timer's tick renews it.
+// the thread's pictures, as the record has them when it is shown.
 void TestThreadList::toolTipOnEveryCell()
 {
     TThreadRow *row = addThread();
@@ -325,6 +326,71 @@ void TestThreadList::toolTipOnEveryCell()
         u"12:05:10 \u2014 3 new pictures\n12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s;
     for (int column = 0; column < window->list()->columnCount(); ++column)
         QCOMPARE(row->toolTip(column), expected);
+}
+
+// The tick gives new status texts only to the rows in view, which alone are
+// painted again (and told to screen readers), and only when their text
+// changed; a row gets its text when it is scrolled into view.
+void TestThreadList::tickRepaintsOnlyChangedRowsInView()
+{
+    struct TMovedTime
+    {
+        TMovedTime() { SetTickSource(FakeTickCount); }
+        ~TMovedTime() { SetTickSource(nullptr); }
+    } time;
+    FakeNow = 50000;
+    TThreadListView *list = window->list();
+    constexpr int Rows = 200;
+    for (int i = 0; i < Rows; ++i)
+        setRecord(*addThread()->Data, QString(), 50000);
+    window->form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window->form));
+    int first = 0;
+    int last = -1;
+    list->VisibleRows(first, last);
+    QCOMPARE(first, 0);
+    QVERIFY2(last > 0 && last < Rows / 2, qPrintable(QString::number(last)));
+
+    QSignalSpy changes(list->model(), &QAbstractItemModel::dataChanged);
+    const auto changedRows = [&] {
+        QList<int> rows;
+        for (const QList<QVariant> &change : std::as_const(changes))
+            for (int row = change[0].value<QModelIndex>().row(); row <= change[1].value<QModelIndex>().row(); ++row)
+                rows.append(row);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto range = [](int from, int to) {
+        QList<int> rows;
+        for (int row = from; row <= to; ++row)
+            rows.append(row);
+        return rows;
+    };
+
+    window->form->TimerStatusTimer();
+    QCOMPARE(changedRows(), range(first, last));
+    QCOMPARE(list->row(last)->subItem(2), u"30 secs"_s);
+    QCOMPARE(list->row(Rows - 1)->subItem(2), QString()); // out of view
+    QCOMPARE(copyOf(*list->row(Rows - 1)->Data).Status, u"30 secs"_s);
+
+    changes.clear();
+    window->form->TimerStatusTimer(); // the same second: nothing changed
+    QCOMPARE(changes.count(), 0);
+
+    const int oldLast = last;
+    list->scrollToBottom();
+    list->VisibleRows(first, last);
+    QCOMPARE(last, Rows - 1);
+    QCOMPARE(list->row(Rows - 1)->subItem(2), u"30 secs"_s);
+    QVERIFY(first > oldLast);
+    QCOMPARE(changedRows(), range(first, last));
+
+    changes.clear();
+    FakeNow = 51000;
+    window->form->TimerStatusTimer();
+    QCOMPARE(changedRows(), range(first, last));
+    QCOMPARE(list->row(Rows - 1)->subItem(2), u"29 secs"_s);
+    QCOMPARE(list->row(0)->subItem(2), u"30 secs"_s); // out of view now
 }
 
 // Child widgets go in the window's base destructor, after its own destructor

@@ -1,0 +1,426 @@
+// A burst of small pictures (200 of about 50 KB) from one host, fetched one
+// after the other, over plain HTTP and HTTPS, each directly on loopback and
+// through a relay that holds every chunk 25 ms each way (a 50 ms round trip).
+// Side by side in each setting:
+// - the program: the pictures queued at once, fetched through StartNextDownload
+//   and the download worker with the window's event loop running;
+// - `curl -K` with every URL in one process (it keeps its connection);
+// - one `curl` process per picture (a new connection and handshake each).
+// Printed: pictures per second and the TCP connections the server saw for
+// each, both from the server's access log: the rate over the span from the
+// first request's arrival to the end of the last answer, so that starting a
+// process or noticing the end costs no side anything. The server is nginx
+// (keep-alive as it comes); the certificate is made at the start and trusted
+// for this run only.
+//
+//     bench_connections [--rounds 1] [--pictures 200] [--delay-ms 25] [--no-single] [--no-latency]
+//
+// On a busy machine a burst on loopback takes a few dozen milliseconds and its
+// rate varies from round to round by half or more; the ratios are taken in
+// each round (the clients one right after the other, their order swapped every
+// other round) and their median over the rounds is set against the aims.
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "LatencyProxy.h"
+#include "NginxServer.h"
+#include "app/SharedState.h"
+#include "app/mUnit.h"
+#include "download/Dispatcher.h"
+#include "download/DownloadWorkers.h"
+#include "download/InternetClient.h"
+#include "download/Tpictodownload.h"
+
+namespace {
+
+// One client's run over the whole burst.
+struct TFigures
+{
+    double seconds = -1; // the server's span; < 0: the run failed
+    int connections = -1;
+    int stored = 0; // pictures on disk byte for byte
+
+    double perSecond(int pictures) const { return seconds > 0 ? pictures / seconds : 0; }
+};
+
+enum TClient { Program, CurlConfig, CurlEach, ClientCount };
+const char *const ClientNames[ClientCount] = {"program", "curl -K", "curl per picture"};
+
+struct TSetting
+{
+    const char *name;
+    bool tls;
+    bool latency;
+};
+
+// The pictures and where they are served from.
+struct TBurst
+{
+    QString root;                // the folder nginx serves
+    QStringList names;           // "src/0001.jpg", ...
+    QList<QByteArray> bodies;
+    QString certificate;         // PEM, for curl and the program
+    QString key;
+};
+
+// Bodies of about 50 KB that do not compress.
+TBurst MakeBurst(const QString &dir, int count)
+{
+    TBurst burst;
+    burst.root = dir + QStringLiteral("/www");
+    QDir().mkpath(burst.root + QStringLiteral("/src"));
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < count; ++i) {
+        QByteArray body(45000 + (i * 997) % 10000, Qt::Uninitialized);
+        for (char &byte : body) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = char(state);
+        }
+        const QString name = QStringLiteral("src/%1.jpg").arg(i + 1, 4, 10, QLatin1Char('0'));
+        QFile file(burst.root + QLatin1Char('/') + name);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(body);
+        burst.names.append(name);
+        burst.bodies.append(body);
+    }
+    return burst;
+}
+
+// A certificate for 127.0.0.1, made for this run.
+bool MakeCertificate(TBurst &burst, const QString &dir)
+{
+    burst.certificate = dir + QStringLiteral("/cert.pem");
+    burst.key = dir + QStringLiteral("/key.pem");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), burst.key, QStringLiteral("-out"),
+                   burst.certificate, QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+int StoredIdentical(const TBurst &burst, const QString &folder)
+{
+    int identical = 0;
+    for (qsizetype i = 0; i < burst.names.size(); ++i) {
+        QFile file(folder + QLatin1Char('/') + burst.names[i].section(QLatin1Char('/'), -1));
+        identical += file.open(QIODevice::ReadOnly) && file.readAll() == burst.bodies[i] ? 1 : 0;
+    }
+    return identical;
+}
+
+bool QueueDrained()
+{
+    if (RunningDownloadWorkers() > 0)
+        return false;
+    std::lock_guard lock(StateLock);
+    return DownloadQueue->isEmpty();
+}
+
+// Every picture queued at once, then fetched by the download worker one after
+// the other while the window's event loop runs.
+TFigures ProgramRun(const QStringList &urls, const QString &folder)
+{
+    QDir().mkpath(folder);
+    {
+        std::lock_guard lock(StateLock);
+        for (const QString &url : urls)
+            DownloadQueue->append({url, std::make_shared<Tpictodownload>(url, folder + QLatin1Char('/'))});
+    }
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QElapsedTimer clock;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (QueueDrained() || clock.elapsed() > 600000)
+            loop.quit();
+    });
+    clock.start();
+    poll.start();
+    StartNextDownload();
+    loop.exec();
+    TFigures figures;
+    figures.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+bool RunCurl(const QStringList &arguments)
+{
+    QProcess curl;
+    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    curl.start(QStringLiteral("curl"), arguments);
+    return curl.waitForFinished(600000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+}
+
+QStringList CurlTrust(const TSetting &setting, const TBurst &burst)
+{
+    return setting.tls ? QStringList{QStringLiteral("--cacert"), burst.certificate} : QStringList();
+}
+
+// All URLs in one curl process, one after the other.
+TFigures CurlConfigRun(const TSetting &setting, const TBurst &burst, const QStringList &urls, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile config(folder + QStringLiteral(".cfg"));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        config.write(QStringLiteral("url = \"%1\"\noutput = \"%2/%3\"\n")
+                         .arg(urls[i], folder, burst.names[i].section(QLatin1Char('/'), -1))
+                         .toUtf8());
+    config.close();
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = RunCurl(QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + CurlTrust(setting, burst) +
+                            QStringList{QStringLiteral("-K"), config.fileName()});
+    TFigures figures;
+    if (ok)
+        figures.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+// One curl process per picture.
+TFigures CurlEachRun(const TSetting &setting, const TBurst &burst, const QStringList &urls, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QElapsedTimer clock;
+    clock.start();
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QString path = folder + QLatin1Char('/') + burst.names[i].section(QLatin1Char('/'), -1);
+        if (!RunCurl(QStringList{QStringLiteral("-s"), QStringLiteral("-S")} + CurlTrust(setting, burst) +
+                     QStringList{QStringLiteral("-o"), path, urls[i]}))
+            return {};
+    }
+    TFigures figures;
+    figures.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return figures;
+}
+
+double Median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString Rate(const TFigures &figures, int pictures)
+{
+    if (figures.seconds < 0)
+        return QStringLiteral("failed");
+    return QStringLiteral("%1/s (%2 conn.)")
+        .arg(figures.perSecond(pictures), 0, 'f', figures.perSecond(pictures) < 100 ? 1 : 0)
+        .arg(figures.connections);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A burst of small pictures beside curl, with and without latency."));
+    parser.addHelpOption();
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (a new server each)."),
+                                          QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption picturesOption(QStringLiteral("pictures"), QStringLiteral("Pictures of the burst."),
+                                            QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption delayOption(QStringLiteral("delay-ms"), QStringLiteral("Delay each way of the relay."),
+                                         QStringLiteral("ms"), QStringLiteral("25"));
+    const QCommandLineOption noSingleOption(QStringLiteral("no-single"),
+                                            QStringLiteral("Leave out one curl process per picture."));
+    const QCommandLineOption noLatencyOption(QStringLiteral("no-latency"),
+                                             QStringLiteral("Leave out the settings through the relay."));
+    parser.addOptions({roundsOption, picturesOption, delayOption, noSingleOption, noLatencyOption});
+    parser.process(app);
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    const int pictures = std::clamp(parser.value(picturesOption).toInt(), 1, 10000);
+    const int delayMs = std::max(1, parser.value(delayOption).toInt());
+    const bool single = !parser.isSet(noSingleOption);
+    const bool latency = !parser.isSet(noLatencyOption);
+
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 2;
+    }
+    SettingsFileOverride = work.filePath(QStringLiteral("settings.ini"));
+    TBurst burst = MakeBurst(work.path(), pictures);
+    if (!MakeCertificate(burst, work.path())) {
+        std::fprintf(stderr, "openssl could not make a certificate\n");
+        return 2;
+    }
+    TInternetClient::SetCertificateFile(QFile::encodeName(burst.certificate));
+
+    auto *form = new TmainForm;
+    form->show();
+    QEventLoop settle;
+    QTimer::singleShot(100, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    const QString delayName = QStringLiteral("%1 ms each way").arg(delayMs);
+    const QByteArray delayText = delayName.toUtf8();
+    const TSetting settings[] = {{"HTTP, loopback", false, false},
+                                 {"HTTPS, loopback", true, false},
+                                 {nullptr, false, true},
+                                 {nullptr, true, true}};
+    const auto settingName = [&](const TSetting &setting) {
+        return setting.name ? QString::fromLatin1(setting.name)
+                            : QString::fromLatin1(setting.tls ? "HTTPS, " : "HTTP, ") + delayName;
+    };
+    constexpr int SettingCount = int(std::size(settings));
+    QList<TFigures> results[SettingCount][ClientCount];
+
+    std::printf("%d pictures of 45-55 KB from one nginx on 127.0.0.1, one after the other; relay: %s\n", pictures,
+                delayText.constData());
+    std::printf("%-24s %-22s %-22s %-22s %9s %11s\n", "setting", "program", "curl -K", "curl per picture",
+                "/curl -K", "/per pict.");
+    std::fflush(stdout);
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString serverDir = work.filePath(QStringLiteral("nginx%1").arg(round));
+        const TNginxServer nginx(burst.root, serverDir, burst.certificate, burst.key);
+        if (!nginx.isRunning()) {
+            std::fprintf(stderr, "%s\n", qPrintable(nginx.why()));
+            delete form;
+            return 2;
+        }
+        for (int s = 0; s < SettingCount; ++s) {
+            const TSetting &setting = settings[s];
+            if (setting.latency && !latency)
+                continue;
+            const int serverPort = setting.tls ? nginx.httpsPort() : nginx.httpPort();
+            std::unique_ptr<TLatencyProxy> proxy;
+            if (setting.latency)
+                proxy = std::make_unique<TLatencyProxy>(serverPort, delayMs);
+            const int port = proxy ? proxy->port() : serverPort;
+            QStringList urls;
+            for (const QString &name : std::as_const(burst.names))
+                urls.append(QStringLiteral("%1://127.0.0.1:%2/%3").arg(QLatin1String(setting.tls ? "https" : "http")).arg(port).arg(name));
+
+            const QString base = work.filePath(QStringLiteral("r%1s%2").arg(round).arg(s));
+            TFigures figures[ClientCount];
+            // Every other round the other way round, so that neither side always comes first.
+            for (int i = 0; i < ClientCount; ++i) {
+                const int c = round % 2 == 0 ? i : ClientCount - 1 - i;
+                if (c == CurlEach && !single)
+                    continue;
+                const QString folder = base + QLatin1Char('-') + QString::number(c);
+                const qint64 mark = nginx.logMark();
+                switch (c) {
+                case Program:
+                    figures[c] = ProgramRun(urls, folder);
+                    break;
+                case CurlConfig:
+                    figures[c] = CurlConfigRun(setting, burst, urls, folder);
+                    break;
+                default:
+                    figures[c] = CurlEachRun(setting, burst, urls, folder);
+                    break;
+                }
+                const TNginxServer::TRunLog log = nginx.runSince(mark, pictures);
+                figures[c].connections = log.connections;
+                if (figures[c].seconds > 0)
+                    figures[c].seconds = log.seconds;
+                figures[c].stored = StoredIdentical(burst, folder);
+                if (figures[c].stored != pictures || log.requests != pictures) {
+                    std::fprintf(stderr, "%s, %s: %d of %d pictures stored byte for byte\n",
+                                 qPrintable(settingName(setting)), ClientNames[c], figures[c].stored, pictures);
+                    figures[c].seconds = -1;
+                    ++failures;
+                }
+                results[s][c].append(figures[c]);
+                QDir(folder).removeRecursively();
+            }
+            const double program = figures[Program].perSecond(pictures);
+            std::printf("%-24s %-22s %-22s %-22s %9.2f %11s\n", qPrintable(settingName(setting)),
+                        qPrintable(Rate(figures[Program], pictures)), qPrintable(Rate(figures[CurlConfig], pictures)),
+                        single ? qPrintable(Rate(figures[CurlEach], pictures)) : "-",
+                        figures[CurlConfig].seconds > 0 ? program / figures[CurlConfig].perSecond(pictures) : 0.0,
+                        single && figures[CurlEach].seconds > 0
+                            ? qPrintable(QString::number(program / figures[CurlEach].perSecond(pictures), 'f', 2))
+                            : "-");
+            std::fflush(stdout);
+        }
+    }
+
+    // Medians over the rounds, against the aims.
+    const auto medianRate = [&](int s, int c) {
+        QList<double> rates;
+        for (const TFigures &figures : std::as_const(results[s][c]))
+            if (figures.seconds > 0)
+                rates.append(figures.perSecond(pictures));
+        return Median(rates);
+    };
+    const auto mostConnections = [&](int s, int c) {
+        int most = -1;
+        for (const TFigures &figures : std::as_const(results[s][c]))
+            most = std::max(most, figures.connections);
+        return most;
+    };
+    // The program's rate over a client's in each round, and their median.
+    const auto medianRatio = [&](int s, int c) {
+        QList<double> ratios;
+        for (qsizetype r = 0; r < results[s][Program].size() && r < results[s][c].size(); ++r) {
+            const TFigures &program = results[s][Program][r];
+            const TFigures &other = results[s][c][r];
+            if (program.seconds > 0 && other.seconds > 0)
+                ratios.append(program.perSecond(pictures) / other.perSecond(pictures));
+        }
+        return Median(ratios);
+    };
+    if (rounds > 1) {
+        std::printf("\nmedians of %d rounds (pictures/s; most connections in a round; the ratios are the medians of "
+                    "each round's)\n", rounds);
+        for (int s = 0; s < SettingCount; ++s)
+            if (!results[s][Program].isEmpty())
+                std::printf("%-24s program %.1f (%d)  curl -K %.1f (%d)  curl per picture %.1f (%d)  program/curl -K "
+                            "%.2f  program/curl per picture %.2f\n",
+                            qPrintable(settingName(settings[s])), medianRate(s, Program), mostConnections(s, Program),
+                            medianRate(s, CurlConfig), mostConnections(s, CurlConfig), medianRate(s, CurlEach),
+                            mostConnections(s, CurlEach), medianRatio(s, CurlConfig), medianRatio(s, CurlEach));
+    }
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    std::printf("\naims:");
+    if (latency) {
+        std::printf(" %s: program/curl -K %.2f (>= 0.9: %s)", qPrintable(settingName(settings[3])),
+                    medianRatio(3, CurlConfig), verdict(medianRatio(3, CurlConfig) >= 0.9));
+        if (single)
+            std::printf(", program/curl per picture %.2f (>= 3: %s)", medianRatio(3, CurlEach),
+                        verdict(medianRatio(3, CurlEach) >= 3));
+        std::printf(";\n     ");
+    }
+    int programConnections = 0;
+    for (int s = 0; s < SettingCount; ++s)
+        programConnections = std::max(programConnections, mostConnections(s, Program));
+    std::printf(" the program's connections for %d pictures: at most %d (<= 2: %s); %s: program/curl -K %.2f "
+                "(>= 0.8: %s)\n",
+                pictures, programConnections, verdict(programConnections >= 0 && programConnections <= 2),
+                qPrintable(settingName(settings[0])), medianRatio(0, CurlConfig),
+                verdict(medianRatio(0, CurlConfig) >= 0.8));
+    std::fflush(stdout);
+
+    CancelRequested = true;
+    delete form;
+    return failures == 0 ? 0 : 1;
+}

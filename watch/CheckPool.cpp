@@ -1,0 +1,121 @@
+#include "watch/CheckPool.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/HeapArenas.h"
+
+void TCheckPool::Start(const QString &host, TCheck check)
+{
+    std::unique_lock lock(m_lock);
+    THost &slot = m_hosts[host];
+    if (slot.running >= m_perHost || m_workers >= m_maxWorkers) {
+        slot.waiting.push_back({m_nextOrder++, std::move(check)});
+        ++m_waiting;
+        return;
+    }
+    ++slot.running;
+    ++m_workers;
+    m_peakWorkers = std::max(m_peakWorkers, m_workers);
+    lock.unlock();
+    try {
+        // A copy: the thread's arguments are made before the thread, and go
+        // with it when it cannot be made.
+        std::thread(&TCheckPool::work, this, host, check).detach();
+    } catch (const std::system_error &) {
+        lock.lock();
+        --m_workers;
+        const auto it = m_hosts.find(host);
+        --it->second.running;
+        if (m_workers == 0) {
+            dropIfIdle(it);
+            throw;
+        }
+        // A running worker takes it when its turn comes.
+        it->second.waiting.push_back({m_nextOrder++, std::move(check)});
+        ++m_waiting;
+    }
+}
+
+void TCheckPool::work(QString host, TCheck check)
+{
+    for (;;) {
+        check();
+        check = nullptr; // what it holds goes before the next one starts
+        ReturnFreedMemoryNowAndThen();
+
+        std::lock_guard lock(m_lock);
+        auto it = m_hosts.find(host);
+        --it->second.running;
+        dropIfIdle(it);
+        it = nextHost();
+        if (it == m_hosts.end()) {
+            --m_workers;
+            return;
+        }
+        host = it->first;
+        check = std::move(it->second.waiting.front().check);
+        it->second.waiting.pop_front();
+        --m_waiting;
+        ++it->second.running;
+    }
+}
+
+std::map<QString, TCheckPool::THost>::iterator TCheckPool::nextHost()
+{
+    auto next = m_hosts.end();
+    for (auto it = m_hosts.begin(); it != m_hosts.end(); ++it) {
+        const THost &slot = it->second;
+        if (slot.waiting.empty() || slot.running >= m_perHost)
+            continue;
+        if (next == m_hosts.end() || slot.waiting.front().order < next->second.waiting.front().order)
+            next = it;
+    }
+    return next;
+}
+
+void TCheckPool::dropIfIdle(std::map<QString, THost>::iterator host)
+{
+    if (host->second.running == 0 && host->second.waiting.empty())
+        m_hosts.erase(host);
+}
+
+int TCheckPool::Waiting() const
+{
+    std::lock_guard lock(m_lock);
+    return m_waiting;
+}
+
+int TCheckPool::Workers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_workers;
+}
+
+int TCheckPool::PeakWorkers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_peakWorkers;
+}
+
+void TCheckPool::ResetPeak()
+{
+    std::lock_guard lock(m_lock);
+    m_peakWorkers = m_workers;
+}
+
+void TCheckPool::SetLimits(int perHost, int workers)
+{
+    std::lock_guard lock(m_lock);
+    m_perHost = std::max(1, perHost);
+    m_maxWorkers = std::max(1, workers);
+}
+
+TCheckPool &CheckPool()
+{
+    // Never destroyed: detached workers may still finish while the program exits.
+    static TCheckPool *pool = new TCheckPool;
+    return *pool;
+}
