@@ -17,9 +17,8 @@ class TchanThread;
 // Process-wide state shared by the main window and the worker threads.
 //
 // Threading contract:
-// - StateLock guards PreviewList, DownloadQueue, SpeedText, WindowPort,
-//   DownloadThread and every TchanThread record (except its ChecksRunning
-//   counter).
+// - StateLock guards PreviewList, DownloadQueue, SpeedText, WindowPort and
+//   every TchanThread record (except its ChecksRunning counter).
 // - PreviewList and DownloadQueue are created by FormCreate and released by
 //   FormClose under the lock and set to null; a worker tests them under the
 //   lock and leaves them alone once they are null.
@@ -35,13 +34,6 @@ struct TDownloadQueueEntry
     std::shared_ptr<Tpictodownload> Item;
 };
 using TDownloadQueue = QList<TDownloadQueueEntry>;
-
-// The download worker started last.
-struct TThreadInfo
-{
-    quint64 Handle = 0;
-    quint32 ThreadId = 0;
-};
 
 // What the workers ask of the main window. Called on the window's thread only,
 // through PostToWindow.
@@ -64,11 +56,9 @@ extern std::unique_ptr<QStringList> PreviewList;
 extern std::unique_ptr<TDownloadQueue> DownloadQueue;
 extern std::unique_ptr<QStringList> RecentFolders;
 extern quint32 StartTick;
-extern std::atomic<bool> DownloadBusy;
 extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> CheckingStopped;
 extern std::atomic<bool> SlideshowPaused;
-extern TThreadInfo DownloadThread;
 extern QString CurrentPicturePath;
 extern QString MenuPicturePath;
 extern int PreviewIndex;

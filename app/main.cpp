@@ -8,7 +8,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
-#include "download/DownloadPicture.h"
+#include "download/Dispatcher.h"
 
 int main(int argc, char *argv[])
 {
@@ -39,6 +39,6 @@ int main(int argc, char *argv[])
     // its partial file. Let it end before the window and the program's statics
     // go, without ever holding up the exit for long.
     CancelRequested = true;
-    WaitForDownloadWorkers(300);
+    Dispatcher().WaitForWorkers(300);
     return result;
 }

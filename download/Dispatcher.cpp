@@ -1,33 +1,22 @@
 #include "download/Dispatcher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
-#include "download/DownloadWorkers.h"
-#include "download/HostPauses.h"
+#include "download/DownloadPicture.h"
 #include "download/ProgressRelay.h"
 #include "download/Tpictodownload.h"
 #include "util/TickCount.h"
 
 namespace {
 
-// A dispatch the status timer makes once the tick count reaches dispatchAt:
-// when entries wait for their back-off and nothing else runs, or after a
-// worker thread that could not be started. Guarded by StateLock.
-bool dispatchWanted = false;
-quint32 dispatchAt = 0;
-
 // Retry after a refused thread creation.
 constexpr quint32 ThreadRetryMs = 1000;
-
-// Counts the calling download worker out as the dispatch it makes at its end
-// leaves the locked step: after a successor it starts has been counted in.
-struct TCallingWorkerCountOut
-{
-    ~TCallingWorkerCountOut() { CountOutCallingWorker(); }
-};
 
 // How far ahead of now the tick due lies; 0 once it is reached.
 quint32 Ahead(quint32 due, quint32 now)
@@ -35,15 +24,19 @@ quint32 Ahead(quint32 due, quint32 now)
     return TickReached(due, now) ? 0 : due - now;
 }
 
+} // namespace
+
+thread_local bool TDispatcher::t_countedIn = false;
+
 // Drops the finished entries and gives the first due unfinished one: never
 // tried or its back-off run out, and its host not paused. With none due,
 // notes when the earliest falls due. StateLock held.
-std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
+std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
 {
     std::shared_ptr<Tpictodownload> due;
     bool waiting = false;
     quint32 earliest = 0; // ahead of now
-    const bool pauses = !HostPauses.IsEmpty();
+    const bool pauses = !m_pauses.IsEmpty();
     for (qsizetype i = 0; i < DownloadQueue->size();) {
         const std::shared_ptr<Tpictodownload> &item = (*DownloadQueue)[i].Item;
         if (!item || item->finished()) {
@@ -53,7 +46,7 @@ std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
         if (!due) {
             quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
             if (pauses) {
-                if (const std::optional<quint32> until = HostPauses.PausedUntil(item->Host, now))
+                if (const std::optional<quint32> until = m_pauses.PausedUntil(item->Host, now))
                     wait = std::max(wait, Ahead(*until, now));
             }
             if (wait == 0) {
@@ -65,54 +58,46 @@ std::shared_ptr<Tpictodownload> TakeDueEntry(quint32 now)
         }
         ++i;
     }
-    dispatchWanted = !due && waiting;
-    dispatchAt = now + earliest;
+    m_dispatchWanted = !due && waiting;
+    m_dispatchAt = now + earliest;
     return due;
 }
 
-} // namespace
 
-// The test-and-start runs under StateLock, which also guards the queue, so two
-// overlapping calls cannot both start a worker. A worker that is still running
-// counts as busy even after "Stop Checking!" cleared DownloadBusy. The worker's
-// own closing dispatch counts it out in the same step, so a call that overlaps
-// that dispatch is either refused before it (and the worker's dispatch then
-// sees the same queue) or served after it.
-//
-// A call refused only because a worker still counts, with DownloadBusy clear
-// ("Start Checking!" while the stopped worker runs, or any call while a worker
-// is ending), is owed: a worker that ends without a closing dispatch makes it,
-// so the call is not lost. A call refused while DownloadBusy is set is not:
-// that worker is mid-attempt, and the call is served by its closing dispatch.
-void StartNextDownload()
+void TDispatcher::StartNext()
 {
     bool postReset = false;
     {
         std::lock_guard lock(StateLock);
-        const TCallingWorkerCountOut callingWorkerCountOut;
-        if (CheckingStopped || !SharedStateAlive() || DownloadBusy)
+        // The calling worker, if it still counts, is counted out as this
+        // step ends: after a successor started here has been counted in.
+        struct TCountOutOnExit
+        {
+            TDispatcher *dispatcher;
+            ~TCountOutOnExit() { dispatcher->countOutCallingWorker(); }
+        } const countOut{this};
+        if (CheckingStopped || !SharedStateAlive() || m_busy)
             return;
-        if (RunningDownloadWorkers() > (CallingWorkerCounted() ? 1 : 0)) {
-            OweDispatch();
+        if (m_running.load() > (t_countedIn ? 1 : 0)) {
+            m_owed = true;
             return;
         }
-        ClearOwedDispatch();
+        m_owed = false;
 
         if (!DownloadQueue->isEmpty())
             postReset = StoreDownloadPosition(0);
-        std::shared_ptr<Tpictodownload> item = TakeDueEntry(GetTickCount());
+        std::shared_ptr<Tpictodownload> item = takeDueEntry(GetTickCount());
         if (item) {
-            DownloadBusy = true;
-            CountDownloadWorkerIn();
+            m_busy = true;
+            m_running.fetch_add(1);
             try {
-                DownloadThread.ThreadId = HandToDownloadWorker(item);
-                DownloadThread.Handle = 0;
+                hand(item);
             } catch (...) {
                 // No thread: the entry stays; the status timer asks again shortly.
-                CountDownloadWorkerOut();
-                DownloadBusy = false;
-                dispatchWanted = true;
-                dispatchAt = GetTickCount() + ThreadRetryMs;
+                m_running.fetch_sub(1);
+                m_busy = false;
+                m_dispatchWanted = true;
+                m_dispatchAt = GetTickCount() + ThreadRetryMs;
             }
         }
     }
@@ -120,17 +105,17 @@ void StartNextDownload()
         PostDownloadProgress();
 }
 
-void StartDueDownloads()
+void TDispatcher::StartDue()
 {
     {
         std::lock_guard lock(StateLock);
-        if (!dispatchWanted || !TickReached(dispatchAt, GetTickCount()))
+        if (!m_dispatchWanted || !TickReached(m_dispatchAt, GetTickCount()))
             return;
     }
-    StartNextDownload();
+    StartNext();
 }
 
-void MakeWaitingDownloadsDue()
+void TDispatcher::MakeWaitingDue()
 {
     std::lock_guard lock(StateLock);
     if (!SharedStateAlive())
@@ -141,6 +126,85 @@ void MakeWaitingDownloadsDue()
             entry.Item->Failures = 0;
         }
     }
-    HostPauses.Clear();
-    dispatchWanted = false;
+    m_pauses.Clear();
+    m_dispatchWanted = false;
+}
+
+void TDispatcher::StopChecking()
+{
+    CheckingStopped = true;
+    m_busy = false;
+}
+
+void TDispatcher::AttemptEnded(bool dispatchNext)
+{
+    m_busy = false;
+    if (dispatchNext)
+        StartNext();
+    bool owed = false;
+    {
+        // A closing dispatch has counted this attempt out already. Without
+        // one, a dispatch refused while it still counted is made now; it
+        // counts the attempt out in the step that may start the next one, as
+        // a closing dispatch does, so the worker touches nothing once counted
+        // out.
+        std::lock_guard lock(StateLock);
+        if (t_countedIn)
+            owed = std::exchange(m_owed, false);
+        if (!owed)
+            countOutCallingWorker();
+    }
+    if (owed)
+        StartNext();
+}
+
+bool TDispatcher::WaitForWorkers(int timeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_running.load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void TDispatcher::countOutCallingWorker()
+{
+    if (t_countedIn) {
+        t_countedIn = false;
+        m_running.fetch_sub(1);
+    }
+}
+
+void TDispatcher::hand(std::shared_ptr<Tpictodownload> &item)
+{
+    std::lock_guard lock(m_workerLock);
+    if (!m_workerStarted) {
+        std::thread(&TDispatcher::runWorker, this).detach();
+        m_workerStarted = true;
+    }
+    m_next = std::move(item);
+    m_wake.notify_one();
+}
+
+void TDispatcher::runWorker()
+{
+    for (;;) {
+        std::shared_ptr<Tpictodownload> item;
+        {
+            std::unique_lock lock(m_workerLock);
+            m_wake.wait(lock, [this] { return m_next != nullptr; });
+            item = std::move(m_next);
+        }
+        t_countedIn = true;
+        DownloadPicture(std::move(item)); // ends with AttemptEnded
+    }
+}
+
+TDispatcher &Dispatcher()
+{
+    // Never destroyed: the worker thread waits on it until the process ends.
+    static TDispatcher *dispatcher = new TDispatcher;
+    return *dispatcher;
 }

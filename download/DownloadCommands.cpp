@@ -53,13 +53,12 @@ void TmainForm::Button_stopClick()
         Button_stop->setText(QStringLiteral("Stop Checking!"));
         // The user asks for everything now: pictures waiting for their
         // back-off are tried at once, in queue order.
-        MakeWaitingDownloadsDue();
-        StartNextDownload();
+        Dispatcher().MakeWaitingDue();
+        Dispatcher().StartNext();
     } else {
         // A running download is not interrupted; its closing dispatch finds
         // checking stopped and starts nothing.
-        CheckingStopped = true;
-        DownloadBusy = false;
+        Dispatcher().StopChecking();
         Button_stop->setText(QStringLiteral("Start Checking!"));
     }
 }

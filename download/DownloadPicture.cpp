@@ -10,7 +10,6 @@
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
-#include "download/HostPauses.h"
 #include "download/InternetClient.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
@@ -382,7 +381,7 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         const QString at = now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"));
         QString next = QStringLiteral(", next try at ") + at;
         if (const std::optional<quint32> pause = HostPauseMs(outcome, item.Failures, retryAfter)) {
-            HostPauses.Pause(item.Host, tick, *pause);
+            Dispatcher().Pauses().Pause(item.Host, tick, *pause);
             next = QStringLiteral(", host ") + item.Host + QStringLiteral(" paused until ") +
                    now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss"));
         }
@@ -414,9 +413,7 @@ void DownloadPicture(std::shared_ptr<Tpictodownload> item)
     const TAttemptEnd end = DecideAttemptEnd(outcome);
     RecordEnd(*item, outcome, end, retryAfter);
     item.reset();
-    DownloadBusy = false;
-    if (end != TAttemptEnd::Cancelled)
-        StartNextDownload();
+    Dispatcher().AttemptEnded(end != TAttemptEnd::Cancelled);
 }
 
 std::optional<QString> DownloadSpeedText(quint32 bytesWritten, quint32 elapsedMs)

@@ -5,16 +5,15 @@
 
 #include <QString>
 
-#include "download/DownloadWorkers.h"
-
 class Tpictodownload;
 
-// The download worker: one attempt at one picture, on a thread of its own.
+// The download worker: one attempt at one picture, on the dispatcher's worker
+// thread.
 //
 // Threading contract:
-// - Only StartNextDownload starts it, for the first entry of the queue that is
-//   unfinished and due, and never while an earlier worker is still running
-//   (RunningDownloadWorkers()).
+// - Only the dispatcher (TDispatcher) starts it, for the first entry of the
+//   queue that is unfinished and due, and never while an earlier attempt is
+//   still running.
 // - It writes its record's BytesDone and TotalSize, and under StateLock (and
 //   only while SharedStateAlive()) the record's retry state, the picture's
 //   trouble note, PreviewList and SpeedText; it sends the progress bar's values
@@ -23,10 +22,9 @@ class Tpictodownload;
 // - It reads CancelRequested before the request, before the file is created
 //   and before every read of the body.
 // - Every attempt ends in one of three ways (DecideAttemptEnd): finished,
-//   retry later (the entry waits for its back-off) or cancelled. It clears
-//   DownloadBusy on every way out and calls StartNextDownload after the first
-//   two; after a cancelled one it calls it only when a dispatch was refused
-//   while it still counted (OweDispatch).
+//   retry later (the entry waits for its back-off) or cancelled. Every way
+//   out ends in TDispatcher::AttemptEnded, which dispatches the next entry
+//   after the first two.
 //
 // The body goes to a temporary file of its own in the picture's folder that
 // is given the picture's name only when the download is complete, so a file

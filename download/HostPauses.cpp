@@ -4,8 +4,6 @@
 
 #include "download/AttemptOutcome.h"
 
-THostPauses HostPauses;
-
 void THostPauses::Pause(const QString &host, quint32 now, quint32 pauseMs)
 {
     if (host.isEmpty())

@@ -11,9 +11,9 @@
 // whole queue at once. A host is a scheme, a host name and a port
 // ("http://i.varnel.org:80").
 //
-// Threading: the one instance, HostPauses, is guarded by StateLock; the
-// download worker pauses a host at the end of an attempt, the dispatcher asks
-// while it looks for the next picture, "Start Checking!" clears it.
+// Threading: the dispatcher's instance is guarded by StateLock; the download
+// worker pauses a host at the end of an attempt, the dispatcher asks while it
+// looks for the next picture, "Start Checking!" clears it.
 class THostPauses final
 {
 public:
@@ -30,8 +30,6 @@ public:
 private:
     QHash<QString, quint32> m_until;
 };
-
-extern THostPauses HostPauses;
 
 // The host a URL asks, as THostPauses names hosts: scheme and host name in
 // lower case, the port always given. Empty for a URL without a host.

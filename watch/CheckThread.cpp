@@ -213,7 +213,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
                     {link, std::make_shared<Tpictodownload>(link, folder, record->PictureTrouble)});
             }
             ++result.newPictures;
-            StartNextDownload();
+            Dispatcher().StartNext();
         }
     }
 

@@ -98,7 +98,7 @@ void TmainForm::TimerStatusTimer()
         QString::asprintf("%d hrs and %d mins ON", int(minutes / 60), int(minutes % 60)));
 
     // Pictures waiting for their back-off are asked for once it has run out.
-    StartDueDownloads();
+    Dispatcher().StartDue();
 
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
     // one that shows "checking..", or one asked for that has not ended yet.

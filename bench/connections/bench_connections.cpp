@@ -2,7 +2,7 @@
 // after the other, over plain HTTP and HTTPS, each directly on loopback and
 // through a relay that holds every chunk 25 ms each way (a 50 ms round trip).
 // Side by side in each setting:
-// - the program: the pictures queued at once, fetched through StartNextDownload
+// - the program: the pictures queued at once, fetched through the dispatcher
 //   and the download worker with the window's event loop running;
 // - `curl -K` with every URL in one process (it keeps its connection);
 // - one `curl` process per picture (a new connection and handshake each).
@@ -38,7 +38,6 @@
 #include "app/SharedState.h"
 #include "app/mUnit.h"
 #include "download/Dispatcher.h"
-#include "download/DownloadWorkers.h"
 #include "download/InternetClient.h"
 #include "download/Tpictodownload.h"
 
@@ -127,7 +126,7 @@ int StoredIdentical(const TBurst &burst, const QString &folder)
 
 bool QueueDrained()
 {
-    if (RunningDownloadWorkers() > 0)
+    if (Dispatcher().RunningWorkers() > 0)
         return false;
     std::lock_guard lock(StateLock);
     return DownloadQueue->isEmpty();
@@ -153,7 +152,7 @@ TFigures ProgramRun(const QStringList &urls, const QString &folder)
     });
     clock.start();
     poll.start();
-    StartNextDownload();
+    Dispatcher().StartNext();
     loop.exec();
     TFigures figures;
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;

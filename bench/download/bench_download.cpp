@@ -1,5 +1,5 @@
 // Downloads one 64 MiB picture from a local server through the real path
-// (StartNextDownload, then the download worker) while the main window's event
+// (the dispatcher, then the download worker) while the main window's event
 // loop runs, then the same URL with `curl -s -o <file> <url>`, and prints both
 // throughputs, their ratio and the longest stall of the event loop during the
 // worker's download.
@@ -60,7 +60,7 @@ bool WorkerDownload(const QString &url, const QString &folder, double &mibs, qin
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         longest = std::max(longest, sinceLastTurn.restart());
-        if (RunningDownloadWorkers() == 0)
+        if (Dispatcher().RunningWorkers() == 0)
             loop.quit();
     });
 
@@ -68,7 +68,7 @@ bool WorkerDownload(const QString &url, const QString &folder, double &mibs, qin
     clock.start();
     sinceLastTurn.start();
     ticker.start();
-    StartNextDownload();
+    Dispatcher().StartNext();
     loop.exec();
     const qint64 elapsed = clock.nsecsElapsed();
 

@@ -60,7 +60,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
-#include "download/DownloadWorkers.h"
+#include "download/Dispatcher.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/CheckPool.h"
 #include "watch/CheckThread.h"
@@ -468,7 +468,7 @@ bool TController::drained(QString &missing)
             return false;
         }
     }
-    if (RunningDownloadWorkers() > 0) {
+    if (Dispatcher().RunningWorkers() > 0) {
         missing = QStringLiteral("a download runs");
         return false;
     }
@@ -1139,7 +1139,7 @@ int main(int argc, char *argv[])
     form->close();
     const qint64 closedMs = closing.elapsed();
     const auto workersRunning = [&] {
-        if (RunningDownloadWorkers() > 0)
+        if (Dispatcher().RunningWorkers() > 0)
             return true;
         for (const auto &record : scenario.records)
             if (record && record->ChecksRunning.load() > 0)

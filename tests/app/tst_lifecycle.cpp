@@ -21,6 +21,7 @@
 
 #include "app/Settings.h"
 #include "app/mUnit.h"
+#include "download/Dispatcher.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "util/FileNames.h"
 
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(PreviewList && PreviewList->isEmpty());
         QVERIFY(DownloadQueue && DownloadQueue->isEmpty());
         QVERIFY(RecentFolders && RecentFolders->isEmpty());
-        QVERIFY(!DownloadBusy && !CancelRequested && !CheckingStopped);
+        QVERIFY(!Dispatcher().Busy() && !CancelRequested && !CheckingStopped);
         QVERIFY(SlideshowPaused);
         QCOMPARE(PreviewIndex, -1);
         QVERIFY(SpeedText.isEmpty() && CurrentPicturePath.isEmpty() && MenuPicturePath.isEmpty());

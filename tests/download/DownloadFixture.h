@@ -26,11 +26,10 @@ inline void ResetSharedState(TWindowPort *port)
     CreateSharedLists(port);
     {
         std::lock_guard lock(StateLock);
-        HostPauses.Clear();
+        Dispatcher().Pauses().Clear();
     }
     CheckingStopped = false;
     CancelRequested = false;
-    DownloadBusy = false;
 }
 
 // Appends one picture to the queue, as a page check does (without dispatching).
@@ -72,9 +71,9 @@ inline bool WaitForWorkers(int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (RunningDownloadWorkers() > 0 && clock.elapsed() < timeoutMs)
+    while (Dispatcher().RunningWorkers() > 0 && clock.elapsed() < timeoutMs)
         QTest::qWait(5);
-    return RunningDownloadWorkers() == 0;
+    return Dispatcher().RunningWorkers() == 0;
 }
 
 // The tick count as the test moves it; see TMovedTime.
@@ -109,7 +108,7 @@ private:
 // entry has fallen due. Returns once the workers it started have ended.
 inline bool StatusTick()
 {
-    StartDueDownloads();
+    Dispatcher().StartDue();
     return WaitForWorkers();
 }
 

@@ -140,7 +140,7 @@ private:
     // attempt is the only one.
     bool startThenStopChecking(const QString &path)
     {
-        StartNextDownload();
+        Dispatcher().StartNext();
         if (!server->waitForRequest(path, 10000))
             return false;
         CheckingStopped = true;
@@ -196,7 +196,7 @@ private slots:
                     enqueue(path);
                     queued.append(folder + QStringLiteral("%1.jpg").arg(i));
                 }
-                StartNextDownload();
+                Dispatcher().StartNext();
             }
         };
         std::thread first(check, 0);
@@ -219,7 +219,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         const auto first = enqueue(QStringLiteral("/src/1.jpg"));
         const auto second = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -238,7 +238,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("new"));
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 0);
@@ -339,7 +339,7 @@ private slots:
 
         const auto trouble = std::make_shared<TPictureTrouble>();
         const auto item = Enqueue(url, itemFolder, trouble);
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         limit.reset();
         {
@@ -369,7 +369,7 @@ private slots:
         }
 
         // Nothing is asked for again at once.
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestCount(path), requests);
     }
@@ -382,7 +382,7 @@ private slots:
         server->setRoute(QStringLiteral("/elsewhere/other.png"), picture("the picture"));
 
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         // Named after the queued URL, not the one it led to.
@@ -438,7 +438,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/567.jpg"), route);
 
         enqueue(QStringLiteral("/src/567.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(window->shownNames, shown);
@@ -474,9 +474,9 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         const QString path = folder + savedAs;
@@ -498,7 +498,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         // The bar shows activity without a maximum while the body comes in.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(window->progress.cbegin(), window->progress.cend(),
@@ -552,7 +552,7 @@ private slots:
 
         // Not tried again at once: it waits for its back-off.
         CheckingStopped = false;
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
     }
@@ -561,7 +561,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 1)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!CurrentSpeedText().isEmpty(), 10000);
         QVERIFY(item->BytesDone.load() > 0);
@@ -617,10 +617,10 @@ private slots:
         }
         const auto fourth = enqueue(QStringLiteral("/src/4.jpg"));
 
-        StartNextDownload();
+        Dispatcher().StartNext();
         QCOMPARE(QueueCount(), 1);
         QVERIFY(QueueHead() == fourth);
-        QCOMPARE(RunningDownloadWorkers(), 1);
+        QCOMPARE(Dispatcher().RunningWorkers(), 1);
         for (const auto &record : finished)
             QVERIFY(record.expired());
 
@@ -659,7 +659,7 @@ private slots:
         server->setRoute(path, route);
 
         const auto item = Enqueue(server->url(path), folder + subfolder);
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -675,7 +675,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
@@ -692,13 +692,13 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture", HeldMs));
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
 
-        QVERIFY(!WaitForDownloadWorkers(50));
-        QCOMPARE(RunningDownloadWorkers(), 1);
+        QVERIFY(!Dispatcher().WaitForWorkers(50));
+        QCOMPARE(Dispatcher().RunningWorkers(), 1);
         CancelRequested = true;
-        QVERIFY(WaitForDownloadWorkers(10000));
+        QVERIFY(Dispatcher().WaitForWorkers(10000));
         QVERIFY(FolderEntries(folder).isEmpty());
     }
 
@@ -710,13 +710,13 @@ private slots:
         const QByteArray body = PictureBytes(4 * 1024 * 1024 + 1500, 5);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
 
         QElapsedTimer clock;
         clock.start();
-        while (RunningDownloadWorkers() > 0 && clock.elapsed() < 30000)
+        while (Dispatcher().RunningWorkers() > 0 && clock.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // no event handled here
-        QCOMPARE(RunningDownloadWorkers(), 0);
+        QCOMPARE(Dispatcher().RunningWorkers(), 0);
         QVERIFY(window->progress.isEmpty());
 
         QCoreApplication::processEvents();
@@ -740,7 +740,7 @@ private slots:
         enqueue(QStringLiteral("/src/2.jpg"));
         enqueue(QStringLiteral("/src/3.jpg"));
 
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(Previewed(), (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("3.jpg")}));
         QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
@@ -795,7 +795,7 @@ private slots:
         busy.headers = {{"Retry-After", retryAfter}};
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         // A date is read against the wall clock in whole seconds: it may come
@@ -819,7 +819,7 @@ private slots:
         busy.status = 429;
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QVERIFY(!item->finished());
         time.advance(5000);
@@ -845,7 +845,7 @@ private slots:
         cut.contentLengthOverride = 40000;
         server->setRoute(QStringLiteral("/src/1.jpg"), cut);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(item->BytesDone.load(), 30000);
         QCOMPARE(item->TotalSize.load(), 40000);
@@ -883,14 +883,14 @@ private slots:
         QVERIFY(QDir().mkpath(sub));
         const auto item = Enqueue(server->url(QStringLiteral("/src/1.jpg")), sub);
         if (duringBody) {
-            StartNextDownload();
+            Dispatcher().StartNext();
             QVERIFY(server->waitForStall(10000));
             QTRY_VERIFY(item->BytesDone.load() > 0);
             QVERIFY(QDir(sub).removeRecursively());
             server->releaseStalls();
         } else {
             QVERIFY(QDir(sub).removeRecursively());
-            StartNextDownload();
+            Dispatcher().StartNext();
         }
         QVERIFY(WaitForWorkers());
 
@@ -921,7 +921,7 @@ private slots:
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         item->BytesDone = 5; // as an earlier attempt left it
 
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(!item->finished());
@@ -947,7 +947,7 @@ private slots:
         const QByteArray body = PictureBytes(200 * 1024, 3);
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         const QByteArray theirs = sameBytes ? body : QByteArray("theirs");
         QFile file(folder + QStringLiteral("1.jpg"));
@@ -982,7 +982,7 @@ private slots:
             server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), named);
             enqueue(QStringLiteral("/src/%1.jpg").arg(i));
         }
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 4);
@@ -1004,7 +1004,7 @@ private slots:
             keepAlive.setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(50 * 1024, i)));
             Enqueue(keepAlive.url(QStringLiteral("/src/%1.jpg").arg(i)), folder);
         }
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(keepAlive.totalRequests(), 3);
         QCOMPARE(keepAlive.connectionCount(), 1);
@@ -1021,7 +1021,7 @@ private slots:
         const QByteArray body = PictureBytes(4000, 5);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -1067,7 +1067,7 @@ private slots:
                 Enqueue(other.url(QStringLiteral("/src/o%1.jpg").arg(i)), folder);
             }
         }
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(other.totalRequests(), OtherPictures);
         if (pauseSeconds == 0) {
@@ -1095,8 +1095,8 @@ private slots:
         // "Start Checking!" asks at once; the host gives the pictures now.
         for (int i = 0; i < BusyPictures; ++i)
             server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(200, i)));
-        MakeWaitingDownloadsDue();
-        StartNextDownload();
+        Dispatcher().MakeWaitingDue();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 2 + BusyPictures);
         QCOMPARE(QueueCount(), 0);
@@ -1123,7 +1123,7 @@ private slots:
 
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral(".6.jpg.XyZw5678.part"),
@@ -1140,7 +1140,7 @@ private slots:
         foreign.close();
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(ReadFile(folder + QStringLiteral(".1.jpg.part")), QByteArray("someone else's"));
@@ -1165,7 +1165,7 @@ private slots:
         }
         finished->markFinished();
 
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 0);
         QCOMPARE(server->requestCount(QStringLiteral("/src/3.jpg")), 1);
@@ -1190,7 +1190,7 @@ private slots:
             UserAgent = QStringLiteral("Mozilla/5.0 (board wants a browser)");
         }
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         {
             std::lock_guard lock(StateLock);
@@ -1264,7 +1264,7 @@ private slots:
         busy.status = 503;
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         Enqueue(server->url(QStringLiteral("/src/1.jpg")), folder, trouble);
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \u2014 picture 1.jpg: HTTP 503, next "
                                                    "try at \\d\\d:\\d\\d:\\d\\d$"))
@@ -1281,7 +1281,7 @@ private slots:
         refused.status = 403;
         server->setRoute(QStringLiteral("/src/2.jpg"), refused);
         Enqueue(server->url(QStringLiteral("/src/2.jpg")), folder, trouble);
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QVERIFY2(noteOf().endsWith(QStringLiteral(" \u2014 picture 2.jpg: HTTP 403, given up")), qPrintable(noteOf()));
     }

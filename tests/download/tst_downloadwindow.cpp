@@ -81,7 +81,6 @@ private slots:
         server = std::make_unique<TTestServer>();
         form = new TmainForm; // FormCreate builds the lists and reports to the form
         CancelRequested = false;
-        DownloadBusy = false;
     }
 
     void cleanup()
@@ -115,13 +114,13 @@ private slots:
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
         const auto first = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Start Checking!"));
         QVERIFY(CheckingStopped);
-        QVERIFY(!DownloadBusy);
+        QVERIFY(!Dispatcher().Busy());
 
         const QString firstPath = folder + QStringLiteral("1.jpg");
         const QString secondPath = folder + QStringLiteral("2.jpg");
@@ -129,7 +128,7 @@ private slots:
             QTest::mouseClick(form->Button_stop, Qt::LeftButton);
             QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
             QVERIFY(!first->finished()); // still downloading
-            QCOMPARE(RunningDownloadWorkers(), 1);
+            QCOMPARE(Dispatcher().RunningWorkers(), 1);
             QCOMPARE(server->totalRequests(), 1);
             server->releaseStalls();
         } else {
@@ -165,13 +164,13 @@ private slots:
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
         const auto head = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
 
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
-        QCOMPARE(RunningDownloadWorkers(), 1); // nothing started beside the running worker
+        QCOMPARE(Dispatcher().RunningWorkers(), 1); // nothing started beside the running worker
 
         // The held request gets its 503 now; the next request is the second picture's.
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
@@ -183,7 +182,7 @@ private slots:
         QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("2.jpg")});
         QCOMPARE(QueueCount(), 1);
         QVERIFY(RetryStateOf(*head).waiting);
-        QVERIFY(!DownloadBusy);
+        QVERIFY(!Dispatcher().Busy());
 
         // Stop and Start: every waiting picture is asked for at once.
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
@@ -194,7 +193,7 @@ private slots:
         QCOMPARE(Previewed(),
                  (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("1.jpg")}));
         QCOMPARE(QueueCount(), 0);
-        QVERIFY(!DownloadBusy);
+        QVERIFY(!Dispatcher().Busy());
     }
 
     // The status timer asks for a waiting picture by itself once its back-off
@@ -206,7 +205,7 @@ private slots:
         failing.status = 500;
         server->setRoute(QStringLiteral("/src/1.jpg"), failing);
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
 
@@ -233,7 +232,7 @@ private slots:
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
         QVERIFY(!CheckingStopped);
         QVERIFY(!CancelRequested);
-        QCOMPARE(RunningDownloadWorkers(), 0);
+        QCOMPARE(Dispatcher().RunningWorkers(), 0);
     }
 
     // "Cancel" ends the running download; only Stop and Start clear it, and
@@ -243,7 +242,7 @@ private slots:
         const QByteArray body = PictureBytes(300 * 1024, 2);
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
@@ -255,7 +254,7 @@ private slots:
         QCOMPARE(QueueCount(), 1);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body)); // the next request gets it all
 
-        StartNextDownload(); // still cancelled: the attempt ends before its request
+        Dispatcher().StartNext(); // still cancelled: the attempt ends before its request
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(CancelRequested);
@@ -306,12 +305,12 @@ private slots:
             seen.distanceFromScreenCentre =
                 (box->frameGeometry().center() - box->screen()->availableGeometry().center())
                     .manhattanLength();
-            seen.workers = RunningDownloadWorkers();
+            seen.workers = Dispatcher().RunningWorkers();
             seen.folderWhileShown = FolderEntries(folder);
             box->button(QMessageBox::Ok)->click();
         });
         watcher.start();
-        StartNextDownload();
+        Dispatcher().StartNext();
         QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 10000);
         QVERIFY(WaitForWorkers());
 
@@ -344,7 +343,7 @@ private slots:
         route.chunked = chunked;
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
 
         QProgressBar *bar = form->ProgressBar_Pic;
@@ -386,7 +385,7 @@ private slots:
         server->setRoute(QStringLiteral("/body/1.jpg"), body);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
 
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
         CheckingStopped = true;
         server->releaseStalls();
@@ -414,7 +413,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
@@ -449,7 +448,7 @@ private slots:
                 exitBox->button(QMessageBox::Yes)->click();
             if (!closing && visibleBox(QStringLiteral("x.jpg"))) {
                 closing = true;
-                workersWhileBoxUp = RunningDownloadWorkers();
+                workersWhileBoxUp = Dispatcher().RunningWorkers();
                 // Closed from the name box's own event loop, as a user would.
                 QTimer::singleShot(0, form, [&] {
                     accepted = form->close();
@@ -458,7 +457,7 @@ private slots:
             }
         });
         watcher.start();
-        StartNextDownload();
+        Dispatcher().StartNext();
         QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
         QVERIFY(accepted);
         QCOMPARE(workersWhileBoxUp, 1);
@@ -491,7 +490,7 @@ private slots:
 
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(300 * 1024, 1)));
         enqueue(QStringLiteral("/src/1.jpg"));
-        StartNextDownload();
+        Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("http://board.example.org/b/res/1"))));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(listing), 10000);

@@ -46,7 +46,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
-#include "download/DownloadWorkers.h"
+#include "download/Dispatcher.h"
 #include "preview/UpDown.h"
 #include "preview/settingsUnit.h"
 #include "tests/support/SharedListCopies.h"
@@ -248,7 +248,7 @@ private:
     {
         for (int i = 0; i < list()->rowCount(); ++i)
             QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(RunningDownloadWorkers(), 0, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
         m_boxes->clear();
         m_boxes->answer(QMessageBox::Yes);
         QVERIFY(m_form->close());
@@ -358,7 +358,7 @@ private slots:
             CancelRequested = true;
             for (int i = 0; i < list()->rowCount(); ++i)
                 QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, WaitMs);
-            QTRY_COMPARE_WITH_TIMEOUT(RunningDownloadWorkers(), 0, WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
             m_form.reset();
         }
         m_board.reset();
@@ -457,7 +457,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder + FileNameFromUrl(m_board->busyPictureUrl())),
                                  LongWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(panel(1), QStringLiteral("PicsToDownload: 0"), WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(RunningDownloadWorkers(), 0, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
         checkFolderHolds(found);
         if (QTest::currentTestFailed())
             return;
@@ -539,7 +539,7 @@ private slots:
         QTest::mouseClick(m_form->Button_stop, Qt::LeftButton);
         QCOMPARE(m_form->Button_stop->text(), QStringLiteral("Start Checking!"));
         QTRY_COMPARE_WITH_TIMEOUT(row->Data->ChecksRunning.load(), 0, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(RunningDownloadWorkers(), 0, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
 
         // Claimed: only what follows the newest picture on disk. Fetched: the
         // claimed ones in order, once each (the last check's may still wait

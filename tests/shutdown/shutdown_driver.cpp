@@ -38,7 +38,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/mUnit.h"
-#include "download/DownloadPicture.h"
+#include "download/Dispatcher.h"
 
 #define main QuorvexMain
 #include "app/main.cpp"
@@ -236,7 +236,7 @@ private:
         const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo &file : files)
             if (IsTemporaryFileName(file.fileName()) && file.size() > 0)
-                return RunningDownloadWorkers() > 0;
+                return Dispatcher().RunningWorkers() > 0;
         return false;
     }
 

@@ -37,7 +37,7 @@
 #include "tests/support/SharedListCopies.h"
 #include "TestServer.h"
 #include "app/mUnit.h"
-#include "download/DownloadWorkers.h"
+#include "download/Dispatcher.h"
 #include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "util/FileNames.h"
@@ -183,7 +183,7 @@ private:
         for (int i = 0; i < list->rowCount(); ++i)
             if (list->row(i)->Data->ChecksRunning.load() != 0)
                 return false;
-        return RunningDownloadWorkers() == 0;
+        return Dispatcher().RunningWorkers() == 0;
     }
 
     // Adds the thread and waits until its pictures are in the preview list.

@@ -5,6 +5,7 @@
 #include "RawServer.h"
 #include "TestServer.h"
 #include "WatchTestSupport.h"
+#include "download/Dispatcher.h"
 #include "download/InternetClient.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/CheckThread.h"
@@ -401,7 +402,7 @@ void TestCheckThread::picturesDownloaded()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "picture " + QByteArray::number(n));
     }
-    QTRY_COMPARE(DownloadBusy.load(), false);
+    QTRY_COMPARE(Dispatcher().Busy(), false);
 }
 
 // Every cell of the row tells the last check's outcome and time in words.
