@@ -2,10 +2,13 @@
 #include <QTest>
 
 #include "download/AttemptOutcome.h"
+#include "download/Backoff.h"
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
 #include "download/PartFile.h"
 #include "download/ResponseRules.h"
+#include "util/TickCount.h"
+#include "util/TimedNote.h"
 
 Q_DECLARE_METATYPE(TAttemptOutcome)
 Q_DECLARE_METATYPE(TAttemptEnd)
