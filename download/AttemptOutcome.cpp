@@ -1,7 +1,5 @@
 #include "download/AttemptOutcome.h"
 
-#include <algorithm>
-
 TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
 {
     using Kind = TAttemptOutcome::Kind;
@@ -42,25 +40,6 @@ bool IsPictureStatus(int status)
     return status >= 200 && status <= 299 && status != 206;
 }
 
-quint32 RetryDelayMs(int failures, std::optional<qint64> retryAfterSeconds)
-{
-    quint32 delay = FirstRetryDelayMs;
-    for (int n = 1; n < failures && delay < MaxRetryDelayMs; ++n)
-        delay *= 2;
-    delay = std::min(delay, MaxRetryDelayMs);
-    if (retryAfterSeconds && *retryAfterSeconds > 0) {
-        const qint64 asked = std::min<qint64>(*retryAfterSeconds, MaxRetryAfterMs / 1000) * 1000;
-        delay = std::max(delay, quint32(asked));
-    }
-    return delay;
-}
-
-bool TickReached(quint32 due, quint32 now)
-{
-    const quint32 ahead = due - now;
-    return ahead == 0 || ahead > MaxRetryAfterMs;
-}
-
 QString AttemptOutcomeText(const TAttemptOutcome &outcome)
 {
     using Kind = TAttemptOutcome::Kind;
@@ -88,9 +67,4 @@ QString AttemptOutcomeText(const TAttemptOutcome &outcome)
         return QStringLiteral("too large to download (2 GiB or more)");
     }
     return QString();
-}
-
-QString TimedNote(const QTime &at, const QString &words)
-{
-    return at.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" \u2014 ") + words;
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
-#include <QTime>
 
 #include "download/InternetClient.h"
 
@@ -56,26 +53,6 @@ TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome);
 // which answers a range request this program never makes.
 bool IsPictureStatus(int status);
 
-// Back-off after failures in a row: 5 s after the first, doubling with each
-// further one (10 s, 20 s, 40 s, 80 s, 160 s, 320 s) up to 10 minutes. A
-// server's Retry-After is used instead when it asks for longer, up to 1 hour.
-inline constexpr quint32 FirstRetryDelayMs = 5 * 1000;
-inline constexpr quint32 MaxRetryDelayMs = 10 * 60 * 1000;
-inline constexpr quint32 MaxRetryAfterMs = 60 * 60 * 1000;
-
-// The wait before the next attempt after failures (>= 1) in a row, given the
-// server's Retry-After in seconds, if it sent a usable one.
-quint32 RetryDelayMs(int failures, std::optional<qint64> retryAfterSeconds);
-
-// True once the tick count now has reached due. Waits never exceed
-// MaxRetryAfterMs, so a due tick further ahead than that lies in the past
-// (across a wrap of the 32-bit count, or long ago).
-bool TickReached(quint32 due, quint32 now);
-
 // What went wrong, in plain words for the user ("HTTP 503", "connection
 // refused", "the disk is full"); empty for Stored, AlreadyThere and Cancelled.
 QString AttemptOutcomeText(const TAttemptOutcome &outcome);
-
-// A note for a row's tooltip: the wall-clock time, a dash and the words
-// ("12:03:10 — HTTP 503").
-QString TimedNote(const QTime &at, const QString &words);

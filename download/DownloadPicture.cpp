@@ -9,6 +9,7 @@
 
 #include "app/SharedState.h"
 #include "download/AttemptOutcome.h"
+#include "download/Backoff.h"
 #include "download/Dispatcher.h"
 #include "download/InternetClient.h"
 #include "download/PartFile.h"
@@ -17,6 +18,7 @@
 #include "download/Tpictodownload.h"
 #include "util/FileNames.h"
 #include "util/TickCount.h"
+#include "util/TimedNote.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -330,21 +332,6 @@ QString PictureLabel(const Tpictodownload &item)
 {
     const QString name = FileNameFromUrl(item.Url);
     return QStringLiteral("picture ") + (name.isEmpty() ? item.Url : name) + QStringLiteral(": ");
-}
-
-// A host that asks for a pause (429, or 503 with a Retry-After) gets one for
-// all its pictures: as long as it asked, or the entry's own back-off when a
-// 429 says nothing. None for any other end.
-std::optional<quint32> HostPauseMs(const TAttemptOutcome &outcome, int failures, std::optional<qint64> retryAfter)
-{
-    if (outcome.kind != Kind::Answered)
-        return std::nullopt;
-    const bool asked = retryAfter && *retryAfter > 0;
-    if (asked && (outcome.status == 429 || outcome.status == 503))
-        return quint32(std::min<qint64>(*retryAfter, MaxRetryAfterMs / 1000) * 1000);
-    if (outcome.status == 429)
-        return RetryDelayMs(failures, std::nullopt);
-    return std::nullopt;
 }
 
 // Marks the entry as its end says, under StateLock: finished, or waiting for

@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "download/AttemptOutcome.h"
+#include "util/TickCount.h"
 
 void THostPauses::Pause(const QString &host, quint32 now, quint32 pauseMs)
 {

@@ -532,7 +532,7 @@ void TInternetClient::Private::failTransfer(CURLcode result)
         fail(TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason);
         return;
     case CURLE_OPERATION_TIMEDOUT:
-        fail(TNetFailure::Timeout, QStringLiteral("no answer in time"));
+        fail(TNetFailure::ConnectTimeout, QStringLiteral("no answer in time"));
         return;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:

@@ -15,7 +15,7 @@ enum class TNetFailure {
     RefusedRedirect, // a redirect leads to a scheme other than http/https; it can never work
     RedirectLoop,    // more redirects than the client follows
     NoConnection,    // the host cannot be resolved or the connection is refused
-    Timeout,         // no connection within the connect timeout
+    ConnectTimeout,  // no connection within the connect timeout
     Stalled,         // no byte came for the stall timeout (in any phase)
     TooSlow,         // bytes came, but slower on average than the low-speed floor
     TooLarge,        // the body is larger than the limit the caller set

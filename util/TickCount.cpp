@@ -27,3 +27,9 @@ void SetTickSource(TickSource source)
 {
     tickSource.store(source, std::memory_order_release);
 }
+
+bool TickReached(quint32 due, quint32 now)
+{
+    const quint32 ahead = due - now;
+    return ahead == 0 || ahead > MaxTickWaitMs;
+}

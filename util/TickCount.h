@@ -10,3 +10,11 @@ quint32 GetTickCount();
 // nullptr restores the system's counter.
 using TickSource = quint32 (*)();
 void SetTickSource(TickSource source);
+
+// The longest wait any tick comparison here is asked about: one hour.
+inline constexpr quint32 MaxTickWaitMs = 60 * 60 * 1000;
+
+// True once the tick count now has reached due. Waits never exceed
+// MaxTickWaitMs, so a due tick further ahead than that lies in the past
+// (across a wrap of the 32-bit count, or long ago).
+bool TickReached(quint32 due, quint32 now);

@@ -10,7 +10,7 @@ bool IsSilence(TNetFailure failure)
 {
     switch (failure) {
     case TNetFailure::NoConnection:
-    case TNetFailure::Timeout:
+    case TNetFailure::ConnectTimeout:
     case TNetFailure::Stalled:
     case TNetFailure::TooSlow:
     case TNetFailure::ConnectionLost:

@@ -8,7 +8,6 @@
 #include <QTime>
 
 #include "app/SharedState.h"
-#include "download/AttemptOutcome.h"
 #include "download/Dispatcher.h"
 #include "download/HostPauses.h"
 #include "download/InternetClient.h"
@@ -18,6 +17,7 @@
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/TickCount.h"
+#include "util/TimedNote.h"
 #include "watch/CheckNote.h"
 #include "watch/CheckPool.h"
 #include "watch/PageScan.h"

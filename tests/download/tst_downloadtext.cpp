@@ -2,10 +2,13 @@
 #include <QTest>
 
 #include "download/AttemptOutcome.h"
+#include "download/Backoff.h"
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
 #include "download/PartFile.h"
 #include "download/ResponseRules.h"
+#include "util/TickCount.h"
+#include "util/TimedNote.h"
 
 Q_DECLARE_METATYPE(TAttemptOutcome)
 Q_DECLARE_METATYPE(TAttemptEnd)
@@ -127,7 +130,7 @@ private slots:
                                          << finished;
         QTest::newRow("bad URL") << outcome(Kind::NetFailure, 0, TNetFailure::BadUrl) << finished;
         QTest::newRow("refused connection") << outcome(Kind::NetFailure, 0, TNetFailure::NoConnection) << retry;
-        QTest::newRow("connect timeout") << outcome(Kind::NetFailure, 0, TNetFailure::Timeout) << retry;
+        QTest::newRow("connect timeout") << outcome(Kind::NetFailure, 0, TNetFailure::ConnectTimeout) << retry;
         QTest::newRow("stall") << outcome(Kind::NetFailure, 0, TNetFailure::Stalled) << retry;
         QTest::newRow("malformed headers") << outcome(Kind::NetFailure, 0, TNetFailure::BadResponse) << retry;
         QTest::newRow("connection lost") << outcome(Kind::NetFailure, 0, TNetFailure::ConnectionLost) << retry;

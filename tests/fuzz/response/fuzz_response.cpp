@@ -31,6 +31,7 @@
 #include <QTimeZone>
 
 #include "download/AttemptOutcome.h"
+#include "download/Backoff.h"
 #include "download/ResponseRules.h"
 #include "tests/fuzz/FuzzSupport.h"
 
