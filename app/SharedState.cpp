@@ -19,11 +19,7 @@ quint32 StartTick = 0;
 std::atomic<bool> DownloadBusy{false};
 std::atomic<bool> CancelRequested{false};
 std::atomic<bool> CheckingStopped{false};
-std::atomic<bool> SlideshowPaused{true};
 TThreadInfo DownloadThread;
-QString CurrentPicturePath;
-QString MenuPicturePath;
-int PreviewIndex = -1;
 QString SpeedText;
 
 TWindowPort *WindowPort = nullptr;
