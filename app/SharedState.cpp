@@ -18,10 +18,6 @@ std::unique_ptr<QStringList> RecentFolders;
 quint32 StartTick = 0;
 std::atomic<bool> CancelRequested{false};
 std::atomic<bool> CheckingStopped{false};
-std::atomic<bool> SlideshowPaused{true};
-QString CurrentPicturePath;
-QString MenuPicturePath;
-int PreviewIndex = -1;
 QString SpeedText;
 
 TWindowPort *WindowPort = nullptr;

@@ -23,8 +23,8 @@ class TchanThread;
 //   FormClose under the lock and set to null; a worker tests them under the
 //   lock and leaves them alone once they are null.
 // - The flags are atomics, read without the lock.
-// - RecentFolders, PreviewIndex, CurrentPicturePath, MenuPicturePath and
-//   StartTick belong to the window's thread.
+// - RecentFolders and StartTick belong to the window's thread (the viewer's
+//   position and picture are the window's TViewer's).
 // - ImageHostBaseUrl and UserAgent are set at start-up, before any worker runs; workers read
 //   it under the lock while the shared state is alive.
 
@@ -58,10 +58,6 @@ extern std::unique_ptr<QStringList> RecentFolders;
 extern quint32 StartTick;
 extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> CheckingStopped;
-extern std::atomic<bool> SlideshowPaused;
-extern QString CurrentPicturePath;
-extern QString MenuPicturePath;
-extern int PreviewIndex;
 extern QString SpeedText;
 
 // The window the workers report to; set by the window, cleared at shutdown.

@@ -28,7 +28,6 @@
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "preview/PictureView.h"
-#include "preview/ViewerState.h"
 #include "preview/settingsUnit.h"
 #include "util/DesktopOpener.h"
 #include "util/Errors.h"
@@ -287,18 +286,22 @@ void TmainForm::buildMenus()
     showpath1 = makeItem(picPopupMenu, "showpath1", QStringLiteral("show path"));
 }
 
-// Runs a command handler; an error it does not catch ends it with the standard error box.
+// Runs a command; an error it does not catch ends it with the standard error box.
+template <typename Command> void runCommand(TmainForm *form, const Command &run)
+{
+    try {
+        run();
+    } catch (const TError &error) {
+        ShowErrorBox(form, error.message());
+    } catch (const std::exception &error) {
+        ShowErrorBox(form, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// A command handler of the window, run as runCommand runs it.
 template <typename Handler, typename... Args> auto command(TmainForm *form, Handler handler, Args... args)
 {
-    return [form, handler, args...] {
-        try {
-            (form->*handler)(args...);
-        } catch (const TError &error) {
-            ShowErrorBox(form, error.message());
-        } catch (const std::exception &error) {
-            ShowErrorBox(form, QString::fromLocal8Bit(error.what()));
-        }
-    };
+    return [form, handler, args...] { runCommand(form, [&] { (form->*handler)(args...); }); };
 }
 
 void TmainForm::connectHandlers()
@@ -358,7 +361,7 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
             const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-            command(this, &TmainForm::wheelTurned, delta.y())();
+            runCommand(this, [&] { m_viewer->WheelTurned(delta.y()); });
             return true;
         }
     }
@@ -380,13 +383,12 @@ void TmainForm::FormCreate()
     StartTick = GetTickCount();
     CreateSharedLists(this);
     CheckingStopped = false;
-    SlideshowPaused = true;
-    PreviewIndex = -1;
-    CurrentPicturePath.clear();
-    MenuPicturePath.clear();
 
-    createViewer();
-    SettingsForm = new TSettingsForm(this);
+    m_viewer = std::make_unique<TViewer>(TViewerControls{
+        this, PicPanel, MainImage, lbl_picfolder, StatusPanels[2], StatusPanels[3], StatusPanels[4], StatusPanels[5],
+        Button_Pause, PreviewTimer, picPopupMenu, Delete2});
+    connect(m_viewer.get(), &TViewer::PictureShown, this, &TmainForm::PictureShown);
+    SettingsForm = new TSettingsForm(this, *m_viewer);
     // Pages, folders and pictures open through xdg-open, which inherits no
     // descriptor of ours; a quit signal closes the program properly.
     new TDesktopOpener(this);
@@ -426,7 +428,7 @@ bool TmainForm::FormClose()
     SettingsForm = nullptr;
     TimerStatus->stop();
     PreviewTimer->stop();
-    stopViewer();
+    m_viewer->Stop();
     return true;
 }
 
@@ -551,4 +553,9 @@ void TmainForm::ThreadsPanelResize()
     const QRect next = Button_NextPic->geometry();
     SetAnchoredGeometry(Button_PrevPic, {prev.x(), prev.y(), h, prev.height()});
     SetAnchoredGeometry(Button_NextPic, {w - h - 2, next.y(), h, next.height()});
+}
+
+void TmainForm::Button_SettingsClick()
+{
+    SettingsForm->exec();
 }

@@ -7,6 +7,7 @@
 
 #include "app/Settings.h"
 #include "app/SharedState.h"
+#include "preview/Viewer.h"
 
 class QAction;
 class QFrame;
@@ -27,14 +28,12 @@ class QColor;
 class TPictureView;
 class TSettingsForm;
 class TThreadListView;
-struct TDecodedPicture;
-struct TPictureRequest;
-struct TViewerState;
 
 // The main window. Its handlers are defined beside their subsystems:
 // app/ (start-up, shutdown, keys, layout), download/ (Stop/Cancel, progress),
-// watch/ (thread list, status timer, add/edit dialog), preview/ (viewer).
-// Everything here runs on the window's thread.
+// watch/ (thread list, status timer, add/edit dialog); the viewer's forward
+// to the window's TViewer (preview/). Everything here runs on the window's
+// thread.
 class TmainForm final : public QWidget, public TWindowPort
 {
     Q_OBJECT
@@ -129,33 +128,29 @@ public:
     // Status timer.
     void TimerStatusTimer();
 
-    // Viewer: stepping and the slideshow.
-    void ShowPicture(qint16 step);
-    void Button_NextPicClick();
-    void Button_PrevPicClick();
-    void Button_PauseClick();
-    void PreviewTimerTimer();
-    void FormMouseWheelDown();
-    void FormMouseWheelUp();
-
-    // Viewer: view modes and the picture menu.
-    void MainImageMouseUp(QMouseEvent *event);
-    void MainImageMouseDown(QMouseEvent *event);
-    void PicPanelResize();
-    void picPopupMenuPopup();
-    void ShellOpen1Click();
-    void OpenFolder1Click();
-    void Delete2Click();
-    void Properties1Click();
-    void showpath1Click();
+    // Viewer (preview/Viewer.h): the window's handlers of it, each forwarded.
+    TViewer &Viewer() const { return *m_viewer; }
+    void ShowPicture(qint16 step) { m_viewer->Show(step); }
+    void Button_NextPicClick() { m_viewer->StepByHand(+1); }
+    void Button_PrevPicClick() { m_viewer->StepByHand(-1); }
+    void Button_PauseClick() { m_viewer->ToggleSlideshow(); }
+    void PreviewTimerTimer() { m_viewer->Show(+1); }
+    void MainImageMouseUp(QMouseEvent *event) { m_viewer->SwitchMode(event); }
+    void MainImageMouseDown(QMouseEvent *event) { m_viewer->OpenMenu(event); }
+    void PicPanelResize() { if (m_viewer) m_viewer->PanelResized(); }
+    void picPopupMenuPopup() { m_viewer->MenuOpening(); }
+    void ShellOpen1Click() { m_viewer->OpenPicture(); }
+    void OpenFolder1Click() { m_viewer->ShowInFolder(); }
+    void Delete2Click() { m_viewer->DeletePicture(); }
+    void Properties1Click() { m_viewer->ShowProperties(); }
+    void showpath1Click() { m_viewer->ShowPath(); }
     // Fit mode (the start) or actual-size mode.
-    bool ActualSizeMode() const;
-
-    // Settings dialog, and the picture panel's colour it sets.
+    bool ActualSizeMode() const { return m_viewer->ActualSize(); }
+    // The settings dialog, and the picture panel's colour it sets.
     void Button_SettingsClick();
-    void SetPicPanelColor(const QColor &color);
-    void ResetPicPanelColor();
-    QColor PicPanelColor() const;
+    void SetPicPanelColor(const QColor &color) { m_viewer->SetPanelColor(color); }
+    void ResetPicPanelColor() { m_viewer->ResetPanelColor(); }
+    QColor PicPanelColor() const { return m_viewer->PanelColor(); }
 
     // TWindowPort
     QObject *context() override { return this; }
@@ -164,7 +159,8 @@ public:
     void ShowServerFileName(const QString &name) override;
 
 signals:
-    // A step's picture is on view (after ShowPicture filled the panels).
+    // A step's picture is on view (after ShowPicture filled the panels):
+    // the viewer's signal, passed on.
     void PictureShown(const QString &path);
 
 protected:
@@ -176,24 +172,7 @@ private:
     void buildMenus();
     void connectHandlers();
 
-    // Viewer internals (preview/).
-    void createViewer();
-    void stopViewer();
-    void wheelTurned(int angleDelta);
-    TPictureRequest viewRequest(const QString &path) const;
-    void requestPicture(const QString &path);
-    void pictureDecoded(int kind, const TDecodedPicture &picture);
-    void applyPicture(const TDecodedPicture &picture);
-    void clearPicture();
-    void startAnimation();
-    void frameDecoded(const TDecodedPicture &frame);
-    void showNextFrame();
-    void stopAnimation();
-    void fitImageToView();
-    void prepareNextPicture();
-    void layOutActualSize();
-    void placeImage(const QRect &rect);
-    std::unique_ptr<TViewerState> m_viewer;
+    std::unique_ptr<TViewer> m_viewer;
 
     bool m_shutDown = false;
     // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).

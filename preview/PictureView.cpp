@@ -86,5 +86,4 @@ void TPictureView::paintEvent(QPaintEvent *event)
             painter.drawImage(QRectF(exposed), m_image, source);
         }
     }
-    emit Painted();
 }

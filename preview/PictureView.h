@@ -40,10 +40,6 @@ public:
     // Where the picture is drawn, in the widget's coordinates.
     QRect PictureRect() const;
 
-signals:
-    // After each paint.
-    void Painted();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -8,9 +8,19 @@
 
 #include <sys/mman.h>
 
+#include <QByteArrayList>
+
 namespace {
 
 constexpr qsizetype HugePage = qsizetype(2) << 20;
+
+// Whether a tuning is switched off for a measurement: QUORVEX_TUNING_OFF
+// names them, comma-separated ("hugepages", "offthreadfree"). Any thread.
+bool tuningOff(const char *name)
+{
+    static const QByteArrayList off = qgetenv("QUORVEX_TUNING_OFF").split(',');
+    return off.contains(name);
+}
 
 struct TPooledImageInfo
 {
@@ -20,10 +30,15 @@ struct TPooledImageInfo
 };
 
 // Hands buffers back to the system, the big ones on a thread of their own.
+// bench/preview, back to fit (the full-size images given back), longest
+// stall with and without (QUORVEX_TUNING_OFF=offthreadfree) on a busy
+// 2-core machine: 19-100 ms and 10-134 ms, no difference the bench can tell
+// there; to be measured on a quiet one before it is kept or dropped.
 template <typename Buffers> void freeElsewhere(Buffers buffers)
 {
+    static const bool here = tuningOff("offthreadfree");
     const auto small = std::partition(buffers.begin(), buffers.end(), [](const auto &buffer) {
-        return buffer.capacity >= TPixelBufferPool::BigImageBytes;
+        return !here && buffer.capacity >= TPixelBufferPool::BigImageBytes;
     });
     for (auto it = small; it != buffers.end(); ++it)
         std::free(it->data);
@@ -45,7 +60,8 @@ template <typename Buffers> void freeElsewhere(Buffers buffers)
 
 qsizetype TPixelBufferPool::CapacityFor(qsizetype bytes)
 {
-    return (bytes + HugePage - 1) / HugePage * HugePage;
+    static const bool plain = tuningOff("hugepages");
+    return plain ? bytes : (bytes + HugePage - 1) / HugePage * HugePage;
 }
 
 std::shared_ptr<TPixelBufferPool> TPixelBufferPool::Create()
@@ -80,11 +96,16 @@ QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
         // In huge pages where the system has them: a fresh buffer is then
         // touched first (and given back) in a few hundred steps, not in tens
         // of thousands, which on a virtual machine costs more than decoding.
+        // bench/preview, switch to actual size (a fresh 96 MB buffer), median
+        // of 5 runs: 526 ms with, 1413 ms without (hugepages off).
+        static const bool plain = tuningOff("hugepages");
         const qsizetype bytes = CapacityFor(needed);
-        buffer.data = static_cast<uchar *>(std::aligned_alloc(size_t(HugePage), size_t(bytes)));
+        buffer.data = static_cast<uchar *>(plain ? std::malloc(size_t(bytes))
+                                                 : std::aligned_alloc(size_t(HugePage), size_t(bytes)));
         if (!buffer.data)
             return QImage();
-        ::madvise(buffer.data, size_t(bytes), MADV_HUGEPAGE);
+        if (!plain)
+            ::madvise(buffer.data, size_t(bytes), MADV_HUGEPAGE);
         buffer.capacity = bytes;
     }
     {

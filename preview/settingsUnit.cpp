@@ -5,10 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
-#include "app/mUnit.h"
+#include "app/mUnit.h" // DesignFont
 #include "preview/UpDown.h"
+#include "preview/Viewer.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, con
 
 } // namespace
 
-TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
+TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), m_viewer(viewer)
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings.."));
@@ -134,9 +134,7 @@ TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
 
 void TSettingsForm::UpDown1Changing(int position)
 {
-    // Setting the interval of a running timer starts its countdown afresh.
-    if (mainForm)
-        mainForm->PreviewTimer->setInterval(position * 1000);
+    m_viewer.SetSlideshowSeconds(position);
 }
 
 void TSettingsForm::BitBtn1Click()
@@ -153,8 +151,7 @@ void TSettingsForm::BitBtn1Click()
     if (ColorDialog1->exec() != QDialog::Accepted)
         return;
     m_color = ColorDialog1->selectedColor();
-    if (mainForm)
-        mainForm->SetPicPanelColor(m_color);
+    m_viewer.SetPanelColor(m_color);
     // All 16 slots back into the list; a slot the user left alone keeps its value.
     for (int slot = 0; slot < CustomSlots; ++slot) {
         const QColor color = QColorDialog::customColor(slot);
@@ -166,6 +163,5 @@ void TSettingsForm::BitBtn1Click()
 
 void TSettingsForm::Button1Click()
 {
-    if (mainForm)
-        mainForm->ResetPicPanelColor();
+    m_viewer.ResetPanelColor();
 }

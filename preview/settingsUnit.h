@@ -10,19 +10,20 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TUpDown;
+class TViewer;
 
 // The settings dialog: the slideshow's wait time and the picture panel's
-// background colour, both applied to the main window at once. One instance
-// lives for the whole run (the main window creates it hidden and owns it), so
-// its controls keep their state between openings. Nothing of it is stored.
-// Window's thread only.
+// background colour, both applied to the viewer at once. One instance lives
+// for the whole run (the main window creates it hidden and owns it; the
+// viewer outlives it), so its controls keep their state between openings.
+// Nothing of it is stored. Window's thread only.
 class TSettingsForm final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSettingsForm)
 
 public:
-    explicit TSettingsForm(QWidget *owner);
+    TSettingsForm(QWidget *owner, TViewer &viewer);
 
     static constexpr int DesignWidth = 297;
     static constexpr int DesignHeight = 137;
@@ -52,6 +53,7 @@ public:
     void Button1Click();
 
 private:
+    TViewer &m_viewer;
     // The colour last confirmed; the colour dialog opens on it.
     QColor m_color = Qt::black;
 };

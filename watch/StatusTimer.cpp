@@ -21,15 +21,15 @@
 namespace {
 
 // "Remaining size on disc: " and the free space of the volume that holds the
-// picture on view; empty while nothing is on view.
-QString remainingSpaceText()
+// picture at index in the preview queue; empty while nothing is on view.
+QString remainingSpaceText(int index)
 {
     QString picture;
     {
         std::lock_guard lock(StateLock);
-        if (!PreviewList || PreviewIndex < 0 || PreviewIndex >= PreviewList->size())
+        if (!PreviewList || index < 0 || index >= PreviewList->size())
             return QString();
-        picture = PreviewList->at(PreviewIndex);
+        picture = PreviewList->at(index);
     }
     if (picture.isEmpty())
         return QString();
@@ -80,7 +80,7 @@ void TmainForm::TimerStatusTimer()
         speed = SpeedText;
     }
     StatusPanels[1]->setText(QStringLiteral("PicsToDownload: ") + QString::number(queued));
-    StatusPanels[2]->setText(QStringLiteral("Viewing: ") + QString::number(PreviewIndex + 1) +
+    StatusPanels[2]->setText(QStringLiteral("Viewing: ") + QString::number(Viewer().Index() + 1) +
                              QLatin1Char('/') + QString::number(previews));
     StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), speed + QStringLiteral(" kB/s"), QString()));
 
@@ -88,7 +88,7 @@ void TmainForm::TimerStatusTimer()
     // time, which starts again from 0 when the 32-bit tick count wraps.
     QString spaceText;
     try {
-        spaceText = remainingSpaceText();
+        spaceText = remainingSpaceText(Viewer().Index());
     } catch (...) {
         spaceText.clear();
     }

@@ -6,9 +6,11 @@
 // thread only.
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QScrollArea>
@@ -75,6 +77,31 @@ private:
     QElapsedTimer m_since;
     qint64 m_longest = 0;
     int m_overFrame = 0;
+};
+
+// Calls onPaint as each paint of a widget begins: the widget then draws what
+// it holds at that moment. A 0 ms timer started there runs once the paint
+// has ended.
+class TPaintWatch final : public QObject
+{
+public:
+    TPaintWatch(QWidget *widget, std::function<void()> onPaint) : m_widget(widget), m_onPaint(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
+    ~TPaintWatch() override { m_widget->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_onPaint;
 };
 
 // The main window shown, its picture panel resized to panel, with entries

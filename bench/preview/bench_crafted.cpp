@@ -148,7 +148,7 @@ TPlayFigures watchWindow(TmainForm *form, int ms)
 {
     int frames = 0;
     qint64 lastKey = form->MainImage->Image().cacheKey();
-    const auto painted = QObject::connect(form->MainImage, &TPictureView::Painted, [&] {
+    const TPaintWatch painted(form->MainImage, [&] {
         const qint64 key = form->MainImage->Image().cacheKey();
         frames += key != lastKey ? 1 : 0;
         lastKey = key;
@@ -160,7 +160,6 @@ TPlayFigures watchWindow(TmainForm *form, int ms)
     runLoop(ms);
     const TPlayFigures figures{stalls.longestMs(), stalls.overFrame(),
                                (threadCpuSeconds() - cpu) / (clock.nsecsElapsed() / 1e9), frames};
-    QObject::disconnect(painted);
     return figures;
 }
 

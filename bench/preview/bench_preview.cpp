@@ -7,6 +7,9 @@
 // - the time from Next to the picture painted on screen, in fit mode and in
 //   actual size, cold (nothing decoded ahead: a step back) and prepared (the
 //   next picture decoded ahead: a step forward after it was made ready);
+// - the switch to actual size (the first full-size image, in memory taken
+//   fresh) and back to fit (the full-size images given back): the time from
+//   the click to the picture painted, and the event loop's longest stall;
 // - the event loop's longest stall while stepping;
 // - the process's peak memory in each mode, and the image the fitted view holds.
 //
@@ -155,9 +158,9 @@ double stepSeconds(TmainForm *form, bool forward)
     QEventLoop loop;
     bool shown = false;
     const auto onShown = QObject::connect(form, &TmainForm::PictureShown, [&] { shown = true; });
-    const auto onPainted = QObject::connect(form->MainImage, &TPictureView::Painted, [&] {
+    const TPaintWatch painted(form->MainImage, [&] {
         if (shown)
-            loop.quit();
+            QTimer::singleShot(0, &loop, &QEventLoop::quit); // once the paint has ended
     });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -169,7 +172,6 @@ double stepSeconds(TmainForm *form, bool forward)
     loop.exec(); // a prepared picture is shown at once; its paint follows
     const double seconds = clock.nsecsElapsed() / 1e9;
     QObject::disconnect(onShown);
-    QObject::disconnect(onPainted);
     return shown ? seconds : -1;
 }
 
@@ -178,6 +180,26 @@ void switchMode(TmainForm *form)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::MiddleButton, Qt::NoButton,
                         Qt::NoModifier);
     form->MainImageMouseUp(&release);
+}
+
+// Seconds from a switch of the view mode to the paint of an image of size shown.
+double switchSeconds(TmainForm *form, const QSize &shown)
+{
+    QEventLoop loop;
+    bool painted = false;
+    const TPaintWatch paints(form->MainImage, [&] {
+        if (form->MainImage->Image().size() == shown && !painted) {
+            painted = true;
+            QTimer::singleShot(0, &loop, &QEventLoop::quit); // once the paint has ended
+        }
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    switchMode(form);
+    loop.exec();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return painted ? seconds : -1;
 }
 
 struct TModeFigures
@@ -275,11 +297,18 @@ int main(int argc, char *argv[])
     const TModeFigures fit = stepRounds(form, rounds, stalls);
     const QSize held = form->MainImage->Image().size();
 
-    // Actual size: the picture on view decoded at full size first.
-    switchMode(form);
-    for (int waited = 0; waited < 20000 && form->MainImage->Image().size() != PictureSize; waited += 50)
-        runLoop(50);
+    // Actual size: the picture on view decoded at full size first, into
+    // memory taken fresh (fit mode keeps nothing of full size).
+    stalls.reset();
+    const double toActual = switchSeconds(form, PictureSize);
+    runLoop(1000);
+    const qint64 toActualStallMs = stalls.longestMs();
     const TModeFigures actual = stepRounds(form, rounds, stalls);
+    // Back to fit mode: the full-size images are given back.
+    stalls.reset();
+    const double toFit = switchSeconds(form, held);
+    runLoop(1000);
+    const qint64 toFitStallMs = stalls.longestMs();
 
     std::printf("\nmedians of %d (Next to the picture painted; ratio to djpeg's whole run)\n", rounds);
     printRow("djpeg FILE > /dev/null (process start to end)", djpegMedian, djpegMedian);
@@ -299,6 +328,10 @@ int main(int argc, char *argv[])
                 "actual size %lld ms (%d)\n",
                 static_cast<long long>(idleStallMs), idleOverFrame, static_cast<long long>(fit.stallMs),
                 fit.stallsOverFrame, static_cast<long long>(actual.stallMs), actual.stallsOverFrame);
+    std::printf("switch to actual size: %.1f ms to the full-size picture painted, longest stall %lld ms; "
+                "back to fit: %.1f ms, longest stall %lld ms\n",
+                toActual * 1000, static_cast<long long>(toActualStallMs), toFit * 1000,
+                static_cast<long long>(toFitStallMs));
     std::printf("memory: %ld MB before stepping; peak %ld MB in fit mode, %ld MB in actual size\n", baseKb / 1024,
                 fit.peakKb / 1024, actual.peakKb / 1024);
     std::printf("fitted view holds a %dx%d image (%.1f MB); a full-size one would be %.1f MB\n", held.width(),

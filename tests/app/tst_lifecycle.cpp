@@ -118,9 +118,10 @@ private slots:
         QVERIFY(DownloadQueue && DownloadQueue->isEmpty());
         QVERIFY(RecentFolders && RecentFolders->isEmpty());
         QVERIFY(!Dispatcher().Busy() && !CancelRequested && !CheckingStopped);
-        QVERIFY(SlideshowPaused);
-        QCOMPARE(PreviewIndex, -1);
-        QVERIFY(SpeedText.isEmpty() && CurrentPicturePath.isEmpty() && MenuPicturePath.isEmpty());
+        QVERIFY(m_form->Viewer().SlideshowPaused());
+        QCOMPARE(m_form->Viewer().Index(), -1);
+        QVERIFY(SpeedText.isEmpty() && m_form->Viewer().CurrentPath().isEmpty() &&
+                m_form->Viewer().MenuPath().isEmpty());
         QVERIFY(m_form->TimerStatus->isActive());
         QCOMPARE(m_form->TimerStatus->interval(), 500);
         QVERIFY(!m_form->PreviewTimer->isActive());

@@ -413,8 +413,8 @@ private slots:
         const QString firstPath = m_folder + FileNameFromUrl(firstUrl);
         QCOMPARE(previewList().first(), firstPath);
         pressKey(Qt::Key_PageDown);
-        QTRY_COMPARE_WITH_TIMEOUT(CurrentPicturePath, firstPath, WaitMs);
-        QCOMPARE(PreviewIndex, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->Viewer().CurrentPath(), firstPath, WaitMs);
+        QCOMPARE(m_form->Viewer().Index(), 0);
         QCOMPARE(panel(3), sizeText(m_board->pictureBytes(firstUrl)));
         QCOMPARE(panel(5), FileNameFromUrl(firstUrl));
 
@@ -427,16 +427,17 @@ private slots:
         QTest::mouseClick(m_form->Button_Pause, Qt::LeftButton);
         QCOMPARE(m_form->Button_Pause->text(), QStringLiteral("Pause Preview"));
         qsizetype atEnd = 0;
-        const auto slideshowAtEnd = [&atEnd] {
+        const auto slideshowAtEnd = [this, &atEnd] {
             const QStringList shown = previewList();
             atEnd = shown.size();
-            return atEnd > 1 && PreviewIndex == atEnd - 1 && CurrentPicturePath == shown.last();
+            return atEnd > 1 && m_form->Viewer().Index() == atEnd - 1 &&
+                   m_form->Viewer().CurrentPath() == shown.last();
         };
         QTRY_VERIFY_WITH_TIMEOUT(slideshowAtEnd(), WaitMs);
         QString arrivedLater;
         QTRY_VERIFY_WITH_TIMEOUT(!(arrivedLater = previewList().value(atEnd)).isEmpty(), LongWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(CurrentPicturePath, arrivedLater, LongWaitMs);
-        QVERIFY(PreviewIndex >= atEnd);
+        QTRY_COMPARE_WITH_TIMEOUT(m_form->Viewer().CurrentPath(), arrivedLater, LongWaitMs);
+        QVERIFY(m_form->Viewer().Index() >= atEnd);
 
         // The thread goes: "404", struck out in every cell.
         QTRY_COMPARE_WITH_TIMEOUT(row->subItem(2), QStringLiteral("404"), LongWaitMs);

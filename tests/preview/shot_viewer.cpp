@@ -162,7 +162,7 @@ int main(int argc, char **argv)
         PreviewList->append(pictures);
     }
     form.Button_NextPicClick();
-    if (!waitFor([&] { return !CurrentPicturePath.isEmpty(); }))
+    if (!waitFor([&] { return !form.Viewer().CurrentPath().isEmpty(); }))
         return 1;
     if (mode == QLatin1String("actual")) {
         middleClick(&form);

@@ -100,7 +100,7 @@ private:
     bool nextShows(const QString &path)
     {
         m_form->Button_NextPicClick();
-        return QTest::qWaitFor([&] { return CurrentPicturePath == path; }, 5000);
+        return QTest::qWaitFor([&] { return m_form->Viewer().CurrentPath() == path; }, 5000);
     }
     // Runs step and waits until its decode of path has come back, whatever it gave.
     bool settles(const std::function<void()> &step, const QString &path)
@@ -164,8 +164,8 @@ private slots:
         sendWheel(m_form->ThreadsListView->viewport(), 120);
         m_form->PreviewTimerTimer();
         m_form->ShowPicture(0);
-        QCOMPARE(PreviewIndex, -1);
-        QVERIFY(CurrentPicturePath.isEmpty());
+        QCOMPARE(m_form->Viewer().Index(), -1);
+        QVERIFY(m_form->Viewer().CurrentPath().isEmpty());
         QCOMPARE(panels(), before);
         QVERIFY(m_form->MainImage->Image().isNull());
     }
@@ -175,12 +175,12 @@ private slots:
         const QString first = picture(QStringLiteral("first.png"), QSize(64, 48));
         queue({first, picture(QStringLiteral("second.png")), picture(QStringLiteral("third.png"))});
         m_form->Button_PrevPicClick(); // nothing viewed yet: Back does nothing
-        QCOMPARE(PreviewIndex, -1);
+        QCOMPARE(m_form->Viewer().Index(), -1);
 
         QSignalSpy shown(m_form.get(), &TmainForm::PictureShown);
         m_form->Button_NextPicClick();
-        QCOMPARE(PreviewIndex, 0); // at once, before the picture is decoded
-        QTRY_COMPARE(CurrentPicturePath, first);
+        QCOMPARE(m_form->Viewer().Index(), 0); // at once, before the picture is decoded
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), first);
         QCOMPARE(panels(), (QStringList{QStringLiteral("Viewing: 1/3"), QStringLiteral("64x48"),
                                         QStringLiteral("thread 42"), QStringLiteral("first.png"),
                                         QStringLiteral("thread 42")}));
@@ -193,7 +193,7 @@ private slots:
                  QRect((panel.width() - 64) / 2, (panel.height() - 48) / 2, 64, 48));
 
         m_form->Button_PrevPicClick(); // at entry 0
-        QCOMPARE(PreviewIndex, 0);
+        QCOMPARE(m_form->Viewer().Index(), 0);
     }
 
     void endsOfQueue()
@@ -203,11 +203,11 @@ private slots:
         QVERIFY(nextShows(a));
         QVERIFY(nextShows(b));
         m_form->Button_NextPicClick();
-        QCOMPARE(PreviewIndex, 1);
+        QCOMPARE(m_form->Viewer().Index(), 1);
         QCOMPARE(m_form->StatusPanels[2]->text(), QStringLiteral("Viewing: 2/2"));
         m_form->Button_PrevPicClick();
-        QTRY_COMPARE(CurrentPicturePath, a);
-        QCOMPARE(PreviewIndex, 0);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), a);
+        QCOMPARE(m_form->Viewer().Index(), 0);
     }
 
     // Formats by extension, whatever its case; a file that cannot be shown
@@ -259,15 +259,15 @@ private slots:
         const QStringList beforePanels = panels();
         QSignalSpy shown(m_form.get(), &TmainForm::PictureShown);
         QVERIFY(settles([this] { m_form->Button_NextPicClick(); }, path));
-        QCOMPARE(PreviewIndex, 1);
+        QCOMPARE(m_form->Viewer().Index(), 1);
         if (shows) {
-            QTRY_COMPARE(CurrentPicturePath, path);
+            QTRY_COMPARE(m_form->Viewer().CurrentPath(), path);
             QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("48x40"));
             QCOMPARE(m_form->StatusPanels[5]->text(), name);
             QCOMPARE(m_form->MainImage->Image().size(), size);
         } else {
             QCOMPARE(shown.count(), 0);
-            QCOMPARE(CurrentPicturePath, before);
+            QCOMPARE(m_form->Viewer().CurrentPath(), before);
             QCOMPARE(panels(), beforePanels);
             QCOMPARE(m_form->MainImage->PictureSize(), QSize(30, 20));
             QVERIFY(nextShows(after)); // stepping on shows the next one
@@ -282,15 +282,15 @@ private slots:
         QVERIFY(nextShows(a));
         const QStringList before = panels();
         QVERIFY(settles([this] { m_form->Button_NextPicClick(); }, missing));
-        QCOMPARE(PreviewIndex, 1);
-        QCOMPARE(CurrentPicturePath, a);
+        QCOMPARE(m_form->Viewer().Index(), 1);
+        QCOMPARE(m_form->Viewer().CurrentPath(), a);
         QCOMPARE(panels(), before);
         m_form->TimerStatusTimer(); // the status timer shows the new position
         QCOMPARE(m_form->StatusPanels[2]->text(), QStringLiteral("Viewing: 2/3"));
         QVERIFY(nextShows(c));
         // A step back onto it shows nothing new.
         QVERIFY(settles([this] { m_form->Button_PrevPicClick(); }, missing));
-        QCOMPARE(CurrentPicturePath, c);
+        QCOMPARE(m_form->Viewer().CurrentPath(), c);
     }
 
     void slideshowFollowsDownloads()
@@ -301,24 +301,24 @@ private slots:
         QCOMPARE(m_form->Button_Pause->text(), QStringLiteral("Start Slideshow"));
         m_form->Button_Pause->click();
         QCOMPARE(m_form->Button_Pause->text(), QStringLiteral("Pause Preview"));
-        QVERIFY(!SlideshowPaused);
+        QVERIFY(!m_form->Viewer().SlideshowPaused());
         QVERIFY(m_form->PreviewTimer->isActive());
-        QCOMPARE(PreviewIndex, 0); // starting does not step
+        QCOMPARE(m_form->Viewer().Index(), 0); // starting does not step
 
         m_form->PreviewTimer->setInterval(30);
         QSignalSpy ticks(m_form->PreviewTimer, &QTimer::timeout);
         QTRY_VERIFY(ticks.count() >= 3); // at the end of the queue: nothing
-        QCOMPARE(PreviewIndex, 0);
-        QCOMPARE(CurrentPicturePath, a);
+        QCOMPARE(m_form->Viewer().Index(), 0);
+        QCOMPARE(m_form->Viewer().CurrentPath(), a);
 
         const QString b = picture(QStringLiteral("s2.png")); // a download finishes
         queue({b});
-        QTRY_COMPARE(CurrentPicturePath, b);
-        QCOMPARE(PreviewIndex, 1);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), b);
+        QCOMPARE(m_form->Viewer().Index(), 1);
 
         m_form->Button_Pause->click();
         QCOMPARE(m_form->Button_Pause->text(), QStringLiteral("Start Slideshow"));
-        QVERIFY(SlideshowPaused);
+        QVERIFY(m_form->Viewer().SlideshowPaused());
         QVERIFY(!m_form->PreviewTimer->isActive());
     }
 
@@ -354,15 +354,15 @@ private slots:
 
         m_form->ThreadsListView->setFocus();
         sendWheel(m_form->PicPanel->viewport(), -120);
-        QCOMPARE(PreviewIndex, 1);
-        QTRY_COMPARE(CurrentPicturePath, next);
+        QCOMPARE(m_form->Viewer().Index(), 1);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), next);
         QCOMPARE(m_form->PicPanel->verticalScrollBar()->value(), 0);
         sendWheel(m_form->ThreadsListView->viewport(), 60); // half a notch
-        QCOMPARE(PreviewIndex, 1);
+        QCOMPARE(m_form->Viewer().Index(), 1);
         sendWheel(m_form->ThreadsListView->viewport(), 60);
-        QCOMPARE(PreviewIndex, 0);
+        QCOMPARE(m_form->Viewer().Index(), 0);
         sendWheel(m_form->Button_NextPic, -120);
-        QCOMPARE(PreviewIndex, 1);
+        QCOMPARE(m_form->Viewer().Index(), 1);
         QCOMPARE(m_form->PicPanel->verticalScrollBar()->value(), 0);
     }
 
@@ -511,7 +511,7 @@ private slots:
         menu = openPictureMenu(modifiers);
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(m_form->Delete2->text(), caption);
-        QCOMPARE(MenuPicturePath, path);
+        QCOMPARE(m_form->Viewer().MenuPath(), path);
         menu->close();
     }
 
@@ -555,18 +555,18 @@ private slots:
         QVERIFY(!QFile::exists(paths[at]));
         paths.removeAt(at);
         QCOMPARE(previewList(), paths);
-        QCOMPARE(PreviewIndex, indexAfter);
+        QCOMPARE(m_form->Viewer().Index(), indexAfter);
         if (shownAfter < 0) {
             QVERIFY(m_form->MainImage->Image().isNull());
-            QCOMPARE(CurrentPicturePath, file(QStringLiteral("del0.png")));
+            QCOMPARE(m_form->Viewer().CurrentPath(), file(QStringLiteral("del0.png")));
             QCOMPARE(panels(), panelsBefore);
             // A picture downloaded later is entry 0 for the next Next.
             const QString later = picture(QStringLiteral("later.png"));
             queue({later});
             QVERIFY(nextShows(later));
-            QCOMPARE(PreviewIndex, 0);
+            QCOMPARE(m_form->Viewer().Index(), 0);
         } else {
-            QTRY_COMPARE(CurrentPicturePath, file(QStringLiteral("del%1.png").arg(shownAfter)));
+            QTRY_COMPARE(m_form->Viewer().CurrentPath(), file(QStringLiteral("del%1.png").arg(shownAfter)));
         }
     }
 
@@ -588,8 +588,8 @@ private slots:
         m_form->picPopupMenu->close();
         m_form->Delete2->trigger();
         QVERIFY(m_form->PreviewTimer->remainingTime() >= fresh - 100);
-        QTRY_COMPARE(CurrentPicturePath, paths[1]);
-        QCOMPARE(PreviewIndex, 0);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), paths[1]);
+        QCOMPARE(m_form->Viewer().Index(), 0);
     }
 
     // The entry deleted is the deleted file's, wherever the index stands:
@@ -601,17 +601,17 @@ private slots:
         queue({a, bad, c});
         QVERIFY(nextShows(a));
         QVERIFY(settles([this] { m_form->Button_NextPicClick(); }, bad));
-        QCOMPARE(PreviewIndex, 1);
+        QCOMPARE(m_form->Viewer().Index(), 1);
         TBoxAnswerer boxes;
         boxes.answer(QMessageBox::Yes);
         openPictureMenu(Qt::ShiftModifier);
         m_form->picPopupMenu->close();
-        QCOMPARE(MenuPicturePath, a);
+        QCOMPARE(m_form->Viewer().MenuPath(), a);
         QVERIFY(settles([this] { m_form->Delete2->trigger(); }, bad));
         QVERIFY(!QFile::exists(a));
         QCOMPARE(previewList(), (QStringList{bad, c}));
         // The entry that followed it could not be shown: the view stays.
-        QCOMPARE(PreviewIndex, 0);
+        QCOMPARE(m_form->Viewer().Index(), 0);
         QVERIFY(nextShows(c));
     }
 
@@ -634,11 +634,11 @@ private slots:
         m_form->Delete2->trigger();
         QVERIFY(!QFile::exists(a));
         QCOMPARE(previewList(), (QStringList{slow, c}));
-        QCOMPARE(PreviewIndex, 0);
+        QCOMPARE(m_form->Viewer().Index(), 0);
         const QByteArray jpeg = JpegBytes(QSize(66, 44), Blue);
         QCOMPARE(write(pipe, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
         close(pipe);
-        QTRY_COMPARE(CurrentPicturePath, slow);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), slow);
         QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("66x44"));
     }
 
@@ -653,7 +653,7 @@ private slots:
         m_form->PreviewTimer->setInterval(30);
         TBoxAnswerer boxes;
         boxes.answer(QMessageBox::Yes);
-        boxes.answerWhen([&] { return CurrentPicturePath == paths[2]; });
+        boxes.answerWhen([&] { return m_form->Viewer().CurrentPath() == paths[2]; });
         openPictureMenu(Qt::ShiftModifier);
         m_form->picPopupMenu->close();
         m_form->Button_PauseClick();
@@ -666,8 +666,8 @@ private slots:
         for (const QString &path : rest)
             QVERIFY(QFile::exists(path));
         // The picture that followed the deleted one.
-        QCOMPARE(PreviewIndex, 0);
-        QTRY_COMPARE(CurrentPicturePath, paths[1]);
+        QCOMPARE(m_form->Viewer().Index(), 0);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), paths[1]);
     }
 
     void refusedDeleteChangesNothing()
@@ -683,8 +683,8 @@ private slots:
         QCOMPARE(boxes.count(), 1);
         QVERIFY(QFile::exists(paths[0]));
         QCOMPARE(previewList(), paths);
-        QCOMPARE(PreviewIndex, 0);
-        QCOMPARE(CurrentPicturePath, paths[0]);
+        QCOMPARE(m_form->Viewer().Index(), 0);
+        QCOMPARE(m_form->Viewer().CurrentPath(), paths[0]);
     }
 
     // A decode that ends after a later step's picture is shown never
@@ -707,7 +707,7 @@ private slots:
         QCOMPARE(write(pipe, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
         close(pipe);
         QVERIFY(settles([] {}, slow));
-        QCOMPARE(CurrentPicturePath, fast);
+        QCOMPARE(m_form->Viewer().CurrentPath(), fast);
         QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("77x55"));
         QCOMPARE(shown.count(), 1);
         QCOMPARE(shown.at(0).at(0).toString(), fast);

@@ -37,7 +37,7 @@ private:
             PreviewList->append(path);
         }
         m_form->Button_NextPicClick();
-        return QTest::qWaitFor([&] { return CurrentPicturePath == path; }, 5000);
+        return QTest::qWaitFor([&] { return m_form->Viewer().CurrentPath() == path; }, 5000);
     }
 
 private slots:

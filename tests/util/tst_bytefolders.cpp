@@ -200,7 +200,7 @@ private:
     bool nextShows(const QString &path)
     {
         m_form->Button_NextPicClick();
-        return QTest::qWaitFor([&] { return CurrentPicturePath == path; }, 5000);
+        return QTest::qWaitFor([&] { return m_form->Viewer().CurrentPath() == path; }, 5000);
     }
 
     QStringList panels() const
@@ -423,7 +423,7 @@ private slots:
                  info.constData());
         QVERIFY(info.contains("%C4rger/2.gif\n"));
         QCOMPARE(previewList(), QStringList{jpeg});
-        QTRY_COMPARE(CurrentPicturePath, jpeg);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), jpeg);
     }
 };
 

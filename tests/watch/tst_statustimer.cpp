@@ -153,7 +153,7 @@ void TestStatusTimer::panels()
         for (int i = 0; i < previews; ++i)
             PreviewList->append(QString());
     }
-    PreviewIndex = index;
+    window->form->Viewer().SetIndex(index);
     StartTick = startTick;
     FakeNow = now;
     tick();
@@ -179,7 +179,7 @@ void TestStatusTimer::remainingSpace()
         std::lock_guard lock(StateLock);
         PreviewList->append(picture);
     }
-    PreviewIndex = onView ? 0 : -1;
+    window->form->Viewer().SetIndex(onView ? 0 : -1);
     tick();
     const QString running = u" //0 hrs and 0 mins ON"_s;
     if (!onView) {

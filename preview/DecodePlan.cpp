@@ -1,0 +1,149 @@
+#include "preview/DecodePlan.h"
+
+#include "preview/JpegLayout.h"
+#include "preview/QtPictureReader.h"
+
+namespace {
+
+// Whether TurboJPEG decodes it (CMYK pictures are left to Qt's reader).
+bool turboTakes(tjhandle handle, QByteArrayView data)
+{
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    return handle &&
+           tjDecompressHeader3(handle, reinterpret_cast<const unsigned char *>(data.data()),
+                               static_cast<unsigned long>(data.size()), &width, &height, &subsampling,
+                               &colorspace) == 0 &&
+           colorspace != TJCS_CMYK && colorspace != TJCS_YCCK;
+}
+
+// The memory of a decode at decoded, shown at shown: the coefficients kept,
+// the decoded image, and the shrunk copy where the two differ.
+qint64 decodeBytes(qint64 held, const QSize &decoded, const QSize &shown)
+{
+    return held + PixelBytes(decoded) + (decoded != shown ? PixelBytes(shown) : 0);
+}
+
+// A decode through Qt's reader, at full size, read at bitsPerPixel: see PlanQt.
+qint64 qtReadBytes(const QSize &size, int bitsPerPixel, const TPictureRequest &request)
+{
+    const qint64 read = qint64(size.width()) * size.height() * qMax(bitsPerPixel, 32) / 8;
+    return read + PixelBytes(size) + (request.fullSize() ? PixelBytes(size) : PixelBytes(FitSize(size, request.box)));
+}
+
+// A GIF's canvas: its logical screen, grown to its first frame's size.
+QSize gifCanvas(const QByteArray &data, const QSize &firstFrame)
+{
+    if (data.size() < 10)
+        return QSize();
+    const QSize screen(uchar(data[6]) | uchar(data[7]) << 8, uchar(data[8]) | uchar(data[9]) << 8);
+    return screen.expandedTo(firstFrame);
+}
+
+} // namespace
+
+qint64 PixelBytes(const QSize &size)
+{
+    return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+}
+
+bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan)
+{
+    TJpegLayout layout;
+    if (!ReadJpegLayout(data, layout))
+        return false;
+    plan.pictureSize = layout.size;
+    const QSize wanted = request.fullSize() ? layout.size : FitSize(layout.size, request.box);
+    const qint64 held = layout.heldBytes();
+    const bool workable = layout.scanBlocks <= MaxJpegScanBlocks;
+    if (!turboTakes(handle, data)) {
+        plan.decodedSize = layout.size;
+        plan.bytes = held + qtReadBytes(layout.size, 32, request);
+        plan.ok = workable && plan.bytes <= DecodeBudgetBytes;
+        return false;
+    }
+    const auto holdsWanted = [&wanted](const QSize &size) {
+        return size.width() >= wanted.width() && size.height() >= wanted.height();
+    };
+    int count = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom)
+            continue;
+        const QSize scaled(TJSCALED(layout.size.width(), f), TJSCALED(layout.size.height(), f));
+        const qint64 bytes = decodeBytes(held, scaled, holdsWanted(scaled) ? wanted : scaled);
+        const bool fits = bytes <= DecodeBudgetBytes;
+        const qint64 area = PixelBytes(scaled), bestArea = PixelBytes(plan.decodedSize);
+        bool better;
+        if (plan.bytes == 0 || (fits && !plan.ok))
+            better = true;
+        else if (!fits)
+            better = !plan.ok && bytes < plan.bytes;
+        else if (holdsWanted(scaled))
+            better = !holdsWanted(plan.decodedSize) || area < bestArea;
+        else
+            better = !holdsWanted(plan.decodedSize) && area > bestArea;
+        if (better) {
+            plan.ok = fits;
+            plan.decodedSize = scaled;
+            plan.bytes = bytes;
+        }
+    }
+    plan.ok = plan.ok && workable;
+    return true;
+}
+
+// What Qt's reader makes: the image it reads (4 bytes a pixel unless it
+// says otherwise), that image converted for drawing, and then either the
+// fitted image or, at full size, the pool's copy of it. Qt's GIF reader keeps
+// its canvas while the frame is converted, which the copies cover.
+void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan)
+{
+    QImageReader &reader = *picture.reader;
+    if (!reader.canRead())
+        return;
+    QSize size = reader.size();
+    if (plan.format == TPictureFormat::Gif)
+        size = gifCanvas(data, size);
+    if (!size.isValid() || size.isEmpty())
+        return;
+    const QImage::Format format = reader.imageFormat();
+    plan.pictureSize = size;
+    plan.decodedSize = size;
+    plan.bytes = qtReadBytes(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(),
+                             request);
+    plan.ok = plan.bytes <= DecodeBudgetBytes;
+}
+
+TPictureFormat SniffPictureFormat(const QByteArray &data)
+{
+    const QByteArrayView bytes(data);
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return TPictureFormat::Jpeg;
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return TPictureFormat::Png;
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return TPictureFormat::Gif;
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WEBP")
+        return TPictureFormat::WebP;
+    if (bytes.startsWith("BM"))
+        return TPictureFormat::Bmp;
+    if (bytes.size() >= 6 && bytes.startsWith(QByteArrayView("\0\0\1\0", 4)))
+        return TPictureFormat::Ico;
+    return TPictureFormat::None;
+}
+
+TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request)
+{
+    PrepareDecoding();
+    TDecodePlan plan;
+    plan.format = SniffPictureFormat(data);
+    if (plan.format == TPictureFormat::Jpeg) {
+        TTurboHandle handle;
+        PlanJpeg(data, request, handle.get(), plan);
+    } else if (plan.format != TPictureFormat::None) {
+        TQtPicture picture(data, plan.format);
+        PlanQt(data, picture, request, plan);
+    }
+    return plan;
+}

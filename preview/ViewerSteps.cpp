@@ -1,0 +1,92 @@
+// Stepping through the preview queue: Next and Back, the slideshow and the
+// wheel. A step moves the index at once; its picture follows when decoded
+// (ViewerPipeline.cpp). Everything here runs on the window's thread.
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/SharedState.h"
+#include "preview/Viewer.h"
+
+namespace {
+
+// One notch of a mouse wheel.
+constexpr int WheelNotch = 120;
+
+} // namespace
+
+void TViewer::Show(qint16 step)
+{
+    QString path;
+    {
+        std::lock_guard lock(StateLock);
+        if (!PreviewList)
+            return;
+        const int count = int(PreviewList->size());
+        if (m_index >= count)
+            m_index = count - 1;
+        if (step > 0 && m_index == count - 1)
+            return;
+        if (step < 0 && m_index <= 0)
+            return;
+        if (count == 0)
+            return;
+        m_index += step;
+        // The index stays moved whatever follows; an index that names no
+        // entry ends the step like any other error.
+        if (m_index < 0 || m_index >= count)
+            return;
+        path = PreviewList->at(m_index);
+    }
+    // A picture that cannot be shown leaves everything as it was; nothing
+    // of this reaches the user.
+    try {
+        requestPicture(path);
+    } catch (...) {
+    }
+}
+
+void TViewer::StepByHand(qint16 step)
+{
+    const bool running = !m_slideshowPaused;
+    if (running)
+        m_c.SlideshowTimer->stop();
+    Show(step);
+    if (running)
+        m_c.SlideshowTimer->start();
+}
+
+void TViewer::ToggleSlideshow()
+{
+    if (m_c.SlideshowTimer->isActive()) {
+        m_slideshowPaused = true;
+        m_c.SlideshowTimer->stop();
+        m_c.PauseButton->setText(QStringLiteral("Start Slideshow"));
+    } else {
+        m_slideshowPaused = false;
+        m_c.SlideshowTimer->start();
+        m_c.PauseButton->setText(QStringLiteral("Pause Preview"));
+    }
+}
+
+void TViewer::SetSlideshowSeconds(int seconds)
+{
+    // Setting the interval of a running timer starts its countdown afresh.
+    m_c.SlideshowTimer->setInterval(seconds * 1000);
+}
+
+// One step per notch, down for Next; finer wheels add up to a notch first.
+void TViewer::WheelTurned(int angleDelta)
+{
+    if ((m_wheelDelta < 0 && angleDelta > 0) || (m_wheelDelta > 0 && angleDelta < 0))
+        m_wheelDelta = 0;
+    m_wheelDelta += angleDelta;
+    while (m_wheelDelta <= -WheelNotch) {
+        m_wheelDelta += WheelNotch;
+        StepByHand(+1);
+    }
+    while (m_wheelDelta >= WheelNotch) {
+        m_wheelDelta -= WheelNotch;
+        StepByHand(-1);
+    }
+}
