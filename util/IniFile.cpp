@@ -19,6 +19,7 @@
 
 #include "util/Errors.h"
 #include "util/FileNames.h"
+#include "util/myUtils.h"
 
 namespace {
 
@@ -300,11 +301,6 @@ QByteArrayView ReadValue(QByteArrayView text, Span value)
     if (bytes.size() >= 2 && IsQuote(bytes.front()) && bytes.front() == bytes.back())
         bytes = bytes.sliced(1, bytes.size() - 2);
     return bytes;
-}
-
-bool HoldsLineBreak(QStringView text)
-{
-    return text.contains(u'\n') || text.contains(u'\r');
 }
 
 // A text made of pieces: slices of another text and a few added bytes,

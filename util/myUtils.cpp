@@ -1,5 +1,6 @@
 #include "util/myUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -152,4 +153,14 @@ QString ShortDecimalText(double value)
         result += QLatin1String(decimals.data(), qsizetype(decimals.size()));
     }
     return result;
+}
+
+bool HoldsLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+bool HoldsBlankOrControl(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Text and size helpers. None keeps state; all may be called from any thread.
 
@@ -24,6 +25,14 @@ qint64 DriveSpace(const QString &path, unsigned kind);
 // value with at most two decimals, no leading zero, no trailing zeros, the
 // locale's decimal separator and no grouping; empty when it rounds to zero.
 QString ShortDecimalText(double value);
+
+// Whether the text holds a line break (LF or CR): a name or value that must
+// stay on one line of a file.
+bool HoldsLineBreak(QStringView text);
+
+// Whether the text holds a blank or a control character (any character up to
+// U+0020, or U+007F): what no URL may hold.
+bool HoldsBlankOrControl(QStringView text);
 
 inline QString IfThenText(bool condition, const QString &whenTrue, const QString &whenFalse)
 {

@@ -22,6 +22,8 @@ private slots:
     void shortDecimalText_data();
     void shortDecimalText();
     void commaLocale();
+    void oneLineAndUrlText_data();
+    void oneLineAndUrlText();
     void driveSpaceOtherKinds_data();
     void driveSpaceOtherKinds();
     void driveSpaceOfFolder();
@@ -166,6 +168,36 @@ void TestMyUtils::commaLocale()
     QCOMPARE(ShortDecimalText(12345.5), QStringLiteral("12345,5"));
     QCOMPARE(ShortDecimalText(-1234567.891), QStringLiteral("-1234567,89"));
     QCOMPARE(ShortDecimalText(2.0), QStringLiteral("2"));
+}
+
+// What may go on one line of settings.ini, and what a URL may hold.
+void TestMyUtils::oneLineAndUrlText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lineBreak");
+    QTest::addColumn<bool>("blankOrControl");
+
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("plain URL") << QStringLiteral("https://boards.example.org/b/res/1") << false << false;
+    QTest::newRow("LF") << QStringLiteral("/tmp/a\n[Board]") << true << true;
+    QTest::newRow("lone CR at the end") << QStringLiteral("/tmp/a\r") << true << true;
+    QTest::newRow("blank inside") << QStringLiteral("/tmp/a b") << false << true;
+    QTest::newRow("tab") << QStringLiteral("\t/tmp") << false << true;
+    QTest::newRow("NUL") << QString(QChar(0)) << false << true;
+    QTest::newRow("DEL") << QStringLiteral("a\x7F") << false << true;
+    QTest::newRow("tilde, the last printable ASCII") << QStringLiteral("~a!") << false << false;
+    QTest::newRow("no-break space and line separator")
+        << QStringLiteral("a\u00A0b\u2028c") << false << false;
+    QTest::newRow("byte that is not UTF-8") << QString(QChar(0xDC8A)) << false << false;
+}
+
+void TestMyUtils::oneLineAndUrlText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, lineBreak);
+    QFETCH(bool, blankOrControl);
+    QCOMPARE(HoldsLineBreak(text), lineBreak);
+    QCOMPARE(HoldsBlankOrControl(text), blankOrControl);
 }
 
 void TestMyUtils::driveSpaceOtherKinds_data()
