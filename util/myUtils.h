@@ -13,15 +13,6 @@ QString FileNameFromUrl(const QString &url);
 // A byte count as "#.## GB", "#.## MB", "#.## KB" or "#.## " (binary units).
 QString FormatSize(qint64 bytes);
 
-// Free bytes available to the user (kind 1) or total bytes (kind 2) of a
-// volume; -1 when nothing answers for it, 0 for any other kind or an error.
-// This form names the volume by a drive letter, as on systems that have them;
-// here no letter names a volume, so it answers -1 for kinds 1 and 2.
-qint64 DriveSpace(char letter, unsigned kind);
-// The same for the volume that holds path (which need not exist yet: the
-// nearest existing parent folder is asked).
-qint64 DriveSpace(const QString &path, unsigned kind);
-
 // value with at most two decimals, no leading zero, no trailing zeros, the
 // locale's decimal separator and no grouping; empty when it rounds to zero.
 QString ShortDecimalText(double value);

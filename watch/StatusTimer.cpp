@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "download/Dispatcher.h"
+#include "util/DriveSpace.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QDir>
 #include <QLocale>
 #include <QtTest>
 
@@ -24,11 +23,6 @@ private slots:
     void commaLocale();
     void oneLineAndUrlText_data();
     void oneLineAndUrlText();
-    void driveSpaceOtherKinds_data();
-    void driveSpaceOtherKinds();
-    void driveSpaceOfFolder();
-    void driveSpaceUnanswered_data();
-    void driveSpaceUnanswered();
 };
 
 void TestMyUtils::init()
@@ -198,56 +192,6 @@ void TestMyUtils::oneLineAndUrlText()
     QFETCH(bool, blankOrControl);
     QCOMPARE(HoldsLineBreak(text), lineBreak);
     QCOMPARE(HoldsBlankOrControl(text), blankOrControl);
-}
-
-void TestMyUtils::driveSpaceOtherKinds_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<unsigned>("kind");
-
-    QTest::newRow("temp, kind 0") << QDir::tempPath() << 0u;
-    QTest::newRow("temp, kind 3") << QDir::tempPath() << 3u;
-    QTest::newRow("empty path, kind 3") << QString() << 3u;
-    QTest::newRow("missing volume, kind 99") << QStringLiteral("/no/such/volume") << 99u;
-}
-
-void TestMyUtils::driveSpaceOtherKinds()
-{
-    QFETCH(QString, path);
-    QFETCH(unsigned, kind);
-    QCOMPARE(DriveSpace(path, kind), qint64(0));
-    QCOMPARE(DriveSpace('C', kind), qint64(0));
-}
-
-void TestMyUtils::driveSpaceOfFolder()
-{
-    const QString temp = QDir::tempPath();
-    const qint64 free = DriveSpace(temp, 1);
-    const qint64 total = DriveSpace(temp, 2);
-    QVERIFY2(free > 0, qPrintable(QString::number(free)));
-    QVERIFY2(total >= free, qPrintable(QString::number(total)));
-
-    // A download folder that does not exist yet answers for the volume above it.
-    const QString future = temp + QStringLiteral("/quorvex-not-yet/deeper");
-    QVERIFY(!QFileInfo::exists(future));
-    QCOMPARE(DriveSpace(future, 2), total);
-    QVERIFY(DriveSpace(future, 1) > 0);
-}
-
-void TestMyUtils::driveSpaceUnanswered_data()
-{
-    QTest::addColumn<unsigned>("kind");
-    QTest::newRow("free") << 1u;
-    QTest::newRow("total") << 2u;
-}
-
-void TestMyUtils::driveSpaceUnanswered()
-{
-    QFETCH(unsigned, kind);
-    QCOMPARE(DriveSpace(QString(), kind), qint64(-1));
-    QCOMPARE(DriveSpace('C', kind), qint64(-1));
-    QCOMPARE(DriveSpace('c', kind), qint64(-1));
-    QCOMPARE(DriveSpace('\\', kind), qint64(-1));
 }
 
 QTEST_GUILESS_MAIN(TestMyUtils)
