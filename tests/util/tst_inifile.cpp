@@ -44,11 +44,24 @@ QStringList LoadFolders(const TIniFile &ini)
     return folders;
 }
 
-// The recent folders as the program saves them: key i+1 for entry i.
+// Sets one key and writes the file at once.
+void WriteOne(TIniFile &ini, const QString &section, const QString &key, const QString &value)
+{
+    ini.StageString(section, key, value);
+    ini.UpdateFile();
+}
+
+void WriteOne(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    TIniFile ini(path);
+    WriteOne(ini, section, key, value);
+}
+
+// The recent folders saved one key at a time: key i+1 for entry i.
 void SaveFolders(TIniFile &ini, const QStringList &folders)
 {
     for (qsizetype i = 0; i < folders.size(); ++i)
-        ini.WriteString(paths, QString::number(i + 1), folders[i]);
+        WriteOne(ini, paths, QString::number(i + 1), folders[i]);
 }
 
 // Windows paths with ';' and ',', a comment, sections before and after, CRLF line ends.
@@ -278,14 +291,14 @@ void TestIniFile::windowsPathsStayRaw()
     SaveFolders(ini, windowsFolders);
     QCOMPARE(ReadBytes(path), windowsFile);
 
-    ini.WriteString(paths, QStringLiteral("2"), QStringLiteral("F:\\neu;x,y"));
+    WriteOne(ini, paths, QStringLiteral("2"), QStringLiteral("F:\\neu;x,y"));
     QByteArray expected = windowsFile;
     expected.replace("2=D:\\pics\\new\r\n", "2=F:\\neu;x,y\r\n");
     QCOMPARE(ReadBytes(path), expected);
     QCOMPARE(TIniFile(path).ReadString(paths, QStringLiteral("2"), QString()), QStringLiteral("F:\\neu;x,y"));
 
     // Names match whatever their case; the file keeps its own spelling.
-    ini.WriteString(QStringLiteral("WINDOW"), QStringLiteral("left"), QStringLiteral("20"));
+    WriteOne(ini, QStringLiteral("WINDOW"), QStringLiteral("left"), QStringLiteral("20"));
     expected.replace("Left=10\r\n", "Left=20\r\n");
     QCOMPARE(ReadBytes(path), expected);
 }
@@ -322,7 +335,7 @@ void TestIniFile::writeFailure()
     TIniFile ini(path);
     QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), QStringLiteral("none"));
     try {
-        ini.WriteString(paths, QStringLiteral("1"), QStringLiteral("/srv/one"));
+        WriteOne(ini, paths, QStringLiteral("1"), QStringLiteral("/srv/one"));
         QFAIL("no error raised");
     } catch (const TError &error) {
         QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
@@ -364,7 +377,7 @@ void TestIniFile::valuesReadBackAsWritten()
     const QString path = m_dir.filePath(QStringLiteral("values.ini"));
     WriteBytes(path, "[Paths]\n1=/old\n2=/two\n");
     TIniFile ini(path);
-    ini.WriteString(paths, QStringLiteral("1"), value);
+    WriteOne(ini, paths, QStringLiteral("1"), value);
     const QByteArray expected = "[Paths]\n" + line + "\n2=/two\n";
     QCOMPARE(ReadBytes(path), expected);
     QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), value);
@@ -373,7 +386,7 @@ void TestIniFile::valuesReadBackAsWritten()
     TIniFile again(path);
     const QString read = again.ReadString(paths, QStringLiteral("1"), QStringLiteral("none"));
     QCOMPARE(read, value);
-    again.WriteString(paths, QStringLiteral("1"), read);
+    WriteOne(again, paths, QStringLiteral("1"), read);
     QCOMPARE(ReadBytes(path), expected);
 }
 
@@ -405,8 +418,8 @@ void TestIniFile::namesReadBackAsWritten()
 
     const QString path = m_dir.filePath(QStringLiteral("names.ini"));
     WriteBytes(path, "[Paths]\n1=/a\n");
-    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
-    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
+    WriteOne(path, section, key, QStringLiteral("v"));
+    WriteOne(path, section, key, QStringLiteral("v"));
     QCOMPARE(ReadBytes(path), after);
     QCOMPARE(TIniFile(path).ReadString(section, key, QStringLiteral("none")), QStringLiteral("v"));
 }
@@ -453,7 +466,7 @@ void TestIniFile::refused()
         } catch (const TError &error) {
             QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + file);
         }
-        QVERIFY_THROWS_EXCEPTION(TError, ini.WriteString(section, key, value));
+        QVERIFY_THROWS_EXCEPTION(TError, WriteOne(ini, section, key, value));
         ini.UpdateFile(); // nothing was staged
     }
     QCOMPARE(ReadBytes(path), before);
@@ -571,7 +584,7 @@ void TestIniFile::replacedFileKeepsPermissionsAndLinks()
     QVERIFY(chmod(QFile::encodeName(target).constData(), 0640) == 0);
     QVERIFY(QFile::link(QStringLiteral("real.ini"), link));
 
-    TIniFile(link).WriteString(paths, QStringLiteral("1"), QStringLiteral("/b"));
+    WriteOne(link, paths, QStringLiteral("1"), QStringLiteral("/b"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadBytes(target), QByteArray("[Paths]\n1=/b\n"));
     struct stat info;
