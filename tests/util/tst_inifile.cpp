@@ -107,6 +107,9 @@ private slots:
     void namesReadBackAsWritten();
     void refused_data();
     void refused();
+    void eightBitNames_data();
+    void eightBitNames();
+    void stagedEightBitNamesStayApart();
     void stagedKeysWrittenAtOnce();
     void stagedKeysAtTheVeryEnd();
     void nothingStagedWritesNothing();
@@ -471,6 +474,69 @@ void TestIniFile::refused()
     }
     QCOMPARE(ReadBytes(path), before);
     QVERIFY(!QFile::exists(missing));
+}
+
+// Names compare as the bytes they are written as, without regard to the case
+// of A to Z only: no two different bytes meet, whether or not they are UTF-8.
+void TestIniFile::eightBitNames_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("read"); // the key's value before the write
+    QTest::addColumn<QByteArray>("after"); // the file after "/new" is written to the key
+
+    const QString none = QStringLiteral("none");
+    QTest::newRow("8-bit section does not find another 8-bit section")
+        << QByteArray("[P\xF4]\n1=/x\n") << QByteArray("P\xE4") << QByteArray("1") << none
+        << QByteArray("[P\xF4]\n1=/x\n[P\xE4]\n1=/new\n");
+    QTest::newRow("8-bit section in another ASCII case")
+        << QByteArray("[P\xE4]\n1=/x\n") << QByteArray("p\xE4") << QByteArray("1") << QStringLiteral("/x")
+        << QByteArray("[P\xE4]\n1=/new\n");
+    QTest::newRow("8-bit key does not find another 8-bit key")
+        << QByteArray("[Paths]\nK\xF4=/x\n") << QByteArray("Paths") << QByteArray("K\xE4") << none
+        << QByteArray("[Paths]\nK\xF4=/x\nK\xE4=/new\n");
+    QTest::newRow("8-bit key in another ASCII case")
+        << QByteArray("[Paths]\nK\xE4 = /x\n") << QByteArray("PATHS") << QByteArray("k\xE4") << QStringLiteral("/x")
+        << QByteArray("[Paths]\nK\xE4 = /new\n");
+    // Letters beyond ASCII compare as their bytes: [Ä] is not [ä].
+    QTest::newRow("UTF-8 letter in another case is another section")
+        << QByteArray("[\xC3\x84]\n1=/x\n") << QByteArray("\xC3\xA4") << QByteArray("1") << none
+        << QByteArray("[\xC3\x84]\n1=/x\n[\xC3\xA4]\n1=/new\n");
+    QTest::newRow("UTF-8 letter in the same case")
+        << QByteArray("[\xC3\x84]\n1=/x\n") << QByteArray("\xC3\x84") << QByteArray("1") << QStringLiteral("/x")
+        << QByteArray("[\xC3\x84]\n1=/new\n");
+}
+
+void TestIniFile::eightBitNames()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, after);
+
+    const QString path = m_dir.filePath(QStringLiteral("eightbit.ini"));
+    WriteBytes(path, before);
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString(DecodeFileName(section), DecodeFileName(key), QStringLiteral("none")), read);
+    WriteOne(ini, DecodeFileName(section), DecodeFileName(key), QStringLiteral("/new"));
+    QCOMPARE(ReadBytes(path), after);
+    QCOMPARE(ini.ReadString(DecodeFileName(section), DecodeFileName(key), QString()), QStringLiteral("/new"));
+}
+
+// Two staged keys whose names differ in a byte that is not UTF-8 are two keys.
+void TestIniFile::stagedEightBitNamesStayApart()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stagedeightbit.ini"));
+    WriteBytes(path, "[Paths]\n1=/a\n");
+    TIniFile ini(path);
+    ini.StageString(DecodeFileName("P\xE4"), QStringLiteral("1"), QStringLiteral("/e4"));
+    ini.StageString(DecodeFileName("P\xF4"), QStringLiteral("1"), QStringLiteral("/f4"));
+    ini.StageString(paths, DecodeFileName("\xE4"), QStringLiteral("/e4"));
+    ini.StageString(paths, DecodeFileName("\xF4"), QStringLiteral("/f4"));
+    ini.UpdateFile();
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n\xE4=/e4\n\xF4=/f4\n[P\xE4]\n1=/e4\n[P\xF4]\n1=/f4\n"));
 }
 
 // Several keys take one read and one write, at UpdateFile; keys that another
