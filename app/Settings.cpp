@@ -10,6 +10,7 @@
 #include "app/SharedState.h"
 #include "util/FileNames.h"
 #include "util/IniFile.h"
+#include "util/myUtils.h"
 
 QString SettingsFileOverride;
 QString ImageHostBaseUrlOverride;
@@ -30,11 +31,6 @@ QString ExecutableFolder()
         return QCoreApplication::applicationDirPath();
     const QByteArrayView path(target, length);
     return DecodeFileName(path.first(path.lastIndexOf('/') + 1));
-}
-
-bool HoldsLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 
 #include "app/SharedState.h"
+#include "util/myUtils.h"
 
 namespace {
 
@@ -106,13 +107,6 @@ bool hasWebScheme(const QString &url)
 {
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// Blanks and control characters have no place in a URL; libcurl would refuse
-// some of them and pass others on.
-bool hasBlankOrControl(const QString &url)
-{
-    return std::any_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
 }
 
 // "32 MiB", "1000 bytes".
@@ -597,7 +591,7 @@ bool TInternetClient::Open(const QString &url)
         d->fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
     else if (!hasWebScheme(url))
         d->fail(TNetFailure::BadUrl, QStringLiteral("not an http or https address"));
-    else if (hasBlankOrControl(url))
+    else if (HoldsBlankOrControl(url)) // libcurl would refuse some and pass others on
         d->fail(TNetFailure::BadUrl, QStringLiteral("a blank or control character in the address"));
     else if (!d->start(url.toUtf8()))
         d->fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,8 +11,7 @@ class TIniText;
 // A Windows-style INI file: "[section]" lines, then "key=value" lines; lines
 // end in LF, CR LF or a lone CR. Values are raw: no escapes or lists. Writing
 // changes only the line of each key written (or adds one) and keeps every
-// other byte of the file, comments included, as it was. Section and key names
-// compare without regard to case; blanks around names and values do not count.
+// other byte of the file, comments included, as it was.
 //
 // Names and values go between the file's bytes and QString with
 // DecodeFileName/EncodeFileName, so a value in any 8-bit code page comes back
@@ -22,28 +20,32 @@ class TIniText;
 // double quotes; reading takes one pair of quotes (" or ') off a value, as
 // Windows does.
 //
-// The file is read once, when first needed (and again after a write);
-// ReadString then answers from memory. Writing reads the file afresh, so that keys another copy of the
-// program wrote meanwhile survive, sets the keys in it and replaces the file
-// at once: a sibling file in the same folder is written, flushed to disk and
-// renamed over it, so the file is never seen half written.
+// Section and key names compare as the bytes they are written as, blanks
+// around them left out, without regard to the case of the letters A to Z.
+// Every other byte compares as it is: "[Ä]" and "[ä]" are two sections, and
+// no two different bytes that are not UTF-8 ever meet. Every name this
+// program uses is ASCII.
 //
-// Not for use from several threads at once.
+// The file is read once, when first needed (and again after a write);
+// ReadString then answers from memory, which holds the text and where each
+// section begins (32 bytes a section); a key is looked for among the lines
+// of its section when asked for. Writing reads the file afresh, so that
+// keys another copy of the program wrote meanwhile survive, sets the keys in
+// it and replaces the file at once (ReplaceFileAtomically), so the file is
+// never seen half written.
+//
+// Not for use from several threads at once; any one thread may use it.
 class TIniFile final
 {
 public:
     explicit TIniFile(QString path);
     ~TIniFile();
-    TIniFile(const TIniFile &) = delete;
-    TIniFile &operator=(const TIniFile &) = delete;
+    Q_DISABLE_COPY_MOVE(TIniFile)
 
     // The value of the first key of that name in the first section of that
     // name, as the file was last read; defaultValue when there is none. A
     // missing or unreadable file reads as empty.
     QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
-
-    // Sets one key and writes the file at once, creating it if needed.
-    void WriteString(const QString &section, const QString &key, const QString &value);
 
     // Remembers a key to set at the next UpdateFile; a later value for the
     // same key replaces an earlier one. Nothing is read or written here.
@@ -53,32 +55,26 @@ public:
     void StageString(const QString &section, const QString &key, const QString &value);
 
     // Reads the file, sets every staged key in it and replaces the file: one
-    // read and one write however many keys (none when no key is staged). Throws TError("Unable to write to
-    // <path>") when the file cannot be read or written; the file is then left
-    // as it was and the keys stay staged.
+    // read and one write however many keys (none when no key is staged).
+    // Throws TError("Unable to write to <path>") when the file cannot be read
+    // or written; the file is then left as it was and the keys stay staged.
     void UpdateFile();
 
     const QString &path() const { return m_path; }
-
-    // Whether two section or key names are the same name to this class.
-    static bool SameName(const QString &a, const QString &b);
 
 private:
     friend class TIniText;
 
     struct TStagedKey
     {
-        QString foldedSection; // as looked up
-        QString foldedKey;
-        QByteArray section; // trimmed: the bytes of a new header
-        QByteArray key;     // trimmed: the bytes of a new key line
+        QByteArray section; // trimmed, as a new header would hold it
+        QByteArray key;     // trimmed, as a new key line would hold it
         QByteArray value;   // the bytes as they go on the line
     };
 
-    TIniText &contents() const;
+    const TIniText &contents() const;
 
     QString m_path;
     mutable std::unique_ptr<TIniText> m_contents; // the file as last read; none before a read
     QList<TStagedKey> m_staged;
-    QHash<QString, qsizetype> m_stagedIndex; // folded "section\nkey" -> index in m_staged
 };

@@ -1,17 +1,11 @@
 #include "util/myUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
-#include <QDir>
-#include <QFileInfo>
 #include <QLocale>
-
-#include "util/FileNames.h"
 
 namespace {
 
@@ -75,42 +69,6 @@ QString FormatSize(qint64 bytes)
     return ShortDecimalText(double(bytes)) + QLatin1Char(' ');
 }
 
-qint64 DriveSpace(char letter, unsigned kind)
-{
-    // No volume here is named by a letter, so the system never answers for one.
-    Q_UNUSED(letter);
-    return kind == 1 || kind == 2 ? -1 : 0;
-}
-
-qint64 DriveSpace(const QString &path, unsigned kind)
-{
-    if (kind != 1 && kind != 2)
-        return 0;
-    if (path.isEmpty())
-        return -1;
-
-    // A download folder may not exist yet; its volume is the one of the
-    // nearest folder above it that does. The path is made absolute and clean
-    // as text, then asked of the system by its bytes, which need not be UTF-8.
-    QByteArray existing = EncodeFileName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    struct stat info;
-    while (::stat(existing.constData(), &info) != 0) {
-        const qsizetype slash = existing.lastIndexOf('/');
-        const QByteArray parent = slash > 0 ? existing.left(slash) : QByteArray("/");
-        if (parent == existing)
-            return -1;
-        existing = parent;
-    }
-
-    // Asked of the file system itself: it answers wherever the folder is,
-    // also where the mount table is not visible (a chroot, a container).
-    struct statvfs volume;
-    if (statvfs(existing.constData(), &volume) != 0)
-        return -1;
-    const auto blockSize = qint64(volume.f_frsize ? volume.f_frsize : volume.f_bsize);
-    return blockSize * qint64(kind == 1 ? volume.f_bavail : volume.f_blocks);
-}
-
 QString ShortDecimalText(double value)
 {
     if (!std::isfinite(value))
@@ -152,4 +110,14 @@ QString ShortDecimalText(double value)
         result += QLatin1String(decimals.data(), qsizetype(decimals.size()));
     }
     return result;
+}
+
+bool HoldsLineBreak(QStringView text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+bool HoldsBlankOrControl(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
 }

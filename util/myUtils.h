@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Text and size helpers. None keeps state; all may be called from any thread.
 
@@ -12,18 +13,17 @@ QString FileNameFromUrl(const QString &url);
 // A byte count as "#.## GB", "#.## MB", "#.## KB" or "#.## " (binary units).
 QString FormatSize(qint64 bytes);
 
-// Free bytes available to the user (kind 1) or total bytes (kind 2) of a
-// volume; -1 when nothing answers for it, 0 for any other kind or an error.
-// This form names the volume by a drive letter, as on systems that have them;
-// here no letter names a volume, so it answers -1 for kinds 1 and 2.
-qint64 DriveSpace(char letter, unsigned kind);
-// The same for the volume that holds path (which need not exist yet: the
-// nearest existing parent folder is asked).
-qint64 DriveSpace(const QString &path, unsigned kind);
-
 // value with at most two decimals, no leading zero, no trailing zeros, the
 // locale's decimal separator and no grouping; empty when it rounds to zero.
 QString ShortDecimalText(double value);
+
+// Whether the text holds a line break (LF or CR): a name or value that must
+// stay on one line of a file.
+bool HoldsLineBreak(QStringView text);
+
+// Whether the text holds a blank or a control character (any character up to
+// U+0020, or U+007F): what no URL may hold.
+bool HoldsBlankOrControl(QStringView text);
 
 inline QString IfThenText(bool condition, const QString &whenTrue, const QString &whenFalse)
 {

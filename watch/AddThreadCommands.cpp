@@ -18,6 +18,7 @@
 #include "app/mUnit.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
+#include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
@@ -44,18 +45,12 @@ QString trimBlanks(const QString &text)
 // character inside, and an http or https URL with a host.
 bool isThreadUrl(const QString &url)
 {
-    if (std::any_of(url.cbegin(), url.cend(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; }))
+    if (HoldsBlankOrControl(url))
         return false;
     const QUrl parsed(url, QUrl::TolerantMode);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !parsed.host().isEmpty();
-}
-
-// A folder name with a line break would break its line in settings.ini.
-bool holdsLineBreak(const QString &folder)
-{
-    return folder.contains(QLatin1Char('\n')) || folder.contains(QLatin1Char('\r'));
 }
 
 // The warning box of refused input, owned by the main window.
@@ -131,7 +126,7 @@ void TmainForm::Button_addthreadClick()
         warn(this, QStringLiteral("No download folder has been given"));
         return;
     }
-    if (holdsLineBreak(folder)) {
+    if (HoldsLineBreak(folder)) { // it would break its line in settings.ini
         warn(this, QStringLiteral("A download folder whose name holds a line break cannot be used"));
         return;
     }

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "download/Dispatcher.h"
+#include "util/DriveSpace.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"

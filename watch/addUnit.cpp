@@ -12,6 +12,7 @@
 
 #include "app/Anchors.h"
 #include "app/mUnit.h"
+#include "util/DriveSpace.h"
 #include "util/ShellHelpers.h"
 #include "util/myUtils.h"
 

@@ -152,8 +152,10 @@ int main(int argc, char **argv)
             clock.restart();
             {
                 TIniFile ini(path);
-                for (int n = 0; n < Folders; ++n)
-                    ini.WriteString(Paths, QString::number(n + 1), list[n] + QStringLiteral("/again"));
+                for (int n = 0; n < Folders; ++n) {
+                    ini.StageString(Paths, QString::number(n + 1), list[n] + QStringLiteral("/again"));
+                    ini.UpdateFile();
+                }
             }
             oneByOne.add(clock.nsecsElapsed());
 

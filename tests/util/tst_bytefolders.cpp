@@ -40,6 +40,7 @@
 #include "download/Dispatcher.h"
 #include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "util/DriveSpace.h"
 #include "util/FileNames.h"
 #include "util/myUtils.h"
 #include "watch/ThreadListView.h"

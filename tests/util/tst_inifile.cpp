@@ -44,11 +44,24 @@ QStringList LoadFolders(const TIniFile &ini)
     return folders;
 }
 
-// The recent folders as the program saves them: key i+1 for entry i.
+// Sets one key and writes the file at once.
+void WriteOne(TIniFile &ini, const QString &section, const QString &key, const QString &value)
+{
+    ini.StageString(section, key, value);
+    ini.UpdateFile();
+}
+
+void WriteOne(const QString &path, const QString &section, const QString &key, const QString &value)
+{
+    TIniFile ini(path);
+    WriteOne(ini, section, key, value);
+}
+
+// The recent folders saved one key at a time: key i+1 for entry i.
 void SaveFolders(TIniFile &ini, const QStringList &folders)
 {
     for (qsizetype i = 0; i < folders.size(); ++i)
-        ini.WriteString(paths, QString::number(i + 1), folders[i]);
+        WriteOne(ini, paths, QString::number(i + 1), folders[i]);
 }
 
 // Windows paths with ';' and ',', a comment, sections before and after, CRLF line ends.
@@ -94,6 +107,9 @@ private slots:
     void namesReadBackAsWritten();
     void refused_data();
     void refused();
+    void eightBitNames_data();
+    void eightBitNames();
+    void stagedEightBitNamesStayApart();
     void stagedKeysWrittenAtOnce();
     void stagedKeysAtTheVeryEnd();
     void nothingStagedWritesNothing();
@@ -278,14 +294,14 @@ void TestIniFile::windowsPathsStayRaw()
     SaveFolders(ini, windowsFolders);
     QCOMPARE(ReadBytes(path), windowsFile);
 
-    ini.WriteString(paths, QStringLiteral("2"), QStringLiteral("F:\\neu;x,y"));
+    WriteOne(ini, paths, QStringLiteral("2"), QStringLiteral("F:\\neu;x,y"));
     QByteArray expected = windowsFile;
     expected.replace("2=D:\\pics\\new\r\n", "2=F:\\neu;x,y\r\n");
     QCOMPARE(ReadBytes(path), expected);
     QCOMPARE(TIniFile(path).ReadString(paths, QStringLiteral("2"), QString()), QStringLiteral("F:\\neu;x,y"));
 
     // Names match whatever their case; the file keeps its own spelling.
-    ini.WriteString(QStringLiteral("WINDOW"), QStringLiteral("left"), QStringLiteral("20"));
+    WriteOne(ini, QStringLiteral("WINDOW"), QStringLiteral("left"), QStringLiteral("20"));
     expected.replace("Left=10\r\n", "Left=20\r\n");
     QCOMPARE(ReadBytes(path), expected);
 }
@@ -322,7 +338,7 @@ void TestIniFile::writeFailure()
     TIniFile ini(path);
     QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), QStringLiteral("none"));
     try {
-        ini.WriteString(paths, QStringLiteral("1"), QStringLiteral("/srv/one"));
+        WriteOne(ini, paths, QStringLiteral("1"), QStringLiteral("/srv/one"));
         QFAIL("no error raised");
     } catch (const TError &error) {
         QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + path);
@@ -364,7 +380,7 @@ void TestIniFile::valuesReadBackAsWritten()
     const QString path = m_dir.filePath(QStringLiteral("values.ini"));
     WriteBytes(path, "[Paths]\n1=/old\n2=/two\n");
     TIniFile ini(path);
-    ini.WriteString(paths, QStringLiteral("1"), value);
+    WriteOne(ini, paths, QStringLiteral("1"), value);
     const QByteArray expected = "[Paths]\n" + line + "\n2=/two\n";
     QCOMPARE(ReadBytes(path), expected);
     QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QStringLiteral("none")), value);
@@ -373,7 +389,7 @@ void TestIniFile::valuesReadBackAsWritten()
     TIniFile again(path);
     const QString read = again.ReadString(paths, QStringLiteral("1"), QStringLiteral("none"));
     QCOMPARE(read, value);
-    again.WriteString(paths, QStringLiteral("1"), read);
+    WriteOne(again, paths, QStringLiteral("1"), read);
     QCOMPARE(ReadBytes(path), expected);
 }
 
@@ -405,8 +421,8 @@ void TestIniFile::namesReadBackAsWritten()
 
     const QString path = m_dir.filePath(QStringLiteral("names.ini"));
     WriteBytes(path, "[Paths]\n1=/a\n");
-    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
-    TIniFile(path).WriteString(section, key, QStringLiteral("v"));
+    WriteOne(path, section, key, QStringLiteral("v"));
+    WriteOne(path, section, key, QStringLiteral("v"));
     QCOMPARE(ReadBytes(path), after);
     QCOMPARE(TIniFile(path).ReadString(section, key, QStringLiteral("none")), QStringLiteral("v"));
 }
@@ -453,11 +469,74 @@ void TestIniFile::refused()
         } catch (const TError &error) {
             QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + file);
         }
-        QVERIFY_THROWS_EXCEPTION(TError, ini.WriteString(section, key, value));
+        QVERIFY_THROWS_EXCEPTION(TError, WriteOne(ini, section, key, value));
         ini.UpdateFile(); // nothing was staged
     }
     QCOMPARE(ReadBytes(path), before);
     QVERIFY(!QFile::exists(missing));
+}
+
+// Names compare as the bytes they are written as, without regard to the case
+// of A to Z only: no two different bytes meet, whether or not they are UTF-8.
+void TestIniFile::eightBitNames_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("read"); // the key's value before the write
+    QTest::addColumn<QByteArray>("after"); // the file after "/new" is written to the key
+
+    const QString none = QStringLiteral("none");
+    QTest::newRow("8-bit section does not find another 8-bit section")
+        << QByteArray("[P\xF4]\n1=/x\n") << QByteArray("P\xE4") << QByteArray("1") << none
+        << QByteArray("[P\xF4]\n1=/x\n[P\xE4]\n1=/new\n");
+    QTest::newRow("8-bit section in another ASCII case")
+        << QByteArray("[P\xE4]\n1=/x\n") << QByteArray("p\xE4") << QByteArray("1") << QStringLiteral("/x")
+        << QByteArray("[P\xE4]\n1=/new\n");
+    QTest::newRow("8-bit key does not find another 8-bit key")
+        << QByteArray("[Paths]\nK\xF4=/x\n") << QByteArray("Paths") << QByteArray("K\xE4") << none
+        << QByteArray("[Paths]\nK\xF4=/x\nK\xE4=/new\n");
+    QTest::newRow("8-bit key in another ASCII case")
+        << QByteArray("[Paths]\nK\xE4 = /x\n") << QByteArray("PATHS") << QByteArray("k\xE4") << QStringLiteral("/x")
+        << QByteArray("[Paths]\nK\xE4 = /new\n");
+    // Letters beyond ASCII compare as their bytes: [Ä] is not [ä].
+    QTest::newRow("UTF-8 letter in another case is another section")
+        << QByteArray("[\xC3\x84]\n1=/x\n") << QByteArray("\xC3\xA4") << QByteArray("1") << none
+        << QByteArray("[\xC3\x84]\n1=/x\n[\xC3\xA4]\n1=/new\n");
+    QTest::newRow("UTF-8 letter in the same case")
+        << QByteArray("[\xC3\x84]\n1=/x\n") << QByteArray("\xC3\x84") << QByteArray("1") << QStringLiteral("/x")
+        << QByteArray("[\xC3\x84]\n1=/new\n");
+}
+
+void TestIniFile::eightBitNames()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, after);
+
+    const QString path = m_dir.filePath(QStringLiteral("eightbit.ini"));
+    WriteBytes(path, before);
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString(DecodeFileName(section), DecodeFileName(key), QStringLiteral("none")), read);
+    WriteOne(ini, DecodeFileName(section), DecodeFileName(key), QStringLiteral("/new"));
+    QCOMPARE(ReadBytes(path), after);
+    QCOMPARE(ini.ReadString(DecodeFileName(section), DecodeFileName(key), QString()), QStringLiteral("/new"));
+}
+
+// Two staged keys whose names differ in a byte that is not UTF-8 are two keys.
+void TestIniFile::stagedEightBitNamesStayApart()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stagedeightbit.ini"));
+    WriteBytes(path, "[Paths]\n1=/a\n");
+    TIniFile ini(path);
+    ini.StageString(DecodeFileName("P\xE4"), QStringLiteral("1"), QStringLiteral("/e4"));
+    ini.StageString(DecodeFileName("P\xF4"), QStringLiteral("1"), QStringLiteral("/f4"));
+    ini.StageString(paths, DecodeFileName("\xE4"), QStringLiteral("/e4"));
+    ini.StageString(paths, DecodeFileName("\xF4"), QStringLiteral("/f4"));
+    ini.UpdateFile();
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n\xE4=/e4\n\xF4=/f4\n[P\xE4]\n1=/e4\n[P\xF4]\n1=/f4\n"));
 }
 
 // Several keys take one read and one write, at UpdateFile; keys that another
@@ -571,7 +650,7 @@ void TestIniFile::replacedFileKeepsPermissionsAndLinks()
     QVERIFY(chmod(QFile::encodeName(target).constData(), 0640) == 0);
     QVERIFY(QFile::link(QStringLiteral("real.ini"), link));
 
-    TIniFile(link).WriteString(paths, QStringLiteral("1"), QStringLiteral("/b"));
+    WriteOne(link, paths, QStringLiteral("1"), QStringLiteral("/b"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(ReadBytes(target), QByteArray("[Paths]\n1=/b\n"));
     struct stat info;

@@ -1,7 +1,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QDir>
 #include <QLocale>
 #include <QtTest>
 
@@ -22,11 +21,8 @@ private slots:
     void shortDecimalText_data();
     void shortDecimalText();
     void commaLocale();
-    void driveSpaceOtherKinds_data();
-    void driveSpaceOtherKinds();
-    void driveSpaceOfFolder();
-    void driveSpaceUnanswered_data();
-    void driveSpaceUnanswered();
+    void oneLineAndUrlText_data();
+    void oneLineAndUrlText();
 };
 
 void TestMyUtils::init()
@@ -168,54 +164,34 @@ void TestMyUtils::commaLocale()
     QCOMPARE(ShortDecimalText(2.0), QStringLiteral("2"));
 }
 
-void TestMyUtils::driveSpaceOtherKinds_data()
+// What may go on one line of settings.ini, and what a URL may hold.
+void TestMyUtils::oneLineAndUrlText_data()
 {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<unsigned>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("lineBreak");
+    QTest::addColumn<bool>("blankOrControl");
 
-    QTest::newRow("temp, kind 0") << QDir::tempPath() << 0u;
-    QTest::newRow("temp, kind 3") << QDir::tempPath() << 3u;
-    QTest::newRow("empty path, kind 3") << QString() << 3u;
-    QTest::newRow("missing volume, kind 99") << QStringLiteral("/no/such/volume") << 99u;
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("plain URL") << QStringLiteral("https://boards.example.org/b/res/1") << false << false;
+    QTest::newRow("LF") << QStringLiteral("/tmp/a\n[Board]") << true << true;
+    QTest::newRow("lone CR at the end") << QStringLiteral("/tmp/a\r") << true << true;
+    QTest::newRow("blank inside") << QStringLiteral("/tmp/a b") << false << true;
+    QTest::newRow("tab") << QStringLiteral("\t/tmp") << false << true;
+    QTest::newRow("NUL") << QString(QChar(0)) << false << true;
+    QTest::newRow("DEL") << QStringLiteral("a\x7F") << false << true;
+    QTest::newRow("tilde, the last printable ASCII") << QStringLiteral("~a!") << false << false;
+    QTest::newRow("no-break space and line separator")
+        << QStringLiteral("a\u00A0b\u2028c") << false << false;
+    QTest::newRow("byte that is not UTF-8") << QString(QChar(0xDC8A)) << false << false;
 }
 
-void TestMyUtils::driveSpaceOtherKinds()
+void TestMyUtils::oneLineAndUrlText()
 {
-    QFETCH(QString, path);
-    QFETCH(unsigned, kind);
-    QCOMPARE(DriveSpace(path, kind), qint64(0));
-    QCOMPARE(DriveSpace('C', kind), qint64(0));
-}
-
-void TestMyUtils::driveSpaceOfFolder()
-{
-    const QString temp = QDir::tempPath();
-    const qint64 free = DriveSpace(temp, 1);
-    const qint64 total = DriveSpace(temp, 2);
-    QVERIFY2(free > 0, qPrintable(QString::number(free)));
-    QVERIFY2(total >= free, qPrintable(QString::number(total)));
-
-    // A download folder that does not exist yet answers for the volume above it.
-    const QString future = temp + QStringLiteral("/quorvex-not-yet/deeper");
-    QVERIFY(!QFileInfo::exists(future));
-    QCOMPARE(DriveSpace(future, 2), total);
-    QVERIFY(DriveSpace(future, 1) > 0);
-}
-
-void TestMyUtils::driveSpaceUnanswered_data()
-{
-    QTest::addColumn<unsigned>("kind");
-    QTest::newRow("free") << 1u;
-    QTest::newRow("total") << 2u;
-}
-
-void TestMyUtils::driveSpaceUnanswered()
-{
-    QFETCH(unsigned, kind);
-    QCOMPARE(DriveSpace(QString(), kind), qint64(-1));
-    QCOMPARE(DriveSpace('C', kind), qint64(-1));
-    QCOMPARE(DriveSpace('c', kind), qint64(-1));
-    QCOMPARE(DriveSpace('\\', kind), qint64(-1));
+    QFETCH(QString, text);
+    QFETCH(bool, lineBreak);
+    QFETCH(bool, blankOrControl);
+    QCOMPARE(HoldsLineBreak(text), lineBreak);
+    QCOMPARE(HoldsBlankOrControl(text), blankOrControl);
 }
 
 QTEST_GUILESS_MAIN(TestMyUtils)

@@ -5,6 +5,7 @@
 #include "TestServer.h"
 #include "WatchTestSupport.h"
 #include "download/InternetClient.h"
+#include "util/DriveSpace.h"
 #include "util/myUtils.h"
 #include "watch/CheckPool.h"
 #include "watch/CheckThread.h"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+// Asks the system to back the 2 MiB-aligned part of [data, data + size) with
+// huge pages where it offers them on request (transparent huge pages in
+// "madvise" mode): a large buffer filled at once then takes one page fault
+// per 2 MiB instead of one per 4 KiB, which on virtual machines costs more
+// than the copy itself. Only a hint: nothing changes where it is not taken.
+// Any thread. Windows: no counterpart for memory already allocated (large
+// pages come only from VirtualAlloc with MEM_LARGE_PAGES and a privilege).
+void AdviseHugePages(void *data, std::size_t size);

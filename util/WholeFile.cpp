@@ -1,0 +1,116 @@
+#include "util/WholeFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/FileNames.h"
+#include "util/HugePages.h"
+
+namespace {
+
+bool WriteAll(int fd, QByteArrayView data)
+{
+    while (!data.isEmpty()) {
+        const ssize_t done = ::write(fd, data.data(), size_t(data.size()));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data = data.sliced(done);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadWholeFile(const QString &path)
+{
+    // Not blocking: opening a FIFO (or a device) in the file's place would
+    // wait for a writer; it is opened at once and then refused as no regular
+    // file. Reads of a regular file are not affected.
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QByteArray();
+        return std::nullopt;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte more than the size tells the end without another read, unless
+    // the file grew meanwhile. Huge pages: bench/settings, start with a 50 MB
+    // file, 43 ms with the hint, 274 ms without.
+    QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    AdviseHugePages(data.data(), size_t(data.size()));
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size())
+            data.resize(data.size() + 64 * 1024);
+        const ssize_t got = ::read(fd, data.data() + used, size_t(data.size() - used));
+        if (got > 0) {
+            used += got;
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    data.truncate(used);
+    return data;
+}
+
+bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes)
+{
+    QByteArray target = EncodeFileName(path);
+    struct stat info;
+    const bool exists = ::stat(target.constData(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode))
+        return false;
+    if (exists) {
+        if (char *resolved = ::realpath(target.constData(), nullptr)) {
+            target = resolved;
+            ::free(resolved);
+        }
+    }
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1).left(100) + '.';
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    if (exists)
+        (void)::fchmod(fd, info.st_mode & 07777); // best effort: the content matters more
+    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        (void)::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
