@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "util/FileNames.h"
 #include "util/IniFile.h"
 #include "util/myUtils.h"

@@ -24,29 +24,18 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
-#include "app/Anchors.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "preview/PictureView.h"
 #include "preview/settingsUnit.h"
+#include "util/Anchors.h"
+#include "util/DesignedForms.h"
 #include "util/DesktopOpener.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
 TmainForm *mainForm = nullptr;
-
-QFont DesignFont()
-{
-    // Tahoma where it is installed; otherwise a sans-serif of similar width.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("DejaVu Sans")});
-    QFont font(QStringLiteral("Tahoma"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11); // 8 points at 96 dots per inch
-    return font;
-}
 
 void ShowErrorBox(QWidget *owner, const QString &message)
 {
@@ -63,14 +52,6 @@ namespace {
 
 const QSize ThreadsPanelDesign(123, 401);
 const QSize PicPanelDesign(379, 401);
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QAction *makeItem(QMenu *menu, const char *name, const QString &caption)
 {
@@ -124,7 +105,7 @@ void TmainForm::buildControls()
     ProgressBar_Pic->setValue(0);
     SetAnchors(ProgressBar_Pic, {8, 14, 424, 14}, design, akLeft | akTop | akRight);
 
-    Button_Cancel = makeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
+    Button_Cancel = MakeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
     SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
 
     // Seven panels side by side from the left, each of its own width; the
@@ -203,13 +184,13 @@ void TmainForm::buildControls()
     MainSplitter->setSizes({123, 379});
     ThreadsPanel->resize(ThreadsPanelDesign);
 
-    Button_addthread = makeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
+    Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
     SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
 
     ThreadsListView = new TThreadListView(this, ThreadsPanel);
     SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
 
-    Button_stop = makeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));
+    Button_stop = MakeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));
     SetAnchors(Button_stop, {0, 285, 121, 25}, ThreadsPanelDesign, akLeft | akRight | akBottom);
 
     spacer = new QFrame(ThreadsPanel);
@@ -218,17 +199,17 @@ void TmainForm::buildControls()
     spacer->setFrameShadow(QFrame::Sunken);
     SetAnchors(spacer, {0, 316, 121, 4}, ThreadsPanelDesign, akLeft | akRight | akBottom);
 
-    Button_Settings = makeButton(ThreadsPanel, "Button_Settings", QStringLiteral("Settings.."));
+    Button_Settings = MakeButton(ThreadsPanel, "Button_Settings", QStringLiteral("Settings.."));
     SetAnchors(Button_Settings, {0, 322, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    Button_Pause = makeButton(ThreadsPanel, "Button_Pause", QStringLiteral("Start Slideshow"));
+    Button_Pause = MakeButton(ThreadsPanel, "Button_Pause", QStringLiteral("Start Slideshow"));
     SetAnchors(Button_Pause, {0, 344, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    ButtonHide = makeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
+    ButtonHide = MakeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
     SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    Button_PrevPic = makeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
+    Button_PrevPic = MakeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
     // Designed at top 384, one pixel lower than the panel shows: their
     // bottom edge would be cut off. One pixel higher they show whole.
     SetAnchors(Button_PrevPic, {0, 383, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
-    Button_NextPic = makeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
+    Button_NextPic = MakeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
     SetAnchors(Button_NextPic, {59, 383, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
 
     // The folder label lies under the picture, which is drawn over it.

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/Settings.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "preview/Viewer.h"
 
 class QAction;
@@ -190,5 +190,3 @@ extern TmainForm *mainForm;
 // application title as caption, one OK button.
 void ShowErrorBox(QWidget *owner, const QString &message);
 
-// Font of the designed forms: Tahoma at 8 points, or the closest sans-serif.
-QFont DesignFont();

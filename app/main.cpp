@@ -4,11 +4,12 @@
 #include <QClipboard>
 
 #include "app/CommandLine.h"
-#include "app/HeapArenas.h"
 #include "app/Settings.h"
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
 #include "download/Dispatcher.h"
+#include "util/DesignedForms.h"
+#include "util/HeapArenas.h"
 
 int main(int argc, char *argv[])
 {

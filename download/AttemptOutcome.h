@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 
 // The decision that ends one attempt at a picture: what the attempt came to,
 // and whether the entry is then finished, waits to be tried again, or was

@@ -6,11 +6,11 @@
 #include <thread>
 #include <utility>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
+#include "core/Tpictodownload.h"
 #include "download/AttemptOutcome.h"
 #include "download/DownloadPicture.h"
 #include "download/ProgressRelay.h"
-#include "download/Tpictodownload.h"
 #include "util/TickCount.h"
 
 namespace {

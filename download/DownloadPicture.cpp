@@ -7,15 +7,16 @@
 
 #include <QDateTime>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
+#include "core/Tpictodownload.h"
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
 #include "download/Dispatcher.h"
-#include "download/InternetClient.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
-#include "download/ResponseRules.h"
-#include "download/Tpictodownload.h"
+#include "download/ServerName.h"
+#include "net/InternetClient.h"
+#include "net/ResponseRules.h"
 #include "util/FileNames.h"
 #include "util/TickCount.h"
 #include "util/TimedNote.h"

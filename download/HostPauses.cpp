@@ -1,7 +1,5 @@
 #include "download/HostPauses.h"
 
-#include <QUrl>
-
 #include "util/TickCount.h"
 
 void THostPauses::Pause(const QString &host, quint32 now, quint32 pauseMs)
@@ -26,15 +24,4 @@ std::optional<quint32> THostPauses::PausedUntil(const QString &host, quint32 now
         return std::nullopt;
     }
     return *found;
-}
-
-QString HostOfUrl(const QString &url)
-{
-    const QUrl parsed(url);
-    const QString scheme = parsed.scheme().toLower();
-    const QString host = parsed.host().toLower();
-    if (host.isEmpty())
-        return QString();
-    const int port = parsed.port(scheme == QLatin1String("https") ? 443 : 80);
-    return scheme + QStringLiteral("://") + host + QLatin1Char(':') + QString::number(port);
 }

@@ -30,7 +30,3 @@ public:
 private:
     QHash<QString, quint32> m_until;
 };
-
-// The host a URL asks, as THostPauses names hosts: scheme and host name in
-// lower case, the port always given. Empty for a URL without a host.
-QString HostOfUrl(const QString &url);

@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 
 namespace {
 

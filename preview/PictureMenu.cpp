@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
 #include "util/FileNames.h"

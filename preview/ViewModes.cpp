@@ -6,10 +6,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/Anchors.h"
 #include "preview/PictureLoader.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
+#include "util/Anchors.h"
 
 bool TViewer::ActualSize() const
 {

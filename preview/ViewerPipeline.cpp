@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QScrollArea>
 
-#include "app/Anchors.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "preview/PictureLoader.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
+#include "util/Anchors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "preview/Viewer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/mUnit.h" // DesignFont
+#include "util/DesignedForms.h"
 #include "preview/UpDown.h"
 #include "preview/Viewer.h"
 
@@ -68,9 +68,7 @@ QGroupBox *makeGroup(QWidget *parent, const char *name, const QString &caption, 
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, const QRect &rect)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
+    QPushButton *button = MakeButton(parent, name, caption);
     button->setGeometry(rect);
     return button;
 }

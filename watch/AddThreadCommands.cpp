@@ -16,11 +16,11 @@
 #include <QUrl>
 
 #include "app/mUnit.h"
+#include "core/TchanThread.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
-#include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
 #include "watch/addUnit.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 
 // What one check of a thread page came to, told in plain words for the
 // thread row's tooltip. Pure; callable from any thread.

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/HeapArenas.h"
+#include "util/HeapArenas.h"
 
 void TCheckPool::Start(const QString &host, TCheck check)
 {

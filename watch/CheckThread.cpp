@@ -7,21 +7,21 @@
 #include <QByteArray>
 #include <QTime>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
+#include "core/TchanThread.h"
+#include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
-#include "download/HostPauses.h"
-#include "download/InternetClient.h"
 #include "download/PartFile.h"
-#include "download/ResponseRules.h"
-#include "download/Tpictodownload.h"
+#include "net/InternetClient.h"
+#include "net/ResponseRules.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
+#include "util/HostOfUrl.h"
 #include "util/TickCount.h"
 #include "util/TimedNote.h"
 #include "watch/CheckNote.h"
 #include "watch/CheckPool.h"
 #include "watch/PageScan.h"
-#include "watch/TchanThread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-#include "watch/TchanThread.h"
+#include "core/TchanThread.h"
 
 class TmainForm;
 

@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "app/Anchors.h"
-#include "app/mUnit.h"
+#include "util/DesignedForms.h"
+#include "util/Anchors.h"
 #include "util/DriveSpace.h"
 #include "util/ShellHelpers.h"
 #include "util/myUtils.h"

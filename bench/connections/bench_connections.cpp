@@ -35,11 +35,11 @@
 
 #include "LatencyProxy.h"
 #include "NginxServer.h"
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
+#include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
-#include "download/InternetClient.h"
-#include "download/Tpictodownload.h"
+#include "net/InternetClient.h"
 
 namespace {
 

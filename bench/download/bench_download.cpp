@@ -23,7 +23,7 @@
 #include "app/mUnit.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 
 namespace {
 

@@ -56,15 +56,15 @@
 
 #include "SoakBoard.h"
 #include "SoakProbe.h"
-#include "app/HeapArenas.h"
 #include "app/Settings.h"
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
+#include "core/TchanThread.h"
 #include "download/Dispatcher.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "util/HeapArenas.h"
 #include "watch/CheckPool.h"
 #include "watch/CheckThread.h"
-#include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
 
 namespace {

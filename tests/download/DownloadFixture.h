@@ -9,11 +9,11 @@
 #include <QStringList>
 #include <QTest>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
+#include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
-#include "download/Tpictodownload.h"
 #include "util/TickCount.h"
 
 // Shared-state helpers of the download tests. The lists are read and written

@@ -10,10 +10,10 @@
 
 #include <QCoreApplication>
 
-#include "app/SharedState.h"
-#include "download/DownloadPicture.h"
-#include "download/Tpictodownload.h"
+#include "core/SharedState.h"
+#include "core/Tpictodownload.h"
 #include "dlcopy.h"
+#include "download/DownloadPicture.h"
 
 int main(int argc, char *argv[])
 {

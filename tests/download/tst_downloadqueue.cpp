@@ -18,13 +18,14 @@
 #include "DownloadFixture.h"
 #include "RawServer.h"
 #include "TestServer.h"
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
-#include "download/InternetClient.h"
 #include "download/PartFile.h"
+#include "net/InternetClient.h"
+#include "util/HostOfUrl.h"
 
 using namespace dltest;
 

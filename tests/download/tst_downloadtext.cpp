@@ -6,7 +6,9 @@
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
 #include "download/PartFile.h"
-#include "download/ResponseRules.h"
+#include "download/ServerName.h"
+#include "net/ResponseRules.h"
+#include "util/HostOfUrl.h"
 #include "util/TickCount.h"
 #include "util/TimedNote.h"
 

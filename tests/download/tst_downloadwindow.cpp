@@ -13,7 +13,7 @@
 #include "TestServer.h"
 #include "app/mUnit.h"
 #include "download/Dispatcher.h"
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 #include "tests/uisupport/BoxAnswerer.h"
 
 using namespace dltest;

@@ -44,8 +44,8 @@
 #include <QUrl>
 
 #include "app/Settings.h"
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
 #include "download/Dispatcher.h"
 #include "preview/UpDown.h"
 #include "preview/settingsUnit.h"

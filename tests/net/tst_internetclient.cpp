@@ -14,7 +14,7 @@
 #include "RawServer.h"
 #include "TestServer.h"
 #include "TlsServer.h"
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 
 using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;

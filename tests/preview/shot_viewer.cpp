@@ -32,6 +32,7 @@
 #include "preview/PictureView.h"
 #include "preview/UpDown.h"
 #include "preview/settingsUnit.h"
+#include "util/DesignedForms.h"
 
 namespace {
 

@@ -36,8 +36,8 @@
 #include <QCommandLineParser>
 
 #include "app/Settings.h"
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
 #include "download/Dispatcher.h"
 
 #define main QuorvexMain
@@ -63,10 +63,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/TchanThread.h"
 #include "download/PartFile.h"
 #include "preview/PictureLoader.h"
 #include "preview/settingsUnit.h"
-#include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
 #include "watch/addUnit.h"
 

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 
 // A list with storage of its own: the workers change the shared lists in
 // place, so a test must not hold a shallow copy of one outside the lock.

@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/SharedState.h"
 #include "app/mUnit.h"
+#include "core/SharedState.h"
+#include "core/TchanThread.h"
 #include "tests/support/SharedListCopies.h"
 #include "util/TickCount.h"
-#include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
 
 // Helpers for the tests that drive the thread list of a real main window.

@@ -6,7 +6,7 @@
 #include "TestServer.h"
 #include "WatchTestSupport.h"
 #include "download/Dispatcher.h"
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/CheckThread.h"
 

@@ -4,7 +4,7 @@
 
 #include "TestServer.h"
 #include "WatchTestSupport.h"
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 #include "util/DriveSpace.h"
 #include "util/myUtils.h"
 #include "watch/CheckPool.h"

@@ -17,7 +17,8 @@
 #include <QStringView>
 
 #include "download/PartFile.h"
-#include "download/ResponseRules.h"
+#include "download/ServerName.h"
+#include "net/ResponseRules.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -32,7 +32,7 @@
 
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
-#include "download/ResponseRules.h"
+#include "net/ResponseRules.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "download/Tpictodownload.h"
+#include "core/Tpictodownload.h"
 
 // The status words of a watched thread besides the empty one and the
 // countdown ("<n> secs"); every decision compares them exactly.

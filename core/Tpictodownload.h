@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "download/HostPauses.h"
+#include "util/HostOfUrl.h"
 
 // The latest trouble with a watched thread's pictures, for its row's tooltip:
 // shared by the thread's record and its queue entries, guarded by StateLock.

@@ -1,4 +1,4 @@
-#include "app/SharedState.h"
+#include "core/SharedState.h"
 
 #include <condition_variable>
 #include <deque>
@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+
+#include "net/InternetClient.h"
 
 std::mutex StateLock;
 

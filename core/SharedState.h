@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "download/Tpictodownload.h"
+#include "core/Tpictodownload.h"
 
 class QObject;
 class TchanThread;
@@ -70,7 +70,6 @@ inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
 // User-Agent sent with every request; settings.ini may replace it at start.
 // Read by workers like ImageHostBaseUrl.
 extern QString UserAgent;
-inline constexpr const char *DefaultUserAgent = "Quorvex/1.3";
 
 // True while the shared lists exist. Call with StateLock held.
 bool SharedStateAlive();

@@ -28,10 +28,3 @@ std::optional<qint64> RetryAfterSeconds(QStringView value, const QDateTime &now)
 // the last slash or backslash is kept, so a name never leads out of its
 // folder. No value when "filename=" is absent.
 std::optional<QString> ContentDispositionName(const QString &header);
-
-// A server's name is used for the file only when it is a plain name: not
-// empty, not "." or "..", no slash, no control character (below U+0020,
-// U+007F, or the C1 range U+0080..U+009F), no leading dot (a hidden file), not of the
-// temporary-file pattern, and not "file.dat" (the name servers give when they
-// have none). Otherwise the picture keeps the name its URL gives.
-bool IsPlainServerName(const QString &name);

@@ -5,7 +5,10 @@
 
 #include <QString>
 
-#include "download/NetLimits.h"
+#include "net/NetLimits.h"
+
+// The User-Agent sent when nobody set another (settings.ini may).
+inline constexpr const char *DefaultUserAgent = "Quorvex/1.3";
 
 // Why a request or the read of its body failed.
 enum class TNetFailure {

@@ -1,4 +1,4 @@
-#include "download/InternetClient.h"
+#include "net/InternetClient.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,6 @@
 #include <curl/curl.h>
 #include <sys/socket.h>
 
-#include "app/SharedState.h"
 #include "util/myUtils.h"
 
 namespace {

@@ -1,0 +1,25 @@
+#include "download/ServerName.h"
+
+#include "download/PartFile.h"
+
+bool IsPlainServerName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name == QLatin1String("file.dat") ||
+        IsTemporaryFileName(name))
+        return false;
+    // No control character, and no format character (category Cf: the bidi
+    // overrides and isolates, zero-width marks, tags): those make the name in
+    // the box read otherwise than the file is named (a right-to-left override
+    // shows "picture", U+202E, "gpj.exe" as "pictureexe.jpg").
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t u = name[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < size && name[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == u'/' || QChar::category(u) == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+// What the program's forms share in their look. Window's thread.
+
+// Font of the designed forms: Tahoma at 8 points, or the closest sans-serif.
+QFont DesignFont();
+
+// A push button named name (tests and screen readers find it by it) that a
+// Return press in its form does not trigger.
+QPushButton *MakeButton(QWidget *parent, const char *name, const QString &caption);

@@ -1,0 +1,14 @@
+#include "util/HostOfUrl.h"
+
+#include <QUrl>
+
+QString HostOfUrl(const QString &url)
+{
+    const QUrl parsed(url);
+    const QString scheme = parsed.scheme().toLower();
+    const QString host = parsed.host().toLower();
+    if (host.isEmpty())
+        return QString();
+    const int port = parsed.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QStringLiteral("://") + host + QLatin1Char(':') + QString::number(port);
+}
