@@ -1,7 +1,6 @@
 #include "net/InternetClient.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -9,8 +8,10 @@
 #include <QByteArray>
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
+#include "net/CurlProcess.h"
+#include "net/ResponseHeaders.h"
+#include "net/TransferFailure.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -43,103 +44,12 @@ constexpr long MaxRedirects = 10;
 
 using Clock = std::chrono::steady_clock;
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Idle connections kept for reuse, all hosts together, and how long one may
-// stay idle before it is closed instead of reused.
-constexpr long MaxIdleConnections = 8;
-constexpr long MaxIdleSeconds = 60;
-
-// One cache of connections, TLS sessions and host names for every client of
-// the process, so that consecutive pictures and page checks to one host reuse
-// a kept-alive connection and resume its TLS session instead of a new TCP
-// and TLS handshake each time. curl takes its locks through the functions
-// here, from whichever thread a client runs on. Made once and kept until the
-// process ends: detached workers may still use it while the program exits.
-class TSharedCaches final
-{
-public:
-    static CURLSH *handle()
-    {
-        static TSharedCaches *caches = new TSharedCaches;
-        return caches->m_share;
-    }
-
-private:
-    TSharedCaches()
-    {
-        initCurlOnce();
-        m_share = curl_share_init();
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
-            curl_share_setopt(m_share, CURLSHOPT_SHARE, data);
-    }
-
-    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
-    {
-        static_cast<TSharedCaches *>(self)->m_locks[data].lock();
-    }
-    static void unlock(CURL *, curl_lock_data data, void *self)
-    {
-        static_cast<TSharedCaches *>(self)->m_locks[data].unlock();
-    }
-
-    CURLSH *m_share = nullptr;
-    std::mutex m_locks[CURL_LOCK_DATA_LAST];
-};
-
-bool startsWithNoCase(const char *text, size_t length, const char *prefix)
-{
-    const size_t prefixLength = std::strlen(prefix);
-    return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
-}
-
 // True when url names a scheme and it is http or https. Anything else (no
 // scheme, ftp, file, ...) libcurl is told to refuse anyway.
 bool hasWebScheme(const QString &url)
 {
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// "32 MiB", "1000 bytes".
-QString sizeWords(qint64 bytes)
-{
-    constexpr qint64 MiB = 1024 * 1024;
-    return bytes >= MiB && bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
-                                            : QStringLiteral("%1 bytes").arg(bytes);
-}
-
-// Every socket curl opens is close-on-exec: a program started from the menus
-// must not hold a connection of ours open.
-curl_socket_t openCloseOnExecSocket(void *, curlsocktype, curl_sockaddr *address)
-{
-    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
-
-// Words for the system's reason a connection failed, where it gave one.
-QString connectErrorText(long osError)
-{
-    switch (osError) {
-    case ECONNREFUSED:
-        return QStringLiteral("connection refused");
-    case ECONNRESET:
-        return QStringLiteral("connection reset");
-    case EHOSTUNREACH:
-        return QStringLiteral("host unreachable");
-    case ENETUNREACH:
-        return QStringLiteral("network unreachable");
-    case ETIMEDOUT:
-        return QStringLiteral("no answer in time");
-    default:
-        return QString();
-    }
 }
 
 } // namespace
@@ -177,16 +87,7 @@ struct TInternetClient::Private
     quint64 windowStartBytes = 0;
 
     // Headers of the response being received; reset when a new one starts.
-    int responseCode = 0;
-    bool sawLocation = false;
-    bool sawContentLength = false;
-    bool haveDisposition = false;
-    QByteArray disposition;
-    bool haveRetryAfter = false;
-    QByteArray retryAfter;
-    bool headersFinal = false;
-    // The latest complete response was a redirect that curl goes on to follow.
-    bool followingRedirect = false;
+    TResponseHeaders response;
 
     bool transferDone = false;
     CURLcode transferResult = CURLE_OK;
@@ -249,54 +150,10 @@ bool TInternetClient::Private::header(const char *line, size_t length)
         return false;
     }
     // Trailers of a chunked body come this way too; they belong to no header set.
-    if (headersFinal)
+    if (response.final)
         return true;
 
-    if (startsWithNoCase(line, length, "HTTP/")) {
-        // A new response of the redirect chain (or after an interim 1xx one).
-        responseCode = 0;
-        sawLocation = false;
-        sawContentLength = false;
-        haveDisposition = false;
-        disposition.clear();
-        haveRetryAfter = false;
-        retryAfter.clear();
-        followingRedirect = false;
-        // "HTTP/1.1 302 Found", "HTTP/2 200": the code follows the first space.
-        const QByteArray statusLine(line, qsizetype(length));
-        const qsizetype space = statusLine.indexOf(' ');
-        if (space > 0)
-            responseCode = statusLine.mid(space + 1, 3).toInt();
-        return true;
-    }
-
-    QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
-    if (text.isEmpty()) {
-        // End of this response's headers. curl follows any 3xx that names a
-        // Location and skips its body; a 1xx is followed by the real response.
-        const bool redirect = responseCode >= 300 && responseCode < 400 && sawLocation;
-        const bool interim = responseCode >= 100 && responseCode < 200;
-        if (!redirect && !interim)
-            headersFinal = true;
-        followingRedirect = redirect;
-        return true;
-    }
-
-    const qsizetype colon = text.indexOf(':');
-    if (colon <= 0)
-        return true;
-    const QByteArray name = text.left(colon).trimmed();
-    if (name.compare("Location", Qt::CaseInsensitive) == 0) {
-        sawLocation = true;
-    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-        sawContentLength = true;
-    } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {
-        haveDisposition = true;
-        disposition = text.mid(colon + 1).trimmed();
-    } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0 && !haveRetryAfter) {
-        haveRetryAfter = true;
-        retryAfter = text.mid(colon + 1).trimmed();
-    }
+    response.take(line, length);
     return true;
 }
 
@@ -346,11 +203,7 @@ void TInternetClient::Private::reset()
     headersTooLarge = bodyTooLarge = false;
     windowWaited = {};
     windowStartBytes = 0;
-    responseCode = 0;
-    sawLocation = sawContentLength = haveDisposition = haveRetryAfter = headersFinal = false;
-    followingRedirect = false;
-    disposition.clear();
-    retryAfter.clear();
+    response = {};
     transferDone = false;
     transferResult = CURLE_OK;
     opened = ended = failed = false;
@@ -365,8 +218,8 @@ void TInternetClient::Private::reset()
 
 bool TInternetClient::Private::start(const QByteArray &url)
 {
-    initCurlOnce();
-    CURLSH *caches = TSharedCaches::handle();
+    InitCurlOnce();
+    CURLSH *caches = SharedCurlCaches();
     easy = curl_easy_init();
     multi = curl_multi_init();
     if (!easy || !multi || !caches)
@@ -385,7 +238,7 @@ bool TInternetClient::Private::start(const QByteArray &url)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &openCloseOnExecSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
     // A connection is reused only when its answer ended cleanly: curl closes
@@ -446,14 +299,14 @@ TInternetClient::Private::Outcome TInternetClient::Private::drive(bool opening, 
         }
         collectDone();
 
-        if (opening ? headersFinal : available() > 0)
+        if (opening ? response.final : available() > 0)
             return Outcome::Data;
         if (transferDone) {
             if (transferResult != CURLE_OK) {
                 failTransfer(transferResult);
                 return Outcome::Failed;
             }
-            if (opening && responseCode == 0) {
+            if (opening && response.code == 0) {
                 fail(TNetFailure::BadResponse, QStringLiteral("no readable answer"));
                 return Outcome::Failed;
             }
@@ -495,68 +348,15 @@ void TInternetClient::Private::fail(TNetFailure why, const QString &text)
     failureText = text;
 }
 
-// Sorts a failed transfer into the kinds the callers act on, with words for
-// the user. Called while the handle still holds its details.
+// Sorts a failed transfer into the kinds the callers act on. Called while the
+// handle still holds its details.
 void TInternetClient::Private::failTransfer(CURLcode result)
 {
     long osError = 0;
     curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-    const QString systemReason = connectErrorText(osError);
-    switch (result) {
-    case CURLE_URL_MALFORMAT:
-        fail(TNetFailure::BadUrl, QStringLiteral("malformed address"));
-        return;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        // Either a redirect to a scheme we do not speak, or an answer in no
-        // HTTP version we accept (HTTP/0.9, garbage for a status line).
-        if (followingRedirect)
-            fail(TNetFailure::RefusedRedirect, QStringLiteral("redirected to an address that is not http or https"));
-        else
-            fail(TNetFailure::BadResponse, QStringLiteral("an answer that is not HTTP"));
-        return;
-    case CURLE_TOO_MANY_REDIRECTS:
-        fail(TNetFailure::RedirectLoop, QStringLiteral("too many redirects"));
-        return;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        fail(TNetFailure::NoConnection, QStringLiteral("host not found"));
-        return;
-    case CURLE_COULDNT_CONNECT:
-        fail(TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason);
-        return;
-    case CURLE_OPERATION_TIMEDOUT:
-        fail(TNetFailure::ConnectTimeout, QStringLiteral("no answer in time"));
-        return;
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        fail(TNetFailure::BadResponse, QStringLiteral("malformed answer"));
-        return;
-    case CURLE_PARTIAL_FILE:
-        fail(TNetFailure::BodyCutShort, QStringLiteral("the answer ended early"));
-        return;
-    case CURLE_WRITE_ERROR:
-        // Our callbacks refused more: the limits of what is held.
-        if (headersTooLarge)
-            fail(TNetFailure::BadResponse,
-                 QStringLiteral("headers larger than ") + sizeWords(MaxHeaderBytes));
-        else if (bodyTooLarge)
-            fail(TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + sizeWords(bodyLimit));
-        else
-            fail(TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower());
-        return;
-    case CURLE_GOT_NOTHING:
-        fail(TNetFailure::ConnectionLost, QStringLiteral("the server closed the connection without an answer"));
-        return;
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        fail(TNetFailure::ConnectionLost, systemReason.isEmpty() ? QStringLiteral("connection lost") : systemReason);
-        return;
-    default:
-        fail(TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower());
-        return;
-    }
+    const TTransferFailure why =
+        TransferFailure(result, {osError, response.followingRedirect, headersTooLarge, bodyTooLarge, bodyLimit});
+    fail(why.failure, why.text);
 }
 
 void TInternetClient::Private::release()
@@ -608,11 +408,11 @@ bool TInternetClient::Open(const QString &url)
     }
 
     curl_off_t length = -1;
-    if (d->sawContentLength &&
+    if (d->response.sawContentLength &&
         curl_easy_getinfo(d->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         d->contentLength = length;
     if (d->bodyLimit >= 0 && d->contentLength > d->bodyLimit) {
-        d->fail(TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + sizeWords(d->bodyLimit));
+        d->fail(TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + SizeWords(d->bodyLimit));
         d->ended = d->failed = true;
         d->release();
         return false;
@@ -623,10 +423,10 @@ bool TInternetClient::Open(const QString &url)
     curl_easy_getinfo(d->easy, CURLINFO_RESPONSE_CODE, &code);
     d->haveStatus = code > 0;
     d->statusText = QString::number(code);
-    if (d->haveDisposition)
-        d->dispositionText = QString::fromUtf8(d->disposition);
-    if (d->haveRetryAfter)
-        d->retryAfterText = QString::fromLatin1(d->retryAfter);
+    if (d->response.haveDisposition)
+        d->dispositionText = QString::fromUtf8(d->response.disposition);
+    if (d->response.haveRetryAfter)
+        d->retryAfterText = QString::fromLatin1(d->response.retryAfter);
     return true;
 }
 
@@ -648,7 +448,7 @@ bool TInternetClient::ContentLength(qint64 &length) const
 
 bool TInternetClient::ContentDisposition(QString &text) const
 {
-    if (!d->opened || !d->haveDisposition)
+    if (!d->opened || !d->response.haveDisposition)
         return false;
     text = d->dispositionText;
     return true;
@@ -656,7 +456,7 @@ bool TInternetClient::ContentDisposition(QString &text) const
 
 bool TInternetClient::RetryAfter(QString &text) const
 {
-    if (!d->opened || !d->haveRetryAfter)
+    if (!d->opened || !d->response.haveRetryAfter)
         return false;
     text = d->retryAfterText;
     return true;

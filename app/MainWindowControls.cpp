@@ -1,0 +1,213 @@
+// The window's controls and menus as the form was designed: positions,
+// anchors, names (tests and screen readers find them by name) and captions.
+#include "app/mUnit.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "preview/PictureView.h"
+#include "util/Anchors.h"
+#include "util/DesignedForms.h"
+#include "watch/ThreadListView.h"
+
+namespace {
+
+const QSize ThreadsPanelDesign(123, 401);
+const QSize PicPanelDesign(379, 401);
+
+QAction *makeItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *action;
+    if (caption == QLatin1String("-"))
+        action = menu->addSeparator();
+    else
+        action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+void TmainForm::buildControls()
+{
+    const QSize design(DesignWidth, DesignHeight);
+
+    ProgressBar_Pic = new QProgressBar(this);
+    ProgressBar_Pic->setObjectName(QStringLiteral("ProgressBar_Pic"));
+    ProgressBar_Pic->setTextVisible(false);
+    ProgressBar_Pic->setRange(0, 100);
+    ProgressBar_Pic->setValue(0);
+    SetAnchors(ProgressBar_Pic, {8, 14, 424, 14}, design, akLeft | akTop | akRight);
+
+    Button_Cancel = MakeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
+    SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
+
+    // Seven panels side by side from the left, each of its own width; the
+    // last reaches to the right end of the bar. Panels beyond the bar's right
+    // edge are cut off, as a status bar does.
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    static const struct { int width; Qt::Alignment align; const char *text; const char *role; } panels[7] = {
+        {100, Qt::AlignLeft, "", "Download speed"},
+        {150, Qt::AlignLeft, "PicsToDownload:", "Pictures to download"},
+        {110, Qt::AlignLeft, "Viewing:", "Position in the preview queue"},
+        {80, Qt::AlignHCenter, "", "Picture size"},
+        {100, Qt::AlignRight, "", "Picture folder"},
+        {150, Qt::AlignLeft, "", "Picture file"},
+        {50, Qt::AlignLeft, "", "Free disk space and running time"},
+    };
+    const QSize barDesign(DesignWidth, 19);
+    int left = 0;
+    for (int i = 0; i < 7; ++i) {
+        auto *label = new QLabel(QString::fromLatin1(panels[i].text), StatusBar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setAlignment(panels[i].align | Qt::AlignVCenter);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        // Screen readers read a panel by what it shows: its text is its name.
+        label->setAccessibleDescription(QString::fromLatin1(panels[i].role));
+        const QRect rect(left, 2, panels[i].width - 2, 17);
+        StatusPanels[i] = label;
+        if (i < 6) {
+            SetAnchors(label, rect, barDesign, akLeft | akTop);
+            left += panels[i].width;
+        }
+    }
+    // The last panel keeps at least its own width, off the bar when the bar is narrower.
+    OnAnchorsPlaced(StatusBar, [this, left] {
+        StatusPanels[6]->setGeometry(left, 2, qMax(50, StatusBar->width() - left), 17);
+    });
+    SetAnchors(StatusBar, {0, 441, 521, 19}, design, akLeft | akRight | akBottom);
+
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    SetAnchors(MainPanel, {8, 34, 505, 401}, design, akAll);
+    auto *mainLayout = new QHBoxLayout(MainPanel);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+
+    MainSplitter = new QSplitter(Qt::Horizontal, MainPanel);
+    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
+    MainSplitter->setHandleWidth(3);
+    MainSplitter->setOpaqueResize(true); // the panels follow while dragging
+    MainSplitter->setChildrenCollapsible(false);
+    mainLayout->addWidget(MainSplitter);
+
+    ThreadsPanel = new QWidget(MainSplitter);
+    ThreadsPanel->setObjectName(QStringLiteral("ThreadsPanel"));
+    ThreadsPanel->setMinimumWidth(1);
+    OnAnchorsPlaced(ThreadsPanel, [this] { ThreadsPanelResize(); });
+
+    PicPanel = new QScrollArea(MainSplitter);
+    PicPanel->setObjectName(QStringLiteral("PicPanel"));
+    PicPanel->setFrameShape(QFrame::NoFrame);
+    PicPanel->setWidgetResizable(true);
+    PicPanel->setBackgroundRole(QPalette::Button); // button-face colour
+    PicPanel->setAutoFillBackground(true);
+    PicPanel->viewport()->setBackgroundRole(QPalette::Button);
+    auto *picArea = new QWidget;
+    picArea->setObjectName(QStringLiteral("PicArea"));
+    PicPanel->setWidget(picArea);
+    picArea->resize(PicPanelDesign);
+
+    MainSplitter->addWidget(ThreadsPanel);
+    MainSplitter->addWidget(PicPanel);
+    MainSplitter->setStretchFactor(0, 0);
+    MainSplitter->setStretchFactor(1, 1);
+    MainSplitter->setSizes({123, 379});
+    ThreadsPanel->resize(ThreadsPanelDesign);
+
+    Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
+    SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
+
+    ThreadsListView = new TThreadListView(this, ThreadsPanel);
+    SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
+
+    Button_stop = MakeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));
+    SetAnchors(Button_stop, {0, 285, 121, 25}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+
+    spacer = new QFrame(ThreadsPanel);
+    spacer->setObjectName(QStringLiteral("spacer"));
+    spacer->setFrameShape(QFrame::HLine);
+    spacer->setFrameShadow(QFrame::Sunken);
+    SetAnchors(spacer, {0, 316, 121, 4}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+
+    Button_Settings = MakeButton(ThreadsPanel, "Button_Settings", QStringLiteral("Settings.."));
+    SetAnchors(Button_Settings, {0, 322, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    Button_Pause = MakeButton(ThreadsPanel, "Button_Pause", QStringLiteral("Start Slideshow"));
+    SetAnchors(Button_Pause, {0, 344, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    ButtonHide = MakeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
+    SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
+    Button_PrevPic = MakeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
+    // Designed at top 384, one pixel lower than the panel shows: their
+    // bottom edge would be cut off. One pixel higher they show whole.
+    SetAnchors(Button_PrevPic, {0, 383, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
+    Button_NextPic = MakeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
+    SetAnchors(Button_NextPic, {59, 383, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
+
+    // The folder label lies under the picture, which is drawn over it.
+    lbl_picfolder = new QLabel(picArea);
+    lbl_picfolder->setObjectName(QStringLiteral("lbl_picfolder"));
+    lbl_picfolder->setTextFormat(Qt::PlainText);
+    QFont folderFont(QStringLiteral("Tahoma"));
+    folderFont.setStyleHint(QFont::SansSerif);
+    folderFont.setPixelSize(41); // a cell height of 50 pixels
+    lbl_picfolder->setFont(folderFont);
+    lbl_picfolder->setForegroundRole(QPalette::WindowText);
+    lbl_picfolder->hide();
+    SetAnchors(lbl_picfolder, {3, 351, 13, 50}, PicPanelDesign, akLeft | akBottom);
+
+    MainImage = new TPictureView(picArea);
+    MainImage->setObjectName(QStringLiteral("MainImage"));
+    MainImage->setAccessibleDescription(QStringLiteral("Picture"));
+    SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
+    MainImage->raise();
+
+    PreviewTimer = new QTimer(this);
+    PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
+    PreviewTimer->setInterval(7000);
+    // The slideshow waits the seconds set, not a coarse timer's 5 % more or less.
+    PreviewTimer->setTimerType(Qt::PreciseTimer);
+
+    TimerStatus = new QTimer(this);
+    TimerStatus->setObjectName(QStringLiteral("TimerStatus"));
+    TimerStatus->setInterval(500);
+    TimerStatus->start();
+}
+
+void TmainForm::buildMenus()
+{
+    ThreadsPopupMenu = new QMenu(this);
+    ThreadsPopupMenu->setObjectName(QStringLiteral("ThreadsPopupMenu"));
+    Openurlonbrowser1 = makeItem(ThreadsPopupMenu, "Openurlonbrowser1", QStringLiteral("Open url on browser"));
+    Opendownloadfolder1 = makeItem(ThreadsPopupMenu, "Opendownloadfolder1", QStringLiteral("Open download folder"));
+    N2 = makeItem(ThreadsPopupMenu, "N2", QStringLiteral("-"));
+    Checkthread1 = makeItem(ThreadsPopupMenu, "Checkthread1", QStringLiteral("Check thread"));
+    Changechecktime1 = makeItem(ThreadsPopupMenu, "Changechecktime1", QStringLiteral("Change check time"));
+    N4 = makeItem(ThreadsPopupMenu, "N4", QStringLiteral("-"));
+    delete1 = makeItem(ThreadsPopupMenu, "delete1", QStringLiteral("delete"));
+    N3 = makeItem(ThreadsPopupMenu, "N3", QStringLiteral("-"));
+    url1 = makeItem(ThreadsPopupMenu, "url1", QStringLiteral("url"));
+    downloadfolder1 = makeItem(ThreadsPopupMenu, "downloadfolder1", QStringLiteral("download folder"));
+
+    picPopupMenu = new QMenu(this);
+    picPopupMenu->setObjectName(QStringLiteral("picPopupMenu"));
+    ShellOpen1 = makeItem(picPopupMenu, "ShellOpen1", QStringLiteral("Open with default prog"));
+    OpenFolder1 = makeItem(picPopupMenu, "OpenFolder1", QStringLiteral("Open Folder"));
+    Delete2 = makeItem(picPopupMenu, "Delete2", QStringLiteral("Delete.."));
+    Properties1 = makeItem(picPopupMenu, "Properties1", QStringLiteral("Properties"));
+    N1 = makeItem(picPopupMenu, "N1", QStringLiteral("-"));
+    showpath1 = makeItem(picPopupMenu, "showpath1", QStringLiteral("show path"));
+}

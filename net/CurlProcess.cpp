@@ -1,0 +1,59 @@
+#include "net/CurlProcess.h"
+
+#include <mutex>
+
+#include <sys/socket.h>
+
+namespace {
+
+// curl takes its locks through the functions here, from whichever thread a
+// client runs on: one mutex for each kind of data it shares.
+class TSharedCaches final
+{
+public:
+    TSharedCaches()
+    {
+        InitCurlOnce();
+        m_share = curl_share_init();
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+            curl_share_setopt(m_share, CURLSHOPT_SHARE, data);
+    }
+
+    CURLSH *handle() const { return m_share; }
+
+private:
+    static void lock(CURL *, curl_lock_data data, curl_lock_access, void *self)
+    {
+        static_cast<TSharedCaches *>(self)->m_locks[data].lock();
+    }
+    static void unlock(CURL *, curl_lock_data data, void *self)
+    {
+        static_cast<TSharedCaches *>(self)->m_locks[data].unlock();
+    }
+
+    CURLSH *m_share = nullptr;
+    std::mutex m_locks[CURL_LOCK_DATA_LAST];
+};
+
+} // namespace
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CURLSH *SharedCurlCaches()
+{
+    // Never destroyed (see the header).
+    static TSharedCaches *caches = new TSharedCaches;
+    return caches->handle();
+}
+
+curl_socket_t OpenCloseOnExecSocket(void *, curlsocktype, curl_sockaddr *address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}

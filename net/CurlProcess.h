@@ -1,0 +1,28 @@
+#pragma once
+
+#include <curl/curl.h>
+
+// What every curl handle of the process shares. Any thread.
+//
+// Linux edge: the sockets' close-on-exec flag (SOCK_CLOEXEC). On Windows a
+// socket is not inherited unless asked for (WSA_FLAG_NO_HANDLE_INHERIT).
+
+// Idle connections kept for reuse, all hosts together, and how long one may
+// stay idle before it is closed instead of reused.
+inline constexpr long MaxIdleConnections = 8;
+inline constexpr long MaxIdleSeconds = 60;
+
+// curl's global set-up, once for the process.
+void InitCurlOnce();
+
+// One cache of connections, TLS sessions and host names for every client of
+// the process, so that consecutive pictures and page checks to one host reuse
+// a kept-alive connection and resume its TLS session instead of a new TCP and
+// TLS handshake each time. Made on the first call and kept until the process
+// ends: detached workers may still use it while the program exits. Null when
+// curl cannot make it.
+CURLSH *SharedCurlCaches();
+
+// CURLOPT_OPENSOCKETFUNCTION: every socket curl opens is close-on-exec, so a
+// program started from the menus does not hold a connection of ours open.
+curl_socket_t OpenCloseOnExecSocket(void *, curlsocktype, curl_sockaddr *address);

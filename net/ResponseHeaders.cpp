@@ -1,0 +1,57 @@
+#include "net/ResponseHeaders.h"
+
+#include <cstring>
+
+#include <QByteArray>
+
+namespace {
+
+bool startsWithNoCase(const char *text, size_t length, const char *prefix)
+{
+    const size_t prefixLength = std::strlen(prefix);
+    return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
+}
+
+} // namespace
+
+void TResponseHeaders::take(const char *line, size_t length)
+{
+    if (startsWithNoCase(line, length, "HTTP/")) {
+        // A new response of the redirect chain (or after an interim 1xx one).
+        *this = {};
+        // "HTTP/1.1 302 Found", "HTTP/2 200": the code follows the first space.
+        const QByteArray statusLine(line, qsizetype(length));
+        const qsizetype space = statusLine.indexOf(' ');
+        if (space > 0)
+            code = statusLine.mid(space + 1, 3).toInt();
+        return;
+    }
+
+    QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
+    if (text.isEmpty()) {
+        // End of this response's headers. curl follows any 3xx that names a
+        // Location and skips its body; a 1xx is followed by the real response.
+        const bool redirect = code >= 300 && code < 400 && sawLocation;
+        const bool interim = code >= 100 && code < 200;
+        if (!redirect && !interim)
+            final = true;
+        followingRedirect = redirect;
+        return;
+    }
+
+    const qsizetype colon = text.indexOf(':');
+    if (colon <= 0)
+        return;
+    const QByteArray name = text.left(colon).trimmed();
+    if (name.compare("Location", Qt::CaseInsensitive) == 0) {
+        sawLocation = true;
+    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        sawContentLength = true;
+    } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {
+        haveDisposition = true;
+        disposition = text.mid(colon + 1).trimmed();
+    } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0 && !haveRetryAfter) {
+        haveRetryAfter = true;
+        retryAfter = text.mid(colon + 1).trimmed();
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+
+#include <QByteArray>
+
+// The headers of the response a request is receiving, as curl hands them over
+// line by line: every response of a redirect chain and every interim 1xx one
+// starts them over, until the final response's blank line. Only the fields the
+// client acts on are kept, each as it came (the first of its name). Belongs to
+// one client, on its thread.
+struct TResponseHeaders
+{
+    int code = 0; // the status code of the status line, 0 when unreadable
+    bool sawLocation = false;
+    bool sawContentLength = false;
+    bool haveDisposition = false;
+    QByteArray disposition;
+    bool haveRetryAfter = false;
+    QByteArray retryAfter;
+    // The final response's headers are complete.
+    bool final = false;
+    // The latest complete response was a redirect that curl goes on to follow.
+    bool followingRedirect = false;
+
+    // One line: a status line, a field, or the blank line that ends a
+    // response's headers. Lines after the final response (a chunked body's
+    // trailers) are the caller's to leave out.
+    void take(const char *line, size_t length);
+};

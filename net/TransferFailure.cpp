@@ -1,0 +1,78 @@
+#include "net/TransferFailure.h"
+
+#include <cerrno>
+
+namespace {
+
+// Words for the system's reason a connection failed, where it gave one.
+QString connectErrorText(long osError)
+{
+    switch (osError) {
+    case ECONNREFUSED:
+        return QStringLiteral("connection refused");
+    case ECONNRESET:
+        return QStringLiteral("connection reset");
+    case EHOSTUNREACH:
+        return QStringLiteral("host unreachable");
+    case ENETUNREACH:
+        return QStringLiteral("network unreachable");
+    case ETIMEDOUT:
+        return QStringLiteral("no answer in time");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
+{
+    const QString systemReason = connectErrorText(facts.osError);
+    switch (result) {
+    case CURLE_URL_MALFORMAT:
+        return {TNetFailure::BadUrl, QStringLiteral("malformed address")};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // Either a redirect to a scheme we do not speak, or an answer in no
+        // HTTP version we accept (HTTP/0.9, garbage for a status line).
+        if (facts.followingRedirect)
+            return {TNetFailure::RefusedRedirect, QStringLiteral("redirected to an address that is not http or https")};
+        return {TNetFailure::BadResponse, QStringLiteral("an answer that is not HTTP")};
+    case CURLE_TOO_MANY_REDIRECTS:
+        return {TNetFailure::RedirectLoop, QStringLiteral("too many redirects")};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {TNetFailure::NoConnection, QStringLiteral("host not found")};
+    case CURLE_COULDNT_CONNECT:
+        return {TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {TNetFailure::ConnectTimeout, QStringLiteral("no answer in time")};
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return {TNetFailure::BadResponse, QStringLiteral("malformed answer")};
+    case CURLE_PARTIAL_FILE:
+        return {TNetFailure::BodyCutShort, QStringLiteral("the answer ended early")};
+    case CURLE_WRITE_ERROR:
+        // Our callbacks refused more: the limits of what is held.
+        if (facts.headersTooLarge)
+            return {TNetFailure::BadResponse, QStringLiteral("headers larger than ") + SizeWords(MaxHeaderBytes)};
+        if (facts.bodyTooLarge)
+            return {TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + SizeWords(facts.bodyLimit)};
+        return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
+    case CURLE_GOT_NOTHING:
+        return {TNetFailure::ConnectionLost, QStringLiteral("the server closed the connection without an answer")};
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return {TNetFailure::ConnectionLost, systemReason.isEmpty() ? QStringLiteral("connection lost") : systemReason};
+    default:
+        return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
+    }
+}
+
+QString SizeWords(qint64 bytes)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    return bytes >= MiB && bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
+                                            : QStringLiteral("%1 bytes").arg(bytes);
+}

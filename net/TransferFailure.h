@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <curl/curl.h>
+
+#include "net/InternetClient.h"
+
+// How a failed transfer is told to the callers: the kind they act on, and
+// words for the user. Pure, any thread.
+
+// What the client knew about the transfer when it failed.
+struct TTransferFacts
+{
+    long osError = 0;              // the system's error of the connection, 0 when none
+    bool followingRedirect = false; // the latest response was a redirect being followed
+    bool headersTooLarge = false;  // our header callback refused more
+    bool bodyTooLarge = false;     // our body callback refused more
+    qint64 bodyLimit = -1;         // the caller's body limit
+};
+
+struct TTransferFailure
+{
+    TNetFailure failure = TNetFailure::Other;
+    QString text;
+};
+
+TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts);
+
+// "32 MiB", "1000 bytes".
+QString SizeWords(qint64 bytes);
