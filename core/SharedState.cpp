@@ -3,13 +3,10 @@
 #include <condition_variable>
 #include <deque>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QObject>
 #include <QPointer>
-#include <QSocketNotifier>
 
+#include "core/Mailbox.h"
 #include "net/InternetClient.h"
 
 std::mutex StateLock;
@@ -36,26 +33,18 @@ namespace {
 
 using TWindowCall = std::function<void(TWindowPort &)>;
 
-// Calls for the window go through a list under a mutex of ours and a counter
-// file the window's event loop watches, not through Qt's event queue: Qt's
-// locks are invisible to ThreadSanitizer, this way every hand-over is checked.
+// The calls posted for the window, waiting to be delivered on its thread.
 struct TWindowMail
 {
     std::mutex mutex; // taken after StateLock, never before it
     std::deque<TWindowCall> calls;
-    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    TMailbox box;
 };
 
 TWindowMail &Mail()
 {
     static TWindowMail mail;
     return mail;
-}
-
-void WakeWindow()
-{
-    const quint64 one = 1;
-    [[maybe_unused]] const ssize_t written = write(Mail().wake, &one, sizeof one);
 }
 
 // Drops the calls not yet delivered; their captures (a waiting worker's
@@ -67,6 +56,27 @@ void DropPendingCalls()
     dropped.swap(Mail().calls);
 }
 
+// Takes the next call out, with Mail().mutex held; the delivery runs it on
+// the window's thread.
+TMailbox::TDelivery TakeWindowCall()
+{
+    if (Mail().calls.empty())
+        return {};
+    TWindowCall call = std::move(Mail().calls.front());
+    Mail().calls.pop_front();
+    return [call = std::move(call)] {
+        // The port is looked up again: the window may have gone between
+        // posting and delivery.
+        TWindowPort *port;
+        {
+            std::lock_guard lock(StateLock);
+            port = SharedStateAlive() ? WindowPort : nullptr;
+        }
+        if (port)
+            call(*port);
+    };
+}
+
 // Delivers the calls on the window's thread, one at a time and in the order
 // they were posted; lives as a child of the window.
 class TWindowMailbox final : public QObject
@@ -74,44 +84,9 @@ class TWindowMailbox final : public QObject
 public:
     explicit TWindowMailbox(QObject *window) : QObject(window)
     {
-        auto *notifier = new QSocketNotifier(Mail().wake, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &TWindowMailbox::deliver);
+        Mail().box.Watch(this, Mail().mutex, TakeWindowCall);
     }
     ~TWindowMailbox() override;
-
-private:
-    void deliver()
-    {
-        const QPointer<TWindowMailbox> self(this);
-        for (;;) {
-            TWindowCall call;
-            {
-                std::lock_guard lock(Mail().mutex);
-                if (Mail().calls.empty()) {
-                    // Cleared only once nothing waits: a call that opens a
-                    // modal box leaves the counter set, so that box's event
-                    // loop takes the rest, still in order. A post after this
-                    // sets it again.
-                    quint64 count = 0;
-                    [[maybe_unused]] const ssize_t got = read(Mail().wake, &count, sizeof count);
-                    return;
-                }
-                call = std::move(Mail().calls.front());
-                Mail().calls.pop_front();
-            }
-            // The port is looked up again: the window may have gone between
-            // posting and delivery.
-            TWindowPort *port;
-            {
-                std::lock_guard lock(StateLock);
-                port = SharedStateAlive() ? WindowPort : nullptr;
-            }
-            if (port)
-                call(*port);
-            if (!self)
-                return; // the call closed the window
-        }
-    }
 };
 
 // The mailbox of the window the workers report to; used on its thread only.
@@ -159,7 +134,7 @@ void PostToWindow(std::function<void(TWindowPort &)> fn)
         std::lock_guard mail(Mail().mutex);
         Mail().calls.push_back(std::move(fn));
     }
-    WakeWindow();
+    Mail().box.Wake();
 }
 
 namespace {

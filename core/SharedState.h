@@ -23,6 +23,9 @@ class TchanThread;
 //   FormClose under the lock and set to null; a worker tests them under the
 //   lock and leaves them alone once they are null.
 // - The flags are atomics, read without the lock.
+// - The calls posted for the window wait in a list under a mutex of their own,
+//   taken after StateLock, never before it; a TMailbox (core/Mailbox.h) wakes
+//   the window's thread to take them.
 // - RecentFolders and StartTick belong to the window's thread (the viewer's
 //   position and picture are the window's TViewer's).
 // - ImageHostBaseUrl and UserAgent are set at start-up, before any worker runs; workers read

@@ -11,12 +11,8 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <QPointer>
-#include <QSocketNotifier>
-
+#include "core/Mailbox.h"
 #include "preview/PixelBufferPool.h"
 
 namespace {
@@ -42,9 +38,8 @@ constexpr auto DrainTimeout = std::chrono::seconds(2);
 
 } // namespace
 
-// Results go back through a list under the mutex and a counter file the
-// window's event loop watches, not through Qt's event queue: its locks are
-// invisible to ThreadSanitizer, this way every hand-over is checked.
+// Results go back through a list under the mutex, and the mailbox wakes the
+// window's thread to take them.
 struct TLoaderShared
 {
     struct TResult
@@ -61,14 +56,8 @@ struct TLoaderShared
     std::vector<TRunning> running;
     std::deque<TResult> results;
     int workers = 0;
-    const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    TMailbox mailbox;
     const std::shared_ptr<TPixelBufferPool> pool = TPixelBufferPool::Create();
-
-    ~TLoaderShared()
-    {
-        if (wake >= 0)
-            close(wake);
-    }
 };
 
 namespace {
@@ -94,8 +83,7 @@ void deliver(TLoaderShared &shared, int kind, TDecodedPicture &&picture)
     if (!shared.receiving)
         return;
     shared.results.push_back({kind, std::move(picture)});
-    const quint64 one = 1;
-    [[maybe_unused]] const ssize_t written = write(shared.wake, &one, sizeof one);
+    shared.mailbox.Wake();
 }
 
 void work(std::shared_ptr<TLoaderShared> shared)
@@ -170,8 +158,7 @@ TPictureLoader::TPictureLoader(QObject *parent) : QObject(parent), m_shared(std:
     // One spare does: the picture a step leaves behind lends its buffer to
     // the next one decoded.
     m_shared->pool->SetSpares(1);
-    auto *notifier = new QSocketNotifier(m_shared->wake, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &TPictureLoader::takeResults);
+    m_shared->mailbox.Watch(this, m_shared->mutex, [this] { return takeResult(); });
 }
 
 TPictureLoader::~TPictureLoader()
@@ -185,21 +172,13 @@ TPictureLoader::~TPictureLoader()
     m_shared->idle.wait_for(lock, DrainTimeout, [this] { return m_shared->workers == 0; });
 }
 
-void TPictureLoader::takeResults()
+std::function<void()> TPictureLoader::takeResult()
 {
-    quint64 count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(m_shared->wake, &count, sizeof count);
-    std::deque<TLoaderShared::TResult> results;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        results.swap(m_shared->results);
-    }
-    const QPointer<TPictureLoader> self(this);
-    for (const TLoaderShared::TResult &result : results) {
-        emit Decoded(result.kind, result.picture);
-        if (!self)
-            return; // a receiver destroyed the loader
-    }
+    if (m_shared->results.empty())
+        return {};
+    TLoaderShared::TResult result = std::move(m_shared->results.front());
+    m_shared->results.pop_front();
+    return [this, result = std::move(result)] { emit Decoded(result.kind, result.picture); };
 }
 
 void TPictureLoader::Submit(TJobKind kind, const TPictureRequest &request)

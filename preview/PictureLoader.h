@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QObject>
@@ -61,8 +62,9 @@ signals:
     void Decoded(int kind, const TDecodedPicture &picture);
 
 private:
-    // Emits Decoded for the results the workers have handed over.
-    void takeResults();
+    // Takes the oldest result the workers have handed over, with the shared
+    // mutex held; what it gives emits Decoded for it (empty when none is left).
+    std::function<void()> takeResult();
 
     std::shared_ptr<TLoaderShared> m_shared;
 };

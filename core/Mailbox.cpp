@@ -1,0 +1,52 @@
+#include "core/Mailbox.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+
+TMailbox::TMailbox() : m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TMailbox::~TMailbox()
+{
+    if (m_wake >= 0)
+        close(m_wake);
+}
+
+void TMailbox::Wake()
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof one);
+}
+
+void TMailbox::clear()
+{
+    quint64 count = 0;
+    [[maybe_unused]] const ssize_t got = read(m_wake, &count, sizeof count);
+}
+
+QSocketNotifier *TMailbox::Watch(QObject *owner, std::mutex &listMutex, std::function<TDelivery()> takeOne)
+{
+    auto *notifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [this, notifier, &listMutex, takeOne = std::move(takeOne)] {
+                         const QPointer<QSocketNotifier> alive(notifier);
+                         for (;;) {
+                             TDelivery delivery;
+                             {
+                                 std::lock_guard lock(listMutex);
+                                 delivery = takeOne();
+                                 if (!delivery) {
+                                     clear();
+                                     return;
+                                 }
+                             }
+                             delivery();
+                             if (!alive)
+                                 return; // the delivery destroyed the owner
+                         }
+                     });
+    return notifier;
+}
