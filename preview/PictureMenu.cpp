@@ -13,8 +13,10 @@
 #include "core/SharedState.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
+#include "util/FileDeletion.h"
+#include "util/FileManager.h"
 #include "util/FileNames.h"
-#include "util/ShellHelpers.h"
+#include "util/FileProperties.h"
 
 namespace {
 

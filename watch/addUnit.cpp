@@ -13,7 +13,7 @@
 #include "util/DesignedForms.h"
 #include "util/Anchors.h"
 #include "util/DriveSpace.h"
-#include "util/ShellHelpers.h"
+#include "util/FolderPicker.h"
 #include "util/myUtils.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The shell helpers on real files: the folder picker's start and result, the
+// The desktop helpers on real files: the folder picker's start and result, the
 // two deletions confirmed and declined, our own properties dialog, and the
 // file manager request's fallback.
 
@@ -26,7 +26,10 @@
 #include <QUrl>
 
 #include "tests/uisupport/BoxAnswerer.h"
-#include "util/ShellHelpers.h"
+#include "util/FileDeletion.h"
+#include "util/FileManager.h"
+#include "util/FileProperties.h"
+#include "util/FolderPicker.h"
 
 // The names of this process's threads, as the kernel has them.
 QList<QByteArray> threadNames()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The desktop's file manager, asked over the session bus (FileManager1) and
+// only when the session has one (DBUS_SESSION_BUS_ADDRESS, or the bus socket
+// in XDG_RUNTIME_DIR); none is started for it. A question to the bus waits
+// at most a second. Window's thread only.
+// Windows: SHOpenFolderAndSelectItems; the properties through SHObjectProperties.
+
+// Opens the file manager at the file's folder with the file selected; where no
+// file manager answers that request, opens the folder itself.
+void ShowInFileManager(const QString &path);
+
+// Asks the file manager to show the file's properties; false when no file
+// manager is there to take the request.
+bool FileManagerShowsProperties(const QString &path);
