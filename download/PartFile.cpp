@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include "util/ExclusiveRename.h"
+#include "util/FileLock.h"
 #include "util/FileNames.h"
 
 namespace {
@@ -131,7 +132,7 @@ TFileFault TPartFile::Create(const QString &folder, const QString &name)
         // Locked from its first moment on. A sweep that took the file between
         // its creation and the lock has removed it (or is about to): then the
         // lock fails or the name no longer leads to it, and another name is tried.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(fd, partPath.constData())) {
+        if (!TryLockExclusive(fd) || !NamesOpenFile(fd, partPath.constData())) {
             close(fd);
             continue;
         }
@@ -185,9 +186,9 @@ TFileFault TPartFile::Finish()
 // 0, or the error.
 int TPartFile::RenameNoReplace(const QByteArray &target)
 {
-    if (renameat2(AT_FDCWD, m_partPath.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    int error = ::RenameNoReplace(m_partPath, target);
+    if (error == 0)
         return 0;
-    int error = errno;
     if (error != EINVAL && error != ENOSYS)
         return error;
     if (link(m_partPath.constData(), target.constData()) == 0) {
@@ -282,7 +283,7 @@ void RemoveOrphanPartFiles(const QString &folder)
             continue;
         struct stat info;
         // A file an attempt holds stays; so does one that is no longer the one under the name.
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && TryLockExclusive(fd) &&
             NamesOpenFile(fd, entry->d_name, dirFd))
             unlinkat(dirFd, entry->d_name, 0);
         close(fd);

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "util/ExclusiveRename.h"
 #include "util/FileNames.h"
 
 // Done here rather than by QFile::moveToTrash, which reaches no name that is
@@ -167,13 +168,10 @@ QString MoveToTrash(const QString &path)
             ::unlink(infoPath.constData());
             return qt_error_string(error);
         }
-        int error = 0;
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
-            error = errno;
-            // A file system without the exclusive rename: the look above stands.
-            if (error == EINVAL || error == ENOSYS)
-                error = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
-        }
+        int error = RenameNoReplace(source, target);
+        // A file system without the exclusive rename: the look above stands.
+        if (error == EINVAL || error == ENOSYS)
+            error = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
         if (error == 0)
             return QString();
         ::unlink(infoPath.constData());

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+
+// Renames from to to unless something is already at to, in one step
+// (renameat2 with RENAME_NOREPLACE). 0 on success, else the error number:
+// EEXIST when to is taken; EINVAL or ENOSYS where the file system or kernel
+// has no such rename, for the caller's own fallback. Any thread.
+// Windows: MoveFileExW without MOVEFILE_REPLACE_EXISTING.
+int RenameNoReplace(const QByteArray &from, const QByteArray &to);
