@@ -26,6 +26,7 @@
 
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
+#include "download/Dispatcher.h"
 #include "preview/PictureView.h"
 #include "preview/settingsUnit.h"
 #include "util/Anchors.h"
@@ -61,6 +62,8 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
 
+    // Before FormCreate makes the shared lists: no check runs without it.
+    SetDownloadPort(&DispatcherPort());
     buildControls();
     buildMenus();
     connectHandlers();

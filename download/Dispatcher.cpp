@@ -10,6 +10,7 @@
 #include "core/Tpictodownload.h"
 #include "download/AttemptOutcome.h"
 #include "download/DownloadPicture.h"
+#include "download/PartFile.h"
 #include "download/ProgressRelay.h"
 #include "util/TickCount.h"
 
@@ -207,4 +208,16 @@ TDispatcher &Dispatcher()
     // Never destroyed: the worker thread waits on it until the process ends.
     static TDispatcher *dispatcher = new TDispatcher;
     return *dispatcher;
+}
+
+TDownloadPort &DispatcherPort()
+{
+    class TPort final : public TDownloadPort
+    {
+    public:
+        void FolderInUse(const QString &folder) override { RemoveOrphanPartFilesOnce(folder); }
+        void PicturesQueued() override { Dispatcher().StartNext(); }
+    };
+    static TPort port;
+    return port;
 }

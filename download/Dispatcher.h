@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/DownloadPort.h"
 #include "download/HostPauses.h"
 
 class Tpictodownload;
@@ -107,6 +108,10 @@ private:
     std::shared_ptr<Tpictodownload> m_next;
     bool m_workerStarted = false;
 };
+
+// The port page checks reach the downloads through: a check's folder gets its
+// leftover temporary files swept, queued pictures are dispatched.
+TDownloadPort &DispatcherPort();
 
 // The dispatcher of the program; never destroyed, since its worker thread
 // waits on it until the process ends.

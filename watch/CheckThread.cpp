@@ -7,11 +7,10 @@
 #include <QByteArray>
 #include <QTime>
 
+#include "core/DownloadPort.h"
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
 #include "core/Tpictodownload.h"
-#include "download/Dispatcher.h"
-#include "download/PartFile.h"
 #include "net/InternetClient.h"
 #include "net/ResponseRules.h"
 #include "util/Errors.h"
@@ -133,7 +132,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         agent = UserAgent;
     }
     // What a crash or a kill left in the folder goes when a run first uses it.
-    RemoveOrphanPartFilesOnce(folder);
+    DownloadPort().FolderInUse(folder);
 
     // 3. Open. A page that cannot be opened (no such host, refused, timed out)
     // ends the check as if nothing new had been found, so the thread is tried
@@ -213,7 +212,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
                     {link, std::make_shared<Tpictodownload>(link, folder, record->PictureTrouble)});
             }
             ++result.newPictures;
-            Dispatcher().StartNext();
+            DownloadPort().PicturesQueued();
         }
     }
 

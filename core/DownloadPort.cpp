@@ -1,0 +1,22 @@
+#include "core/DownloadPort.h"
+
+#include <atomic>
+#include <cassert>
+
+namespace {
+
+std::atomic<TDownloadPort *> installed{nullptr};
+
+} // namespace
+
+void SetDownloadPort(TDownloadPort *port)
+{
+    installed.store(port, std::memory_order_release);
+}
+
+TDownloadPort &DownloadPort()
+{
+    TDownloadPort *port = installed.load(std::memory_order_acquire);
+    assert(port && "the window installs the download port before any check runs");
+    return *port;
+}
