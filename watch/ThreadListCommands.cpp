@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "util/FileNames.h"
+#include "watch/CheckScheduling.h"
 #include "watch/ThreadListView.h"
 
 namespace {
@@ -96,4 +97,21 @@ void TmainForm::SetThreadRowText(const TchanThread *record, int subItem, const Q
     row->setSubItem(subItem, text);
     if (subItem == StatusSubItem && text == StatusGone)
         row->repaintWholeRow();
+}
+
+void TmainForm::Checkthread1Click()
+{
+    TThreadListView *const list = ThreadsListView;
+    if (list->selectedRows().isEmpty())
+        return;
+    TThreadRow *row = list->focusedRow();
+    if (!row)
+        return;
+    {
+        std::lock_guard lock(StateLock);
+        if (row->Data->Status == StatusChecking || row->Data->Status == StatusGone)
+            return;
+        row->Data->Status = StatusToCheck;
+    }
+    StartRowCheck(row);
 }

@@ -1,41 +1,19 @@
-// The status timer: status-bar panels, the removal of rows marked for
-// deletion and the scheduling of checks; and the "Check thread" command. All
-// run on the window's thread.
-
-#include "app/mUnit.h"
+#include "watch/CheckScheduling.h"
 
 #include <algorithm>
 #include <charconv>
 #include <vector>
 
-#include <QLabel>
 #include <QTreeWidget>
 
-#include "download/Dispatcher.h"
-#include "util/DriveSpace.h"
+#include "core/SharedState.h"
+#include "core/TchanThread.h"
 #include "util/Errors.h"
 #include "util/TickCount.h"
-#include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
 
 namespace {
-
-// "Remaining size on disc: " and the free space of the volume that holds the
-// picture at index in the preview queue; empty while nothing is on view.
-QString remainingSpaceText(int index)
-{
-    QString picture;
-    {
-        std::lock_guard lock(StateLock);
-        if (!PreviewList || index < 0 || index >= PreviewList->size())
-            return QString();
-        picture = PreviewList->at(index);
-    }
-    if (picture.isEmpty())
-        return QString();
-    return QStringLiteral("Remaining size on disc: ") + FormatSize(DriveSpace(picture, 1));
-}
 
 // Gives status the text, unless it has it already: most ticks change few of
 // thousands of statuses, and a text made anew for each would cost more than
@@ -56,50 +34,19 @@ void setCountdown(QString &status, qint64 seconds)
     setStatus(status, QLatin1StringView(text, end - text));
 }
 
-// Asks for a check of row's thread and stores its number in the record.
-void startCheck(TThreadRow *row)
+} // namespace
+
+void StartRowCheck(TThreadRow *row)
 {
     const quint32 id = StartCheckWorker(row->Data);
     std::lock_guard lock(StateLock);
     row->Data->CheckThreadId = id;
 }
 
-} // namespace
 
-void TmainForm::TimerStatusTimer()
+void SweepAndScheduleChecks(TThreadListView &view)
 {
-    TThreadListView *const list = ThreadsListView;
-
-    // 1 to 3. Queue, preview position and speed.
-    qsizetype queued = 0;
-    qsizetype previews = 0;
-    QString speed;
-    {
-        std::lock_guard lock(StateLock);
-        queued = DownloadQueue ? DownloadQueue->size() : 0;
-        previews = PreviewList ? PreviewList->size() : 0;
-        speed = SpeedText;
-    }
-    StatusPanels[1]->setText(QStringLiteral("PicsToDownload: ") + QString::number(queued));
-    StatusPanels[2]->setText(QStringLiteral("Viewing: ") + QString::number(Viewer().Index() + 1) +
-                             QLatin1Char('/') + QString::number(previews));
-    StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), speed + QStringLiteral(" kB/s"), QString()));
-
-    // 4 and 5. Free space where the picture on view lies, and the running
-    // time, which starts again from 0 when the 32-bit tick count wraps.
-    QString spaceText;
-    try {
-        spaceText = remainingSpaceText(Viewer().Index());
-    } catch (...) {
-        spaceText.clear();
-    }
-    const quint32 minutes = quint32(GetTickCount() - StartTick) / 1000 / 60;
-    StatusPanels[6]->setText(
-        spaceText + QStringLiteral(" //") +
-        QString::asprintf("%d hrs and %d mins ON", int(minutes / 60), int(minutes % 60)));
-
-    // Pictures waiting for their back-off are asked for once it has run out.
-    Dispatcher().StartDue();
+    TThreadListView *const list = &view;
 
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
     // one that shows "checking..", or one asked for that has not ended yet.
@@ -154,25 +101,9 @@ void TmainForm::TimerStatusTimer()
         // A check the system refuses to start is tried again at the next
         // tick; the timer reports nothing.
         try {
-            startCheck(check.row);
+            StartRowCheck(check.row);
         } catch (const TError &) {
         }
     }
 }
 
-void TmainForm::Checkthread1Click()
-{
-    TThreadListView *const list = ThreadsListView;
-    if (list->selectedRows().isEmpty())
-        return;
-    TThreadRow *row = list->focusedRow();
-    if (!row)
-        return;
-    {
-        std::lock_guard lock(StateLock);
-        if (row->Data->Status == StatusChecking || row->Data->Status == StatusGone)
-            return;
-        row->Data->Status = StatusToCheck;
-    }
-    startCheck(row);
-}

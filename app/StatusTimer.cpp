@@ -1,0 +1,72 @@
+// The status timer's tick: the status bar's panels, the dispatch of pictures
+// whose back-off ran out, and the thread list's sweep and checks. Window's
+// thread.
+
+#include "app/mUnit.h"
+
+#include <QLabel>
+
+#include "download/Dispatcher.h"
+#include "util/DriveSpace.h"
+#include "util/TickCount.h"
+#include "util/myUtils.h"
+#include "watch/CheckScheduling.h"
+#include "watch/ThreadListView.h"
+
+namespace {
+
+// "Remaining size on disc: " and the free space of the volume that holds the
+// picture at index in the preview queue; empty while nothing is on view.
+QString remainingSpaceText(int index)
+{
+    QString picture;
+    {
+        std::lock_guard lock(StateLock);
+        if (!PreviewList || index < 0 || index >= PreviewList->size())
+            return QString();
+        picture = PreviewList->at(index);
+    }
+    if (picture.isEmpty())
+        return QString();
+    return QStringLiteral("Remaining size on disc: ") + FormatSize(DriveSpace(picture, 1));
+}
+
+} // namespace
+
+void TmainForm::TimerStatusTimer()
+{
+    // 1 to 3. Queue, preview position and speed.
+    qsizetype queued = 0;
+    qsizetype previews = 0;
+    QString speed;
+    {
+        std::lock_guard lock(StateLock);
+        queued = DownloadQueue ? DownloadQueue->size() : 0;
+        previews = PreviewList ? PreviewList->size() : 0;
+        speed = SpeedText;
+    }
+    StatusPanels[1]->setText(QStringLiteral("PicsToDownload: ") + QString::number(queued));
+    StatusPanels[2]->setText(QStringLiteral("Viewing: ") + QString::number(Viewer().Index() + 1) +
+                             QLatin1Char('/') + QString::number(previews));
+    StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), speed + QStringLiteral(" kB/s"), QString()));
+
+    // 4 and 5. Free space where the picture on view lies, and the running
+    // time, which starts again from 0 when the 32-bit tick count wraps.
+    QString spaceText;
+    try {
+        spaceText = remainingSpaceText(Viewer().Index());
+    } catch (...) {
+        spaceText.clear();
+    }
+    const quint32 minutes = quint32(GetTickCount() - StartTick) / 1000 / 60;
+    StatusPanels[6]->setText(
+        spaceText + QStringLiteral(" //") +
+        QString::asprintf("%d hrs and %d mins ON", int(minutes / 60), int(minutes % 60)));
+
+    // Pictures waiting for their back-off are asked for once it has run out.
+    Dispatcher().StartDue();
+
+    // 6 and 7. The thread list: rows marked for deletion go, due checks start.
+    SweepAndScheduleChecks(*ThreadsListView);
+}
+
