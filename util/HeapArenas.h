@@ -6,7 +6,7 @@
 
 #include <malloc.h>
 
-// Every check of a watched thread runs on a thread of its own, and glibc gives
+// Page checks run on worker threads that come and go, and glibc gives
 // threads heaps of their own (up to eight per core), each keeping what was
 // freed in it: over hours of checks the process grew by a quarter while the
 // memory in use stayed flat. Two heaps keep it level at no measurable cost

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <vector>
 
-#include <QTreeWidget>
-
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
 #include "util/Errors.h"
@@ -44,14 +42,12 @@ void StartRowCheck(TThreadRow *row)
 }
 
 
-void SweepAndScheduleChecks(TThreadListView &view)
+void SweepAndScheduleChecks(TThreadListView &list)
 {
-    TThreadListView *const list = &view;
-
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
     // one that shows "checking..", or one asked for that has not ended yet.
-    for (int i = list->rowCount() - 1; i >= 0; --i) {
-        TThreadRow *row = list->row(i);
+    for (int i = list.rowCount() - 1; i >= 0; --i) {
+        TThreadRow *row = list.row(i);
         bool remove;
         {
             std::lock_guard lock(StateLock);
@@ -65,9 +61,9 @@ void SweepAndScheduleChecks(TThreadListView &view)
     // 7. Scheduling. A row whose check is asked for and has not ended (it
     // waits for its turn in the check pool, or runs) keeps its status. Only
     // the records change here; the rows in view show them afterwards.
-    if (list->rowCount() == 0 || CheckingStopped)
+    if (list.rowCount() == 0 || CheckingStopped)
         return;
-    const int count = list->rowCount();
+    const int count = list.rowCount();
     const quint32 now = GetTickCount();
     struct TDue
     {
@@ -76,7 +72,7 @@ void SweepAndScheduleChecks(TThreadListView &view)
     };
     std::vector<TDue> due;
     for (int i = 0; i < count; ++i) {
-        TThreadRow *row = list->row(i);
+        TThreadRow *row = list.row(i);
         TchanThread &record = *row->Data;
         std::lock_guard lock(StateLock);
         if (record.Status == StatusChecking || record.Status == StatusGone || record.ChecksRunning.load() > 0)
@@ -90,7 +86,7 @@ void SweepAndScheduleChecks(TThreadListView &view)
             setCountdown(record.Status, qint64(record.CheckInterval) - qint64(elapsed));
         }
     }
-    list->RefreshStatusInView();
+    list.RefreshStatusInView();
 
     // The checks are asked for in the order their intervals ran out, so that
     // those that wait for their turn keep that order too. A check started
