@@ -132,7 +132,7 @@ void TmainForm::buildControls()
     Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
     SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
 
-    ThreadsListView = new TThreadListView(this, ThreadsPanel);
+    ThreadsListView = new TThreadListView(ThreadsPanel);
     SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
 
     Button_stop = MakeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));

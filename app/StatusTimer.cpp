@@ -10,8 +10,6 @@
 #include "util/DriveSpace.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
-#include "watch/CheckScheduling.h"
-#include "watch/ThreadListView.h"
 
 namespace {
 
@@ -67,6 +65,6 @@ void TmainForm::TimerStatusTimer()
     Dispatcher().StartDue();
 
     // 6 and 7. The thread list: rows marked for deletion go, due checks start.
-    SweepAndScheduleChecks(*ThreadsListView);
+    m_watcher->Tick();
 }
 

@@ -36,8 +36,6 @@
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
-TmainForm *mainForm = nullptr;
-
 void ShowErrorBox(QWidget *owner, const QString &message)
 {
     QString text = message;
@@ -51,7 +49,6 @@ void ShowErrorBox(QWidget *owner, const QString &message)
 
 TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
 {
-    mainForm = this;
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(QStringLiteral("Quorvex v1.3"));
     setFont(DesignFont());
@@ -66,6 +63,8 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     SetDownloadPort(&DispatcherPort());
     buildControls();
     buildMenus();
+    m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic);
+    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu);
     connectHandlers();
     FormCreate();
 }
@@ -75,8 +74,6 @@ TmainForm::~TmainForm()
     std::lock_guard lock(StateLock);
     if (WindowPort == this)
         WindowPort = nullptr;
-    if (mainForm == this)
-        mainForm = nullptr;
 }
 
 // Runs a command; an error it does not catch ends it with the standard error box.
@@ -118,6 +115,7 @@ void TmainForm::connectHandlers()
     connect(delete1, &QAction::triggered, this, command(this, &TmainForm::delete1Click));
     connect(url1, &QAction::triggered, this, command(this, &TmainForm::url1Click));
     connect(downloadfolder1, &QAction::triggered, this, command(this, &TmainForm::downloadfolder1Click));
+    connect(ThreadsListView, &TThreadListView::rowMenuRequested, this, [this] { m_watcher->OpenRowMenu(); });
 
     connect(picPopupMenu, &QMenu::aboutToShow, this, command(this, &TmainForm::picPopupMenuPopup));
     connect(ShellOpen1, &QAction::triggered, this, command(this, &TmainForm::ShellOpen1Click));

@@ -7,7 +7,9 @@
 
 #include "app/Settings.h"
 #include "core/SharedState.h"
+#include "download/DownloadPanel.h"
 #include "preview/Viewer.h"
+#include "watch/ThreadWatcher.h"
 
 class QAction;
 class QFrame;
@@ -20,20 +22,17 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QStatusBar;
-class QStyleOptionViewItem;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QColor;
 class TPictureView;
 class TSettingsForm;
 class TThreadListView;
 
-// The main window. Its handlers are defined beside their subsystems:
-// app/ (start-up, shutdown, keys, layout), download/ (Stop/Cancel, progress),
-// watch/ (thread list, status timer, add/edit dialog); the viewer's forward
-// to the window's TViewer (preview/). Everything here runs on the window's
-// thread.
+// The main window: its controls, start-up and shutdown, keys and layout, and
+// the status tick (app/). The handlers of each subsystem's controls forward
+// to the object that owns the subsystem: the download panel (download/), the
+// thread watcher (watch/) and the viewer (preview/). Everything here runs on
+// the window's thread.
 class TmainForm final : public QWidget, public TWindowPort
 {
     Q_OBJECT
@@ -109,21 +108,19 @@ public:
     // F2: the thread panel across the top, its buttons beside each other.
     void CompactLayout();
 
-    // Download queue commands.
-    void Button_stopClick();
-    void Button_CancelClick();
+    // Download queue commands (download/DownloadPanel.h), each forwarded.
+    void Button_stopClick() { m_downloads->ToggleChecking(); }
+    void Button_CancelClick() { m_downloads->CancelDownload(); }
 
-    // Thread list and its menu.
-    void ThreadsListViewCustomDrawItem(QTreeWidgetItem *item, QStyleOptionViewItem &option);
-    void ThreadsListViewMouseDown(QMouseEvent *event);
-    void Openurlonbrowser1Click();
-    void Opendownloadfolder1Click();
-    void delete1Click();
-    void url1Click();
-    void downloadfolder1Click();
-    void Checkthread1Click();
-    void Changechecktime1Click();
-    void Button_addthreadClick();
+    // Thread list and its menu (watch/ThreadWatcher.h), each forwarded.
+    void Openurlonbrowser1Click() { m_watcher->OpenPage(); }
+    void Opendownloadfolder1Click() { m_watcher->OpenFolder(); }
+    void delete1Click() { m_watcher->MarkSelectedForDeletion(); }
+    void url1Click() { m_watcher->ShowUrl(); }
+    void downloadfolder1Click() { m_watcher->ShowFolder(); }
+    void Checkthread1Click() { m_watcher->CheckNow(); }
+    void Changechecktime1Click() { m_watcher->EditCheckInterval(); }
+    void Button_addthreadClick() { m_watcher->AddThread(); }
 
     // Status timer.
     void TimerStatusTimer();
@@ -154,9 +151,12 @@ public:
 
     // TWindowPort
     QObject *context() override { return this; }
-    void ShowDownloadProgress(int maximum, int position) override;
-    void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) override;
-    void ShowServerFileName(const QString &name) override;
+    void ShowDownloadProgress(int maximum, int position) override { m_downloads->ShowProgress(maximum, position); }
+    void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) override
+    {
+        m_watcher->SetRowText(record, subItem, text);
+    }
+    void ShowServerFileName(const QString &name) override { m_downloads->ShowServerFileName(name); }
 
 signals:
     // A step's picture is on view (after ShowPicture filled the panels):
@@ -172,6 +172,8 @@ private:
     void buildMenus();
     void connectHandlers();
 
+    std::unique_ptr<TDownloadPanel> m_downloads;
+    std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
 
     bool m_shutDown = false;
@@ -182,8 +184,6 @@ private:
     quint64 m_lastKeyTime = 0;
     QPointer<QWidget> m_lastKeyReceiver;
 };
-
-extern TmainForm *mainForm;
 
 // The standard error box for an error that ended a command: error icon, the
 // message with a full stop added where it ends in a letter or digit, the

@@ -24,7 +24,6 @@ public:
     QString Url;               // page URL as typed
     QString Folder;            // download folder as typed, trimmed, no trailing '/'
     QStringList Links;         // [0] page URL, [1] folder with '/', [2..] picture URLs in page order
-    quint32 CheckThreadId = 0; // id of the check worker started last
     QString Status;            // "", "to check..", "checking..", "<n> secs", "404"
     qint32 CheckInterval = 30; // seconds, never below 30
     quint32 LastChecked = 0;   // tick count at the end of the last check

@@ -5,7 +5,8 @@ TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
     using Kind = TAttemptOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Stored:
-    case Kind::AlreadyThere:
+    case Kind::FileThere:
+    case Kind::SameBytesThere:
     case Kind::NameUnusable:
     case Kind::TooLarge:
         return TAttemptEnd::Finished;
@@ -45,7 +46,8 @@ QString AttemptOutcomeText(const TAttemptOutcome &outcome)
     using Kind = TAttemptOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Stored:
-    case Kind::AlreadyThere:
+    case Kind::FileThere:
+    case Kind::SameBytesThere:
     case Kind::Cancelled:
         return QString();
     case Kind::Answered:

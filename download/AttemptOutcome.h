@@ -13,8 +13,8 @@ struct TAttemptOutcome
 {
     enum class Kind {
         Stored,           // the whole body is stored under the picture's name (an empty one too)
-        AlreadyThere,     // the picture is there: a file that is not empty under the URL's name before
-                          // the request, or a file with the same bytes under a name it was to get
+        FileThere,        // a file that is not empty under the URL's name before the request
+        SameBytesThere,   // the body stored is the file already under a name it was to get
         Answered,         // the server's status (status, 0 when unreadable) means no picture was stored
         NetFailure,       // no usable answer or body: see failure
         BodyCutShort,     // the body ended before its announced length
@@ -54,5 +54,6 @@ TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome);
 bool IsPictureStatus(int status);
 
 // What went wrong, in plain words for the user ("HTTP 503", "connection
-// refused", "the disk is full"); empty for Stored, AlreadyThere and Cancelled.
+// refused", "the disk is full"); empty for Stored, FileThere, SameBytesThere and
+// Cancelled.
 QString AttemptOutcomeText(const TAttemptOutcome &outcome);

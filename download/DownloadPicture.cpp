@@ -14,7 +14,7 @@
 #include "download/Dispatcher.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
-#include "download/ServerName.h"
+#include "download/PictureNames.h"
 #include "net/InternetClient.h"
 #include "net/ResponseRules.h"
 #include "util/FileNames.h"
@@ -112,13 +112,6 @@ TAttemptOutcome FileEnded(TFileFault fault, int error)
 
 // ---- One attempt ---------------------------------------------------------
 
-// A name that no file can carry, whatever the file system.
-bool IsSavableName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 // The picture's file name: the server's, when it gives a plain one, else the
 // URL's. The box that shows the server's name comes once per picture.
 QString ChooseName(const TInternetClient &client, Tpictodownload &item, const QString &urlName)
@@ -198,7 +191,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     // it is empty. The folder is asked by its bytes: its name need not be UTF-8.
     const QString urlName = FileNameFromUrl(item.Url);
     if (IsSavableName(urlName) && IsNonEmptyFile(item.Folder + urlName))
-        return Ended(Kind::AlreadyThere);
+        return Ended(Kind::FileThere);
 
     // Every attempt counts from zero.
     item.TotalSize = 0;
@@ -314,7 +307,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
         return outcome;
     }
     if (placed.sameBytes)
-        return Ended(Kind::AlreadyThere);
+        return Ended(Kind::SameBytesThere);
     name = placed.name;
     if (written == 0) {
         item.markFinished(); // an empty body is a stored picture too

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+// The designed forms' anchored layout. Window's thread.
+
 // Edges of a child that keep their distance to the same edges of the parent
 // when the parent is resized.
 enum TAnchor : int {

@@ -1,4 +1,5 @@
-// The main window's add and edit thread commands, around the TAddForm dialog.
+// The thread watcher's add and edit commands, around the TAddForm dialog.
+// Window's thread.
 
 #include <algorithm>
 #include <iterator>
@@ -15,13 +16,14 @@
 #include <QSpinBox>
 #include <QUrl>
 
-#include "app/mUnit.h"
+#include "core/SharedState.h"
 #include "core/TchanThread.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
+#include "watch/ThreadWatcher.h"
 #include "watch/addUnit.h"
 
 namespace {
@@ -107,9 +109,9 @@ void forceFolder(const QString &folder)
 
 } // namespace
 
-void TmainForm::Button_addthreadClick()
+void TThreadWatcher::AddThread()
 {
-    TAddForm form(this);
+    TAddForm form(&m_owner);
     form.cb_dir->addItems(*RecentFolders);
     form.cb_dir->setCurrentIndex(-1);
     form.cb_dir->setEditText(QString());
@@ -123,15 +125,15 @@ void TmainForm::Button_addthreadClick()
     const QString url = trimBlanks(form.edit_url->text());
     const QString folder = trimBlanks(form.cb_dir->currentText());
     if (folder.isEmpty() || url.isEmpty()) {
-        warn(this, QStringLiteral("No download folder has been given"));
+        warn(&m_owner, QStringLiteral("No download folder has been given"));
         return;
     }
     if (HoldsLineBreak(folder)) { // it would break its line in settings.ini
-        warn(this, QStringLiteral("A download folder whose name holds a line break cannot be used"));
+        warn(&m_owner, QStringLiteral("A download folder whose name holds a line break cannot be used"));
         return;
     }
     if (!isThreadUrl(url)) {
-        warn(this, QStringLiteral("The thread URL is not an http or https web address"));
+        warn(&m_owner, QStringLiteral("The thread URL is not an http or https web address"));
         return;
     }
 
@@ -140,18 +142,15 @@ void TmainForm::Button_addthreadClick()
 
     // A failure from here on ends the command quietly; what is done stays done.
     try {
-        TThreadRow *row = ThreadsListView->AppendThreadRow(url, folder, chosenCheckInterval(form));
-        const std::shared_ptr<TchanThread> record = row->Data;
-        const quint32 workerId = StartCheckWorker(record);
-        std::lock_guard lock(StateLock);
-        record->CheckThreadId = workerId;
+        TThreadRow *row = m_list.AppendThreadRow(url, folder, chosenCheckInterval(form));
+        StartCheckWorker(row->Data);
     } catch (...) {
     }
 }
 
-void TmainForm::Changechecktime1Click()
+void TThreadWatcher::EditCheckInterval()
 {
-    TThreadRow *row = ThreadsListView->focusedRow();
+    TThreadRow *row = m_list.focusedRow();
     if (!row)
         return;
     // The row may go while the dialog is open; the record stays ours.
@@ -166,7 +165,7 @@ void TmainForm::Changechecktime1Click()
         interval = record->CheckInterval;
     }
 
-    TAddForm form(this);
+    TAddForm form(&m_owner);
     form.setWindowTitle(QStringLiteral("edit thread"));
     form.Button_add->setText(QStringLiteral("Edit"));
     form.cb_dir->setEditText(folder);

@@ -34,13 +34,6 @@ void setCountdown(QString &status, qint64 seconds)
 
 } // namespace
 
-void StartRowCheck(TThreadRow *row)
-{
-    const quint32 id = StartCheckWorker(row->Data);
-    std::lock_guard lock(StateLock);
-    row->Data->CheckThreadId = id;
-}
-
 
 void SweepAndScheduleChecks(TThreadListView &list)
 {
@@ -97,7 +90,7 @@ void SweepAndScheduleChecks(TThreadListView &list)
         // A check the system refuses to start is tried again at the next
         // tick; the timer reports nothing.
         try {
-            StartRowCheck(check.row);
+            StartCheckWorker(check.row->Data);
         } catch (const TError &) {
         }
     }

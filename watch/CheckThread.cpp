@@ -232,9 +232,8 @@ void CheckThread(std::shared_ptr<TchanThread> record)
     --record->ChecksRunning;
 }
 
-quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record)
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record)
 {
-    static std::atomic<quint32> lastNumber{0};
     QString host;
     {
         std::lock_guard lock(StateLock);
@@ -247,8 +246,4 @@ quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record)
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));
     }
-    quint32 number = ++lastNumber;
-    while (number == 0)
-        number = ++lastNumber;
-    return number;
 }

@@ -15,10 +15,9 @@ void CheckThread(std::shared_ptr<TchanThread> record);
 
 // Asks the check pool (CheckPool.h) for a check of record's page: it runs at
 // once when the page's host has a free place, else when its turn comes; the
-// row keeps its "to check.." meanwhile. Returns the check's number (never 0),
-// which the caller stores in CheckThreadId. ChecksRunning is raised before the
+// row keeps its "to check.." meanwhile. ChecksRunning is raised before the
 // check is handed over, so the record counts as held from this moment until
 // the check has ended. Throws TError when the system refuses to create a
 // worker and none runs that could take the check later (ChecksRunning is
 // lowered again). Any thread.
-quint32 StartCheckWorker(const std::shared_ptr<TchanThread> &record);
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record);

@@ -6,16 +6,17 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
-#include "app/mUnit.h"
+#include "core/SharedState.h"
 #include "util/myUtils.h"
 
 namespace {
 
-// Lets the window adjust the font of each row before it is painted.
+// Paints a gone thread's row struck out, and nothing else of the style; every
+// other row in the list's own font.
 class RowDelegate final : public QStyledItemDelegate
 {
 public:
-    RowDelegate(TmainForm *form, QTreeWidget *view) : QStyledItemDelegate(view), m_form(form), m_view(view) {}
+    explicit RowDelegate(TThreadListView *view) : QStyledItemDelegate(view), m_view(view) {}
 
     // The options a cell is painted with.
     QStyleOptionViewItem styleOption(const QModelIndex &index) const
@@ -30,23 +31,26 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->font = m_view->font(); // every row starts from the list's own font
-        TmainForm *form = LiveForm(m_form);
-        if (QTreeWidgetItem *item = m_view->topLevelItem(index.row()); item && form)
-            form->ThreadsListViewCustomDrawItem(item, *option);
+        option->font = m_view->font();
+        const TThreadRow *row = m_view->row(index.row());
+        if (!row || !row->Data)
+            return;
+        {
+            std::lock_guard lock(StateLock);
+            if (row->Data->Status != StatusGone)
+                return;
+        }
+        option->font.setBold(false);
+        option->font.setItalic(false);
+        option->font.setUnderline(false);
+        option->font.setStrikeOut(true);
     }
 
 private:
-    QPointer<QWidget> m_form;
-    QTreeWidget *m_view;
+    TThreadListView *m_view;
 };
 
 } // namespace
-
-TmainForm *LiveForm(QWidget *window)
-{
-    return qobject_cast<TmainForm *>(window);
-}
 
 QVariant TThreadRow::data(int column, int role) const
 {
@@ -63,7 +67,7 @@ QVariant TThreadRow::data(int column, int role) const
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget(parent), m_form(form)
+TThreadListView::TThreadListView(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("ThreadsListView"));
     setColumnCount(5);
@@ -77,7 +81,7 @@ TThreadListView::TThreadListView(TmainForm *form, QWidget *parent) : QTreeWidget
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::NoContextMenu);
     setAllColumnsShowFocus(true);
-    setItemDelegate(new RowDelegate(form, this));
+    setItemDelegate(new RowDelegate(this));
 
     QHeaderView *head = header();
     head->setSectionsMovable(true);
@@ -126,8 +130,8 @@ QFont TThreadListView::rowFont(int index) const
 void TThreadListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeWidget::mousePressEvent(event);
-    if (TmainForm *form = LiveForm(m_form))
-        form->ThreadsListViewMouseDown(event);
+    if (event->button() == Qt::RightButton && !selectedRows().isEmpty())
+        emit rowMenuRequested();
 }
 
 void TThreadListView::VisibleRows(int &first, int &last) const

@@ -2,13 +2,10 @@
 
 #include <memory>
 
-#include <QPointer>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include "core/TchanThread.h"
-
-class TmainForm;
 
 // One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
 // 3 "Status", 4 hidden. Sub-item n is column n + 1.
@@ -34,15 +31,14 @@ public:
 };
 
 // The report-style list of watched threads: whole-row single selection,
-// read-only captions, movable column headers. It hands its item painting and
-// mouse presses to the window's handlers, but never to a window that is being
-// destroyed (its children go after its own destructor has run).
+// read-only captions, movable column headers. A gone thread's row ("404") is
+// struck out. Window's thread.
 class TThreadListView final : public QTreeWidget
 {
     Q_OBJECT
 
 public:
-    TThreadListView(TmainForm *form, QWidget *parent);
+    explicit TThreadListView(QWidget *parent);
 
     TThreadRow *row(int index) const;
     int rowCount() const { return topLevelItemCount(); }
@@ -71,15 +67,12 @@ public:
     // already trimmed. No check is started.
     TThreadRow *AppendThreadRow(const QString &url, const QString &folder, qint32 checkInterval);
 
+signals:
+    // A right-button press while a row is selected: the row menu is wanted.
+    void rowMenuRequested();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QPointer<QWidget> m_form;
 };
-
-// The window behind window, or null once its destruction has begun: while a
-// widget's destructor runs, the object no longer is a TmainForm.
-TmainForm *LiveForm(QWidget *window);

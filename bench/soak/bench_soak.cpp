@@ -181,9 +181,7 @@ private:
             m_s.form->ThreadsListView->AppendThreadRow(m_s.board->threadUrl(thread), folder, m_s.options->interval);
         const std::shared_ptr<TchanThread> record = row->Data;
         m_s.records[size_t(thread)] = record;
-        const quint32 workerId = StartCheckWorker(record);
-        std::lock_guard lock(StateLock);
-        record->CheckThreadId = workerId;
+        StartCheckWorker(record);
     }
 
     void step()

@@ -891,7 +891,6 @@ private slots:
         record.Links.append(QStringLiteral("http://i.example/src/1.jpg"));
         record.Status = QStringLiteral("12 secs");
         record.LastChecked = 4321;
-        record.CheckThreadId = 77;
 
         QVERIFY(runEdit([&](TAddForm *form) {
             if (preset >= 0) {
@@ -909,7 +908,6 @@ private slots:
         QCOMPARE(record.Links.size(), 3);
         QCOMPARE(record.Status, QStringLiteral("12 secs"));
         QCOMPARE(record.LastChecked, 4321u);
-        QCOMPARE(record.CheckThreadId, 77u);
         QCOMPARE(record.ChecksRunning.load(), 0); // no check started
         QCOMPARE(list()->rowCount(), 1);
     }

@@ -6,7 +6,7 @@
 #include "download/DownloadPicture.h"
 #include "download/HostPauses.h"
 #include "download/PartFile.h"
-#include "download/ServerName.h"
+#include "download/PictureNames.h"
 #include "net/ResponseRules.h"
 #include "util/HostOfUrl.h"
 #include "util/TickCount.h"
@@ -122,7 +122,8 @@ private slots:
 
         QTest::newRow("200 stored") << outcome(Kind::Stored) << finished;
         QTest::newRow("204 stored empty") << outcome(Kind::Stored) << finished;
-        QTest::newRow("file already there") << outcome(Kind::AlreadyThere) << finished;
+        QTest::newRow("file already there") << outcome(Kind::FileThere) << finished;
+        QTest::newRow("same bytes already there") << outcome(Kind::SameBytesThere) << finished;
         for (int status : {206, 100, 300, 304, 408, 429, 500, 502, 503, 504, 599, 0})
             QTest::addRow("%d", status) << outcome(Kind::Answered, status) << retry;
         for (int status : {400, 401, 403, 404, 405, 410, 451, 499})

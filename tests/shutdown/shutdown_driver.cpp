@@ -86,6 +86,16 @@ void Report(const QString &line)
     std::fflush(stdout);
 }
 
+// The program's window, or null before it is made and once its destruction
+// has begun.
+TmainForm *theWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TmainForm *>(widget))
+            return form;
+    return nullptr;
+}
+
 // How long the driver waits for the situation it is told to set up.
 constexpr int SetupTimeoutMs = 60000;
 
@@ -139,7 +149,7 @@ private:
 
     void step()
     {
-        TmainForm *form = mainForm;
+        TmainForm *form = theWindow();
         if (!form || m_busy)
             return;
         if (m_clock.elapsed() > SetupTimeoutMs && m_stage != TStage::Closing) {
@@ -221,7 +231,7 @@ private:
 
     bool checkReading() const
     {
-        TThreadListView *list = mainForm->ThreadsListView;
+        TThreadListView *list = theWindow()->ThreadsListView;
         for (int i = 0; i < list->rowCount(); ++i) {
             std::lock_guard lock(StateLock);
             if (list->row(i)->Data->Status == StatusChecking)
@@ -253,12 +263,12 @@ private:
     bool decoding() const
     {
         const QString path = firstPicture();
-        const auto *loader = mainForm->findChild<TPictureLoader *>(QStringLiteral("PictureLoader"));
+        const auto *loader = theWindow()->findChild<TPictureLoader *>(QStringLiteral("PictureLoader"));
         // Fit mode: the picture is decoded for the panel's size.
-        return !path.isEmpty() && loader && loader->Busy({path, mainForm->PicPanel->size()});
+        return !path.isEmpty() && loader && loader->Busy({path, theWindow()->PicPanel->size()});
     }
 
-    bool settingsOpen() const { return mainForm->SettingsForm && mainForm->SettingsForm->isVisible(); }
+    bool settingsOpen() const { return theWindow()->SettingsForm && theWindow()->SettingsForm->isVisible(); }
 
     QStringList missing() const
     {
@@ -303,9 +313,9 @@ private:
         m_poll.stop();
         // The window goes once main has waited for the download workers; the
         // picture loader, one of its children, waits for the decodes.
-        connect(mainForm, &QObject::destroyed,
+        connect(theWindow(), &QObject::destroyed,
                 [] { Report(QStringLiteral("window-destroyed %1").arg(MonotonicNs())); });
-        if (auto *loader = mainForm->findChild<TPictureLoader *>(QStringLiteral("PictureLoader")))
+        if (auto *loader = theWindow()->findChild<TPictureLoader *>(QStringLiteral("PictureLoader")))
             connect(loader, &QObject::destroyed,
                     [] { Report(QStringLiteral("loader-destroyed %1").arg(MonotonicNs())); });
         Report(QStringLiteral("confirmed %1 ").arg(MonotonicNs()) + state);

@@ -29,15 +29,13 @@ struct TRecordCopy
     QStringList Links;
     QString Status;
     quint32 LastChecked = 0;
-    quint32 CheckThreadId = 0;
     bool MarkedForDeletion = false;
 };
 
 inline TRecordCopy copyOf(const TchanThread &record)
 {
     std::lock_guard lock(StateLock);
-    return {ownCopy(record.Links), record.Status, record.LastChecked, record.CheckThreadId,
-            record.MarkedForDeletion};
+    return {ownCopy(record.Links), record.Status, record.LastChecked, record.MarkedForDeletion};
 }
 
 inline void setRecord(TchanThread &record, const QString &status, quint32 lastChecked)

@@ -225,7 +225,6 @@ void TestStatusTimer::countdown()
     const bool due = text == u"to check..";
     if (due) {
         QVERIFY(server->waitForRequest(PagePath, 5000));
-        QVERIFY(copyOf(*row->Data).CheckThreadId != 0);
         QVERIFY(window->waitForChecks());
         // The check ended at the current tick: the count starts again.
         QCOMPARE(copyOf(*row->Data).LastChecked, now);
@@ -324,7 +323,6 @@ void TestStatusTimer::checkThreadCommand()
     QVERIFY(server->waitForRequest(PagePath, 5000));
     QVERIFY(window->waitForChecks());
     const TRecordCopy record = copyOf(*row->Data);
-    QVERIFY(record.CheckThreadId != 0);
     QCOMPARE(record.Status, QString());
     // The countdown starts again from the end of that check.
     QCOMPARE(record.LastChecked, 6000u);

@@ -54,7 +54,6 @@ private slots:
     void goneRowRepaintedWhole();
     void toolTipOnEveryCell();
     void tickRepaintsOnlyChangedRowsInView();
-    void noCallsIntoWindowBeingDestroyed();
 
 private:
     TThreadRow *addThread(const QString &url = u"http://board.example.org/b/res/300"_s)
@@ -391,26 +390,6 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
     QCOMPARE(changedRows(), range(first, last));
     QCOMPARE(list->row(Rows - 1)->subItem(2), u"29 secs"_s);
     QCOMPARE(list->row(0)->subItem(2), u"30 secs"_s); // out of view now
-}
-
-// Child widgets go in the window's base destructor, after its own destructor
-// has run: from then on the list and its painting never call into it.
-void TestThreadList::noCallsIntoWindowBeingDestroyed()
-{
-    window.reset();
-    struct TProbe final : QWidget
-    {
-        TProbe(QWidget *window, TmainForm **seen) : QWidget(window), m_window(window), m_seen(seen) {}
-        ~TProbe() override { *m_seen = LiveForm(m_window); }
-        QWidget *m_window;
-        TmainForm **m_seen;
-    };
-    auto *form = new TmainForm;
-    TmainForm *seen = form;
-    new TProbe(form, &seen);
-    QCOMPARE(LiveForm(form), form);
-    delete form;
-    QCOMPARE(seen, nullptr);
 }
 
 QTEST_MAIN(TestThreadList)

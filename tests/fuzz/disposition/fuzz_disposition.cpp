@@ -17,7 +17,7 @@
 #include <QStringView>
 
 #include "download/PartFile.h"
-#include "download/ServerName.h"
+#include "download/PictureNames.h"
 #include "net/ResponseRules.h"
 #include "tests/fuzz/FuzzSupport.h"
 

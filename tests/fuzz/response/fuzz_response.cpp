@@ -165,7 +165,8 @@ void CheckAttemptEnd(const TInput &in, const QString &text)
     TAttemptEnd expected = TAttemptEnd::RetryLater;
     switch (outcome.kind) {
     case Kind::Stored:
-    case Kind::AlreadyThere:
+    case Kind::FileThere:
+    case Kind::SameBytesThere:
     case Kind::NameUnusable:
     case Kind::TooLarge:
         expected = TAttemptEnd::Finished;
@@ -189,7 +190,8 @@ void CheckAttemptEnd(const TInput &in, const QString &text)
     FUZZ_CHECK(DecideAttemptEnd(outcome) == expected, "the end of an attempt differs from its table");
 
     const bool wentWell =
-        outcome.kind == Kind::Stored || outcome.kind == Kind::AlreadyThere || outcome.kind == Kind::Cancelled;
+        outcome.kind == Kind::Stored || outcome.kind == Kind::FileThere ||
+                          outcome.kind == Kind::SameBytesThere || outcome.kind == Kind::Cancelled;
     FUZZ_CHECK(AttemptOutcomeText(outcome).isEmpty() == wentWell,
                "words for an end that went well, or none for one that did not");
     if (outcome.kind == Kind::Answered && outcome.status > 0)

@@ -1,10 +1,16 @@
-#include "download/ServerName.h"
+#include "download/PictureNames.h"
 
 #include "download/PartFile.h"
 
+bool IsSavableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 bool IsPlainServerName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name == QLatin1String("file.dat") ||
+    if (!IsSavableName(name) || name.startsWith(QLatin1Char('.')) || name == QLatin1String("file.dat") ||
         IsTemporaryFileName(name))
         return false;
     // No control character, and no format character (category Cf: the bidi

@@ -1,0 +1,30 @@
+#include "util/ScreenCentredBox.h"
+
+#include <QEvent>
+#include <QScreen>
+
+TScreenCentredBox::TScreenCentredBox(const QString &caption, const QString &text, QWidget *owner)
+    : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner)
+{
+    setTextFormat(Qt::PlainText);
+    owner->installEventFilter(this);
+}
+
+void TScreenCentredBox::showEvent(QShowEvent *event)
+{
+    QMessageBox::showEvent(event);
+    if (const QScreen *where = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(where->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+bool TScreenCentredBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // The owner is hidden by the program when it closes; one minimised by the
+    // user gets no HideToParent.
+    if (watched == parent() && event->type() == QEvent::HideToParent)
+        done(QMessageBox::Ok);
+    return QMessageBox::eventFilter(watched, event);
+}

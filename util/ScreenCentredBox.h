@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QMessageBox>
+
+// A message box placed in the middle of the screen rather than over its
+// owner, with its text shown as plain text. It goes (as if OK was pressed)
+// when its owner is closed, so that a worker waiting on it at shutdown goes
+// on. Window's thread.
+class TScreenCentredBox final : public QMessageBox
+{
+public:
+    TScreenCentredBox(const QString &caption, const QString &text, QWidget *owner);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+class QMenu;
+class QWidget;
+class TchanThread;
+class TThreadListView;
+
+// The thread list's commands, owned by the window: the row menu and what it
+// does to a row's record, the add and edit dialogs, a check by hand, a
+// check's reports to its row, and the status tick's sweep and due checks.
+// The list, the menu and the owner of the dialogs are the window's controls.
+// Everything here runs on the window's thread.
+class TThreadWatcher final
+{
+public:
+    TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu);
+
+    // The row menu at the mouse, for a right-button press with a row selected.
+    void OpenRowMenu();
+
+    // The row menu's commands, on the focused row (delete: the selected ones).
+    void OpenPage();
+    void OpenFolder();
+    // Only marks the rows; the status tick removes them once no check holds them.
+    void MarkSelectedForDeletion();
+    void ShowUrl();
+    void ShowFolder();
+    void CheckNow();
+    void EditCheckInterval();
+
+    // The add dialog: a new row and its first check (AddThreadCommands.cpp).
+    void AddThread();
+
+    // A check's report to record's row; none when the row is gone.
+    void SetRowText(const TchanThread *record, int subItem, const QString &text);
+
+    // The status tick's part: rows marked for deletion go, due checks start.
+    void Tick();
+
+private:
+    QWidget &m_owner;
+    TThreadListView &m_list;
+    QMenu &m_rowMenu;
+};
