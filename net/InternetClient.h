@@ -10,6 +10,8 @@
 // The User-Agent sent when nobody set another (settings.ini may).
 inline constexpr const char *DefaultUserAgent = "Quorvex/1.3";
 
+class TCurlTransfer;
+
 // Why a request or the read of its body failed.
 enum class TNetFailure {
     None,
@@ -35,9 +37,10 @@ enum class TNetFailure {
 // the server does: the rules of TNetLimits (connect timeout, stall timeout,
 // low-speed floor) hold in every phase, the headers are capped at
 // MaxHeaderBytes and the body at the caller's limit. A cancel flag, when
-// given, ends a waiting open or read within a fraction of a second. Every
-// request names the program in its User-Agent header. Its sockets are
-// close-on-exec, so no program the user starts inherits a connection.
+// given (any thread may set it), ends a waiting open or read within a
+// fraction of a second. Every request names the program in its User-Agent
+// header. Its sockets are close-on-exec, so no program the user starts
+// inherits a connection.
 //
 // Below the 1024-byte pieces it hands out, it receives from the network in
 // larger blocks.
@@ -95,6 +98,17 @@ public:
     static constexpr qint64 PieceSize = 1024;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    // The request on the wire (net/CurlTransfer.h).
+    std::unique_ptr<TCurlTransfer> m_transfer;
+    // What the caller has been told of the request: Open succeeded; the body
+    // ended (or the request was closed); the last Open or Read failed.
+    bool m_opened = false;
+    bool m_ended = false;
+    bool m_failed = false;
+    // The final response's fields, read once Open has them.
+    QString m_statusText;
+    bool m_haveStatus = false;
+    qint64 m_contentLength = -1;
+    QString m_dispositionText;
+    QString m_retryAfterText;
 };

@@ -1,0 +1,302 @@
+#include "net/CurlTransfer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/CurlProcess.h"
+#include "net/TransferFailure.h"
+
+namespace {
+
+// How long one wait on the network lasts before the cancel flag and the
+// limits are looked at again.
+constexpr int PollIntervalMs = 50;
+// The body buffer between curl and the 1024-byte reads, and curl's own
+// receive block. The buffer is larger than one receive so that a refill rarely
+// has to park data inside curl.
+constexpr size_t BodyBufferSize = 512 * 1024;
+constexpr long CurlReceiveSize = 256 * 1024;
+constexpr long MaxRedirects = 10;
+
+} // namespace
+
+TCurlTransfer::TCurlTransfer(const std::atomic<bool> *cancel, const QByteArray &userAgent,
+                             const TNetLimits &limits, const QByteArray &certificates)
+    : m_cancel(cancel), m_limits(limits), m_certificates(certificates), m_userAgent(userAgent)
+{
+}
+
+TCurlTransfer::~TCurlTransfer()
+{
+    Release();
+}
+
+size_t TCurlTransfer::onHeader(char *data, size_t size, size_t count, void *self)
+{
+    const size_t length = size * count;
+    // Any other count than length makes curl end the transfer.
+    return static_cast<TCurlTransfer *>(self)->header(data, length) ? length : 0;
+}
+
+size_t TCurlTransfer::onBody(char *data, size_t size, size_t count, void *self)
+{
+    return static_cast<TCurlTransfer *>(self)->body(data, size * count);
+}
+
+// False when the headers have grown past MaxHeaderBytes: the request ends.
+bool TCurlTransfer::header(const char *line, size_t length)
+{
+    m_bytesSeen += length;
+    m_headerBytes += qint64(length);
+    if (m_headerBytes > MaxHeaderBytes) {
+        m_headersTooLarge = true;
+        return false;
+    }
+    // Trailers of a chunked body come this way too; they belong to no header set.
+    if (m_response.final)
+        return true;
+
+    m_response.take(line, length);
+    return true;
+}
+
+size_t TCurlTransfer::body(const char *data, size_t length)
+{
+    m_bytesSeen += length;
+    // The bytes up to the caller's limit are kept; past it the transfer ends.
+    size_t take = length;
+    if (m_bodyLimit >= 0 && m_bodyBytes + qint64(length) > m_bodyLimit)
+        take = size_t(m_bodyLimit - m_bodyBytes);
+    if (m_readPos == m_writePos)
+        m_readPos = m_writePos = 0;
+    if (m_capacity - m_writePos < take) {
+        if (m_readPos > 0) {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_readPos, m_writePos - m_readPos);
+            m_writePos -= m_readPos;
+            m_readPos = 0;
+        }
+        if (m_capacity - m_writePos < take) {
+            if (m_writePos > 0) {
+                // Full: curl keeps this block until the reads have drained the buffer.
+                m_paused = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+            // A single block larger than the whole buffer; make room once.
+            m_buffer.reset(new char[take]);
+            m_capacity = take;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_writePos, data, take);
+    m_writePos += take;
+    m_bodyBytes += qint64(take);
+    if (take < length) {
+        m_bodyTooLarge = true;
+        return 0; // any other count than length ends the transfer
+    }
+    return length;
+}
+
+void TCurlTransfer::Reset()
+{
+    m_readPos = m_writePos = 0;
+    m_paused = false;
+    m_bytesSeen = 0;
+    m_headerBytes = m_bodyBytes = 0;
+    m_headersTooLarge = m_bodyTooLarge = false;
+    m_windowWaited = {};
+    m_windowStartBytes = 0;
+    m_response = {};
+    m_transferDone = false;
+    m_transferResult = CURLE_OK;
+    m_failure = TNetFailure::None;
+    m_failureText.clear();
+}
+
+bool TCurlTransfer::Start(const QByteArray &url)
+{
+    InitCurlOnce();
+    CURLSH *caches = SharedCurlCaches();
+    m_easy = curl_easy_init();
+    m_multi = curl_multi_init();
+    if (!m_easy || !m_multi || !caches)
+        return false;
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
+    if (!m_buffer) {
+        m_buffer.reset(new char[BodyBufferSize]);
+        m_capacity = BodyBufferSize;
+    }
+
+    curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
+    curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
+    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_userAgent.constData());
+    curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
+    // A connection is reused only when its answer ended cleanly: curl closes
+    // one whose transfer was abandoned or failed midway.
+    curl_easy_setopt(m_easy, CURLOPT_SHARE, caches);
+    curl_easy_setopt(m_easy, CURLOPT_MAXAGE_CONN, MaxIdleSeconds);
+    if (!m_certificates.isEmpty())
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_certificates.constData());
+    // A proxy's CONNECT answer is not one of the responses the caller asks about.
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &TCurlTransfer::onHeader);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::onBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    return curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
+}
+
+void TCurlTransfer::collectDone()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+            m_transferDone = true;
+            m_transferResult = message->data.result;
+        }
+    }
+}
+
+TCurlTransfer::Outcome TCurlTransfer::WaitForNetwork(bool opening)
+{
+    Clock::time_point segmentStart = Clock::now();
+    const Outcome outcome = drive(opening, segmentStart);
+    m_windowWaited += Clock::now() - segmentStart;
+    return outcome;
+}
+
+TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &segmentStart)
+{
+    const auto stallTimeout = std::chrono::milliseconds(m_limits.stallTimeoutMs);
+    const auto window = std::chrono::milliseconds(m_limits.lowSpeedWindowMs);
+    auto lastProgress = segmentStart;
+    quint64 seen = m_bytesSeen;
+    for (;;) {
+        if (Cancelled()) {
+            Fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
+            return Outcome::Failed;
+        }
+
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            return Outcome::Failed;
+        }
+        collectDone();
+
+        if (opening ? m_response.final : Available() > 0)
+            return Outcome::Data;
+        if (m_transferDone) {
+            if (m_transferResult != CURLE_OK) {
+                failTransfer(m_transferResult);
+                return Outcome::Failed;
+            }
+            if (opening && m_response.code == 0) {
+                Fail(TNetFailure::BadResponse, QStringLiteral("no readable answer"));
+                return Outcome::Failed;
+            }
+            return Outcome::End;
+        }
+
+        // One rule for every phase: connecting, the headers, a redirect's
+        // body and the body alike.
+        const auto now = Clock::now();
+        if (m_bytesSeen != seen) {
+            seen = m_bytesSeen;
+            lastProgress = now;
+        } else if (now - lastProgress >= stallTimeout) {
+            Fail(TNetFailure::Stalled, opening ? QStringLiteral("no answer in time")
+                                               : QStringLiteral("the server stopped sending"));
+            return Outcome::Failed;
+        }
+        if (m_limits.lowSpeedBytesPerSecond > 0 && m_windowWaited + (now - segmentStart) >= window) {
+            const quint64 got = m_bytesSeen - m_windowStartBytes;
+            if (got * 1000 < quint64(m_limits.lowSpeedBytesPerSecond) * quint64(m_limits.lowSpeedWindowMs)) {
+                Fail(TNetFailure::TooSlow, QStringLiteral("the server sends too slowly"));
+                return Outcome::Failed;
+            }
+            m_windowWaited = {};
+            segmentStart = now;
+            m_windowStartBytes = m_bytesSeen;
+        }
+
+        if (curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
+            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            return Outcome::Failed;
+        }
+    }
+}
+
+qint64 TCurlTransfer::ContentLength() const
+{
+    curl_off_t length = -1;
+    if (m_response.sawContentLength &&
+        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+        return length;
+    return -1;
+}
+
+long TCurlTransfer::ResponseCode() const
+{
+    long code = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+    return code;
+}
+
+size_t TCurlTransfer::Take(char *buffer, size_t size)
+{
+    const size_t count = std::min(size, Available());
+    std::memcpy(buffer, m_buffer.get() + m_readPos, count);
+    m_readPos += count;
+    return count;
+}
+
+void TCurlTransfer::ResumeIfPaused()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    curl_easy_pause(m_easy, CURLPAUSE_CONT);
+}
+
+void TCurlTransfer::Fail(TNetFailure why, const QString &text)
+{
+    m_failure = why;
+    m_failureText = text;
+}
+
+// Sorts a failed transfer into the kinds the callers act on. Called while the
+// handle still holds its details.
+void TCurlTransfer::failTransfer(CURLcode result)
+{
+    long osError = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError);
+    const TTransferFailure why = TransferFailure(
+        result, {osError, m_response.followingRedirect, m_headersTooLarge, m_bodyTooLarge, m_bodyLimit});
+    Fail(why.failure, why.text);
+}
+
+void TCurlTransfer::Release()
+{
+    if (m_multi && m_easy)
+        curl_multi_remove_handle(m_multi, m_easy);
+    if (m_easy)
+        curl_easy_cleanup(m_easy);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+}
+
+void TCurlTransfer::End()
+{
+    Release();
+    m_readPos = m_writePos = 0;
+    m_paused = false;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include "net/InternetClient.h"
+#include "net/NetLimits.h"
+#include "net/ResponseHeaders.h"
+
+// One GET request on the wire, driven through libcurl: it starts the transfer,
+// takes the headers and the body from curl's callbacks (the headers capped at
+// MaxHeaderBytes, the body at the caller's limit, kept in a buffer until they
+// are taken), waits for the network under the rules of TNetLimits (the stall
+// timeout and the low-speed floor, in every phase), and sorts a failure into
+// the kinds TInternetClient's callers act on. TInternetClient uses it; nothing
+// else does.
+//
+// Threading contract: it belongs to its client, and so to the one worker
+// thread using that client at a time. Every call, curl's callbacks included,
+// runs on that thread; the cancel flag is the only thing another thread
+// touches (it sets it, this reads it).
+class TCurlTransfer final
+{
+public:
+    // What waiting for the network brought.
+    enum class Outcome { Data, End, Failed };
+
+    TCurlTransfer(const std::atomic<bool> *cancel, const QByteArray &userAgent, const TNetLimits &limits,
+                  const QByteArray &certificates);
+    ~TCurlTransfer();
+    TCurlTransfer(const TCurlTransfer &) = delete;
+    TCurlTransfer &operator=(const TCurlTransfer &) = delete;
+
+    bool Cancelled() const { return m_cancel && m_cancel->load(); }
+
+    // The most body bytes kept (negative: no limit); past it the transfer
+    // ends with TooLarge.
+    void SetBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+    qint64 BodyLimit() const { return m_bodyLimit; }
+
+    // Forgets everything about an earlier request; the body buffer and the
+    // body limit are kept.
+    void Reset();
+    // Sets up the handles for url and adds the transfer; false when curl
+    // cannot (nothing has been sent then).
+    bool Start(const QByteArray &url);
+
+    // Drives the transfer until there is something for the caller: the final
+    // headers (opening) or body bytes (reading), the end of the transfer, or a
+    // failure (cancel, stall, a trickle below the floor, curl error), which
+    // Failure() then tells. The time spent here counts towards the low-speed
+    // window; the caller's own time between reads does not.
+    Outcome WaitForNetwork(bool opening);
+
+    // The headers of the response being received (after an opening wait:
+    // the final one's).
+    const TResponseHeaders &Response() const { return m_response; }
+    // Content-Length of the final response as curl read it; -1 when it had none.
+    qint64 ContentLength() const;
+    // The final response's status code; 0 when none was read.
+    long ResponseCode() const;
+
+    // Received body bytes not yet taken.
+    size_t Available() const { return m_writePos - m_readPos; }
+    // Copies up to size of them into buffer; the count copied.
+    size_t Take(char *buffer, size_t size);
+    // When curl holds a block back because the buffer was full, lets it hand
+    // the block over (into the drained buffer) and go on receiving.
+    void ResumeIfPaused();
+
+    // Why the request failed; None while nothing failed.
+    TNetFailure Failure() const { return m_failure; }
+    const QString &FailureText() const { return m_failureText; }
+    void Fail(TNetFailure why, const QString &text);
+
+    // Frees the handles: the transfer ends, and curl closes its connection
+    // unless the answer ended cleanly.
+    void Release();
+    // Release, and the body bytes not yet taken are dropped.
+    void End();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static size_t onBody(char *data, size_t size, size_t count, void *self);
+    bool header(const char *line, size_t length);
+    size_t body(const char *data, size_t length);
+    void collectDone();
+    Outcome drive(bool opening, Clock::time_point &segmentStart);
+    void failTransfer(CURLcode result);
+
+    const std::atomic<bool> *const m_cancel;
+    const TNetLimits m_limits;
+    const QByteArray m_certificates;
+    const QByteArray m_userAgent;
+    qint64 m_bodyLimit = -1;
+
+    CURLM *m_multi = nullptr;
+    CURL *m_easy = nullptr;
+
+    // Received body bytes not yet taken: [m_readPos, m_writePos).
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_capacity = 0;
+    size_t m_readPos = 0;
+    size_t m_writePos = 0;
+    bool m_paused = false;
+
+    // Counts every header and body byte curl delivers; the wait loop sees
+    // progress by comparing it, so the callbacks need no clock.
+    quint64 m_bytesSeen = 0;
+    qint64 m_headerBytes = 0; // of every response of the request
+    qint64 m_bodyBytes = 0;   // of the final response
+    bool m_headersTooLarge = false;
+    bool m_bodyTooLarge = false;
+    // The low-speed window: the time waited for the network in it so far, and
+    // m_bytesSeen when it began.
+    Clock::duration m_windowWaited{};
+    quint64 m_windowStartBytes = 0;
+
+    // Headers of the response being received; reset when a new one starts.
+    TResponseHeaders m_response;
+
+    bool m_transferDone = false;
+    CURLcode m_transferResult = CURLE_OK;
+
+    TNetFailure m_failure = TNetFailure::None;
+    QString m_failureText;
+};
