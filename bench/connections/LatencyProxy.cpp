@@ -13,21 +13,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Loopback.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // How long a wait lasts at most before the stop flag is looked at.
 constexpr auto StopCheck = std::chrono::milliseconds(100);
-
-sockaddr_in LoopbackAddress(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 void NoDelay(int socket)
 {

@@ -14,18 +14,11 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "Loopback.h"
+
 namespace {
 
 constexpr int StartLimitMs = 10000;
-
-sockaddr_in LoopbackAddress(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // A port nobody listens on right now.
 int FreePort()
