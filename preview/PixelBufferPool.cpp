@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -15,7 +13,7 @@ namespace {
 constexpr qsizetype HugePage = qsizetype(2) << 20;
 
 // Whether a tuning is switched off for a measurement: QUORVEX_TUNING_OFF
-// names them, comma-separated ("hugepages", "offthreadfree"). Any thread.
+// names them, comma-separated (only "hugepages" now). Any thread.
 bool tuningOff(const char *name)
 {
     static const QByteArrayList off = qgetenv("QUORVEX_TUNING_OFF").split(',');
@@ -29,31 +27,15 @@ struct TPooledImageInfo
     qsizetype capacity;
 };
 
-// Hands buffers back to the system, the big ones on a thread of their own.
-// bench/preview, back to fit (the full-size images given back), longest
-// stall with and without (QUORVEX_TUNING_OFF=offthreadfree) on a busy
-// 2-core machine: 19-100 ms and 10-134 ms, no difference the bench can tell
-// there; to be measured on a quiet one before it is kept or dropped.
-template <typename Buffers> void freeElsewhere(Buffers buffers)
+// Hands buffers back to the system where they are dropped. Giving them back
+// on a thread of their own was measured and dropped: bench/preview, the switch
+// back to fit (the full-size images given back), median of 3 runs on a quiet
+// machine: longest stall 7 ms with it, 8 ms without; time 60 ms with, 47 ms
+// without.
+template <typename Buffers> void freeAll(const Buffers &buffers)
 {
-    static const bool here = tuningOff("offthreadfree");
-    const auto small = std::partition(buffers.begin(), buffers.end(), [](const auto &buffer) {
-        return !here && buffer.capacity >= TPixelBufferPool::BigImageBytes;
-    });
-    for (auto it = small; it != buffers.end(); ++it)
-        std::free(it->data);
-    buffers.erase(small, buffers.end());
-    if (buffers.empty())
-        return;
-    try {
-        std::thread([buffers = std::move(buffers)] {
-            for (const auto &buffer : buffers)
-                std::free(buffer.data);
-        }).detach();
-    } catch (const std::system_error &) {
-        for (const auto &buffer : buffers)
-            std::free(buffer.data);
-    }
+    for (const auto &buffer : buffers)
+        std::free(buffer.data);
 }
 
 } // namespace
@@ -71,7 +53,7 @@ std::shared_ptr<TPixelBufferPool> TPixelBufferPool::Create()
 
 TPixelBufferPool::~TPixelBufferPool()
 {
-    freeElsewhere(std::move(m_free));
+    freeAll(m_free);
 }
 
 QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
@@ -97,7 +79,8 @@ QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
         // touched first (and given back) in a few hundred steps, not in tens
         // of thousands, which on a virtual machine costs more than decoding.
         // bench/preview, switch to actual size (a fresh 96 MB buffer), median
-        // of 5 runs: 526 ms with, 1413 ms without (hugepages off).
+        // of 3 runs on a quiet machine: 255 ms with, 377 ms without
+        // (QUORVEX_TUNING_OFF=hugepages); 526 ms and 1413 ms on a busy one.
         static const bool plain = tuningOff("hugepages");
         const qsizetype bytes = CapacityFor(needed);
         buffer.data = static_cast<uchar *>(plain ? std::malloc(size_t(bytes))
@@ -139,7 +122,7 @@ void TPixelBufferPool::releaseImage(void *opaque)
     if (const std::shared_ptr<TPixelBufferPool> pool = info->pool.lock())
         pool->give({info->data, info->capacity});
     else
-        freeElsewhere(std::vector<TBuffer>{{info->data, info->capacity}});
+        std::free(info->data);
     delete info;
 }
 
@@ -158,7 +141,7 @@ void TPixelBufferPool::give(TBuffer buffer)
             m_free.pop_back();
         }
     }
-    freeElsewhere(std::move(dropped));
+    freeAll(dropped);
 }
 
 void TPixelBufferPool::SetSpares(int spares)
@@ -172,7 +155,7 @@ void TPixelBufferPool::SetSpares(int spares)
             m_free.pop_back();
         }
     }
-    freeElsewhere(std::move(dropped));
+    freeAll(dropped);
 }
 
 void TPixelBufferPool::FreeSpares()
@@ -182,7 +165,7 @@ void TPixelBufferPool::FreeSpares()
         std::lock_guard lock(m_mutex);
         dropped.swap(m_free);
     }
-    freeElsewhere(std::move(dropped));
+    freeAll(dropped);
 }
 
 qsizetype TPixelBufferPool::SpareBytes() const

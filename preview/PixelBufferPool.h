@@ -6,13 +6,10 @@
 
 #include <QImage>
 
-// Memory for the viewer's big images. Two costs are kept off the window's
-// thread with it: the first touch of a fresh 100 MB buffer (it costs more than
-// decoding into it, so a dropped full-size image hands its buffer back for the
-// next decode), and giving such a buffer back to the system (tens of
-// milliseconds; done on a thread of its own), wherever the image's last
-// reference happens to be dropped. Thread-safe; images made here may outlive
-// the pool.
+// Memory for the viewer's big images. The first touch of a fresh 100 MB
+// buffer costs more than decoding into it, so a dropped full-size image hands
+// its buffer back here for the next decode, and fresh buffers are made of huge
+// pages. Thread-safe; images made here may outlive the pool.
 class TPixelBufferPool final : public std::enable_shared_from_this<TPixelBufferPool>
 {
 public:
