@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #include <QByteArrayList>
+
+#include "util/HugePages.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
         if (!buffer.data)
             return QImage();
         if (!plain)
-            ::madvise(buffer.data, size_t(bytes), MADV_HUGEPAGE);
+            AdviseHugePages(buffer.data, size_t(bytes));
         buffer.capacity = bytes;
     }
     {
