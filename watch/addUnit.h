@@ -23,8 +23,8 @@ inline constexpr TCheckTimePreset CheckTimePresets[7] = {
 
 // The add/edit thread dialog: the thread page URL, the download folder and the
 // check interval. A new one is made for each add or edit command, owned by the
-// main window and shown modally; the commands (TmainForm::Button_addthreadClick
-// and Changechecktime1Click) fill it and read it back. It opens in its add
+// main window and shown modally; the thread watcher's commands (AddThread and
+// EditCheckInterval in AddThreadCommands.cpp) fill it and read it back. It opens in its add
 // form; the edit command changes captions and locks controls itself.
 //
 // Keys: Enter presses the default button "Add"; Esc does nothing (Cancel is

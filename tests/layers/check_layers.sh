@@ -36,9 +36,9 @@ for folder in util net core download watch preview app; do
         if [ "$theirs" -ge "$own" ]; then
             echo "$file -> $include" >>"$found"
         fi
-    done < <(find "$folder" -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
-        xargs -0 grep -HoE '^#include "[a-z]+/[^"]+"' |
-        sed -E 's/:#include "([^"]+)"$/:\1/')
+    done < <(find "$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 |
+        xargs -0 grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][a-z]+/[^">]+[">]' |
+        sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">]$/:\1/')
 done
 
 sort -u -o "$found" "$found"

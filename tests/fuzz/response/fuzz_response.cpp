@@ -189,8 +189,7 @@ void CheckAttemptEnd(const TInput &in, const QString &text)
     }
     FUZZ_CHECK(DecideAttemptEnd(outcome) == expected, "the end of an attempt differs from its table");
 
-    const bool wentWell =
-        outcome.kind == Kind::Stored || outcome.kind == Kind::FileThere ||
+    const bool wentWell = outcome.kind == Kind::Stored || outcome.kind == Kind::FileThere ||
                           outcome.kind == Kind::SameBytesThere || outcome.kind == Kind::Cancelled;
     FUZZ_CHECK(AttemptOutcomeText(outcome).isEmpty() == wentWell,
                "words for an end that went well, or none for one that did not");
