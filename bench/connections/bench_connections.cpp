@@ -36,6 +36,7 @@
 #include "LatencyProxy.h"
 #include "NginxServer.h"
 #include "app/mUnit.h"
+#include "bench/BenchPlatform.h"
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
@@ -232,9 +233,7 @@ QString Rate(const TFigures &figures, int pictures)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     QApplication app(argc, argv);
 
     QCommandLineParser parser;

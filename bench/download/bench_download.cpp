@@ -21,6 +21,7 @@
 
 #include "TestServer.h"
 #include "app/mUnit.h"
+#include "bench/BenchPlatform.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "net/InternetClient.h"
@@ -118,9 +119,7 @@ bool CurlDownload(const QString &url, const QString &path, double &mibs, double 
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 

@@ -36,6 +36,7 @@
 
 #include "BenchWatch.h"
 #include "app/mUnit.h"
+#include "bench/BenchPlatform.h"
 #include "preview/PictureDecoder.h"
 #include "preview/PictureView.h"
 
@@ -238,9 +239,7 @@ void printRow(const char *what, double seconds, double djpeg)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 

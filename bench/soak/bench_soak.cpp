@@ -58,6 +58,7 @@
 #include "SoakProbe.h"
 #include "app/Settings.h"
 #include "app/mUnit.h"
+#include "bench/BenchPlatform.h"
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
 #include "download/Dispatcher.h"
@@ -1022,9 +1023,7 @@ int TController::report()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWithoutDisplay();
     LimitHeapArenas(); // as the program does
     TProbedApplication app(argc, argv);
 
