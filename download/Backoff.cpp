@@ -2,16 +2,27 @@
 
 #include <algorithm>
 
+namespace {
+
+// The wait a Retry-After of so many seconds asks for, capped; none for a
+// missing or non-positive one.
+std::optional<quint32> askedDelayMs(std::optional<qint64> retryAfterSeconds)
+{
+    if (!retryAfterSeconds || *retryAfterSeconds <= 0)
+        return std::nullopt;
+    return quint32(std::min<qint64>(*retryAfterSeconds, MaxRetryAfterMs / 1000) * 1000);
+}
+
+} // namespace
+
 quint32 RetryDelayMs(int failures, std::optional<qint64> retryAfterSeconds)
 {
     quint32 delay = FirstRetryDelayMs;
     for (int n = 1; n < failures && delay < MaxRetryDelayMs; ++n)
         delay *= 2;
     delay = std::min(delay, MaxRetryDelayMs);
-    if (retryAfterSeconds && *retryAfterSeconds > 0) {
-        const qint64 asked = std::min<qint64>(*retryAfterSeconds, MaxRetryAfterMs / 1000) * 1000;
-        delay = std::max(delay, quint32(asked));
-    }
+    if (const std::optional<quint32> asked = askedDelayMs(retryAfterSeconds))
+        delay = std::max(delay, *asked);
     return delay;
 }
 
@@ -20,9 +31,9 @@ std::optional<quint32> HostPauseMs(const TAttemptOutcome &outcome, int failures,
 {
     if (outcome.kind != TAttemptOutcome::Kind::Answered)
         return std::nullopt;
-    const bool asked = retryAfterSeconds && *retryAfterSeconds > 0;
+    const std::optional<quint32> asked = askedDelayMs(retryAfterSeconds);
     if (asked && (outcome.status == 429 || outcome.status == 503))
-        return quint32(std::min<qint64>(*retryAfterSeconds, MaxRetryAfterMs / 1000) * 1000);
+        return asked;
     if (outcome.status == 429)
         return RetryDelayMs(failures, std::nullopt);
     return std::nullopt;

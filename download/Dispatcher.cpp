@@ -8,7 +8,6 @@
 
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
-#include "download/AttemptOutcome.h"
 #include "download/DownloadPicture.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"

@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 
-#include <QString>
 #include <QtGlobal>
 
 #include "core/DownloadPort.h"

@@ -1,9 +1,7 @@
 #include "download/DownloadPicture.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include <QDateTime>
 
