@@ -14,6 +14,11 @@ inline constexpr QLatin1String StatusToCheck("to check..");
 inline constexpr QLatin1String StatusChecking("checking..");
 inline constexpr QLatin1String StatusGone("404");
 
+// The cells of a thread's row that a check reports to, as sub-items (sub-item
+// n is the list's column n + 1): the known picture count and the status.
+inline constexpr int PicsSubItem = 1;
+inline constexpr int StatusSubItem = 2;
+
 // One watched thread. Its row in the thread list owns it through a shared
 // pointer, and every check worker started for it holds another, so a worker
 // never outlives its record. All fields except ChecksRunning are read and

@@ -1,6 +1,5 @@
 #include "watch/CheckThread.h"
 
-#include <atomic>
 #include <string_view>
 #include <system_error>
 
@@ -38,7 +37,7 @@ void setStatus(const std::shared_ptr<TchanThread> &record, const QString &status
         std::lock_guard lock(StateLock);
         record->Status = status;
     }
-    reportRowText(record, 2, status);
+    reportRowText(record, StatusSubItem, status);
 }
 
 // The outcome of a check in words, stamped with the time it ended.
@@ -61,9 +60,9 @@ void finish(const std::shared_ptr<TchanThread> &record, bool showPictureCount, c
         record->LastCheckNote = note;
         pictures = record->Links.size() - 2;
     }
-    reportRowText(record, 2, QString());
+    reportRowText(record, StatusSubItem, QString());
     if (showPictureCount)
-        reportRowText(record, 1, QString::number(pictures));
+        reportRowText(record, PicsSubItem, QString::number(pictures));
 }
 
 // A copy of list with storage of its own. Links is changed in place under the
@@ -191,7 +190,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
             record->LastChecked = GetTickCount();
             record->LastCheckNote = note;
         }
-        reportRowText(record, 2, StatusGone);
+        reportRowText(record, StatusSubItem, StatusGone);
         return;
     }
 
@@ -234,11 +233,12 @@ void CheckThread(std::shared_ptr<TchanThread> record)
 
 void StartCheckWorker(const std::shared_ptr<TchanThread> &record)
 {
-    QString host;
+    QString page;
     {
         std::lock_guard lock(StateLock);
-        host = HostOfUrl(record->Links.value(0));
+        page = record->Links.value(0);
     }
+    const QString host = HostOfUrl(page); // parsed outside the lock the workers share
     ++record->ChecksRunning;
     try {
         CheckPool().Start(host, [record] { CheckThread(record); });

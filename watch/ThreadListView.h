@@ -8,8 +8,8 @@
 #include "core/TchanThread.h"
 
 // One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
-// 3 "Status", 4 hidden. Sub-item n is column n + 1.
-inline constexpr int StatusSubItem = 2;
+// 3 "Status", 4 hidden. Sub-item n is column n + 1 (the sub-items a check
+// reports to are named in core/TchanThread.h).
 inline constexpr int StatusColumn = StatusSubItem + 1;
 
 class TThreadRow final : public QTreeWidgetItem
