@@ -24,7 +24,7 @@ bool IsPlainServerName(const QString &name)
             u = QChar::surrogateToUcs4(name[i], name[i + 1]);
             ++i;
         }
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == u'/' || QChar::category(u) == QChar::Other_Format)
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || QChar::category(u) == QChar::Other_Format)
             return false;
     }
     return true;

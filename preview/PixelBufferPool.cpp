@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr qsizetype HugePage = qsizetype(2) << 20;
+constexpr qsizetype HugePage = qsizetype(HugePageBytes);
 
-// Whether a tuning is switched off for a measurement: QUORVEX_TUNING_OFF
-// names them, comma-separated (only "hugepages" now). Any thread.
-bool tuningOff(const char *name)
+// Whether huge pages are switched off for a measurement: QUORVEX_TUNING_OFF
+// holds "hugepages" among comma-separated names. Read once; any thread.
+bool hugePagesOff()
 {
-    static const QByteArrayList off = qgetenv("QUORVEX_TUNING_OFF").split(',');
-    return off.contains(name);
+    static const bool off = qgetenv("QUORVEX_TUNING_OFF").split(',').contains("hugepages");
+    return off;
 }
 
 struct TPooledImageInfo
@@ -42,8 +42,7 @@ template <typename Buffers> void freeAll(const Buffers &buffers)
 
 qsizetype TPixelBufferPool::CapacityFor(qsizetype bytes)
 {
-    static const bool plain = tuningOff("hugepages");
-    return plain ? bytes : (bytes + HugePage - 1) / HugePage * HugePage;
+    return hugePagesOff() ? bytes : (bytes + HugePage - 1) / HugePage * HugePage;
 }
 
 std::shared_ptr<TPixelBufferPool> TPixelBufferPool::Create()
@@ -81,7 +80,7 @@ QImage TPixelBufferPool::Take(const QSize &size, QImage::Format format)
         // bench/preview, switch to actual size (a fresh 96 MB buffer), median
         // of 3 runs on a quiet machine: 255 ms with, 377 ms without
         // (QUORVEX_TUNING_OFF=hugepages); 526 ms and 1413 ms on a busy one.
-        static const bool plain = tuningOff("hugepages");
+        const bool plain = hugePagesOff();
         const qsizetype bytes = CapacityFor(needed);
         buffer.data = static_cast<uchar *>(plain ? std::malloc(size_t(bytes))
                                                  : std::aligned_alloc(size_t(HugePage), size_t(bytes)));

@@ -6,7 +6,7 @@
 
 void AdviseHugePages(void *data, std::size_t size)
 {
-    constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
+    constexpr std::uintptr_t HugePage = HugePageBytes;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t begin = (start + HugePage - 1) & ~(HugePage - 1);
     const std::uintptr_t end = (start + size) & ~(HugePage - 1);

@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+// The size of a huge page where the system has them (x86-64 and arm64 with
+// 4 KiB base pages).
+inline constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
 // Asks the system to back the 2 MiB-aligned part of [data, data + size) with
 // huge pages where it offers them on request (transparent huge pages in
 // "madvise" mode): a large buffer filled at once then takes one page fault
