@@ -19,7 +19,6 @@ namespace {
 
 const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
-constexpr int MaxFolderKeys = 15;
 
 // The folder of the executable with its own bytes: Qt's applicationDirPath()
 // would turn a byte that is not UTF-8 into U+FFFD and miss the file.
@@ -67,7 +66,7 @@ void LoadSettings()
     RecentFolders = std::make_unique<QStringList>();
     // One read of the file, however many keys; a missing file reads as empty.
     const TIniFile ini(SettingsFilePath());
-    for (int n = 1; n <= MaxFolderKeys; ++n) {
+    for (int n = 1; n <= MaxRecentFolders; ++n) {
         const QString folder = ini.ReadString(PathsSection, QString::number(n), QString());
         if (!folder.isEmpty())
             RecentFolders->append(folder);

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "core/Mailbox.h"
-#include "net/InternetClient.h"
 
 std::mutex StateLock;
 
@@ -22,7 +21,7 @@ QString SpeedText;
 TWindowPort *WindowPort = nullptr;
 
 QString ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
-QString UserAgent = QString::fromLatin1(DefaultUserAgent);
+QString UserAgent;
 
 bool SharedStateAlive()
 {

@@ -58,6 +58,8 @@ extern std::mutex StateLock;
 extern std::unique_ptr<QStringList> PreviewList;
 extern std::unique_ptr<TDownloadQueue> DownloadQueue;
 extern std::unique_ptr<QStringList> RecentFolders;
+// How many recent folders are kept, and read from and written to settings.ini.
+inline constexpr qsizetype MaxRecentFolders = 15;
 extern quint32 StartTick;
 extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> CheckingStopped;
@@ -70,8 +72,9 @@ extern TWindowPort *WindowPort;
 extern QString ImageHostBaseUrl;
 inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
 
-// User-Agent sent with every request; settings.ini may replace it at start.
-// Read by workers like ImageHostBaseUrl.
+// User-Agent sent with every request; empty: the internet client's own
+// default. settings.ini may set it at start. Read by workers like
+// ImageHostBaseUrl.
 extern QString UserAgent;
 
 // True while the shared lists exist. Call with StateLock held.

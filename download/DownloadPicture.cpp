@@ -217,7 +217,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 
     qint64 length = -1;
     const bool sized = client.ContentLength(length) && length >= 0;
-    if (sized && length > INT32_MAX)
+    if (sized && length > MaxPictureBytes)
         return Ended(Kind::TooLarge); // the entry's counters could never hold it
 
     QString name = ChooseName(client, item, urlName);
@@ -256,7 +256,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
             break;
         const qint64 got = client.Read(buffer, sizeof buffer);
         if (got > 0) {
-            if (quint64(written) + quint64(got) > quint64(INT32_MAX))
+            if (quint64(written) + quint64(got) > quint64(MaxPictureBytes))
                 return Ended(Kind::TooLarge); // an unsized body too big for the counters
             fault = file.Write(buffer, got);
             if (fault != TFileFault::None)

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr qsizetype MaxRecentFolders = 15;
 constexpr qint32 MinCheckInterval = 30;
 
 // Drops blanks and control characters from both ends.

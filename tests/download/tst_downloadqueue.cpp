@@ -1195,7 +1195,7 @@ private slots:
         QVERIFY(WaitForWorkers());
         {
             std::lock_guard lock(StateLock);
-            UserAgent = QString::fromLatin1(DefaultUserAgent);
+            UserAgent.clear(); // the client's default again
         }
         QCOMPARE(server->requestHeader(QStringLiteral("/src/1.jpg"), "User-Agent"),
                  QByteArray("Mozilla/5.0 (board wants a browser)"));
