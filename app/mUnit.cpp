@@ -4,24 +4,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "app/QuitSignals.h"
