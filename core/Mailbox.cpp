@@ -27,7 +27,7 @@ void TMailbox::clear()
     [[maybe_unused]] const ssize_t got = read(m_wake, &count, sizeof count);
 }
 
-QSocketNotifier *TMailbox::Watch(QObject *owner, std::mutex &listMutex, std::function<TDelivery()> takeOne)
+void TMailbox::Watch(QObject *owner, std::mutex &listMutex, std::function<TDelivery()> takeOne)
 {
     auto *notifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
@@ -48,5 +48,4 @@ QSocketNotifier *TMailbox::Watch(QObject *owner, std::mutex &listMutex, std::fun
                                  return; // the delivery destroyed the owner
                          }
                      });
-    return notifier;
 }

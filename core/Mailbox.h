@@ -4,7 +4,6 @@
 #include <mutex>
 
 class QObject;
-class QSocketNotifier;
 
 // Wakes a thread's event loop when another thread has left something for it.
 // The items themselves live in a list of the owner's, under a mutex of the
@@ -44,7 +43,7 @@ public:
     // delivery that opens a modal box leaves it set, so that box's event loop
     // takes the rest, still in order, and a Wake after the clear is never
     // lost. Stops early when a delivery destroyed owner.
-    QSocketNotifier *Watch(QObject *owner, std::mutex &listMutex, std::function<TDelivery()> takeOne);
+    void Watch(QObject *owner, std::mutex &listMutex, std::function<TDelivery()> takeOne);
 
 private:
     void clear();

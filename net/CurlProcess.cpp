@@ -13,7 +13,7 @@ class TSharedCaches final
 public:
     TSharedCaches()
     {
-        InitCurlOnce();
+        curl_global_init(CURL_GLOBAL_DEFAULT); // once: there is one of these
         m_share = curl_share_init();
         curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
         curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
@@ -39,12 +39,6 @@ private:
 };
 
 } // namespace
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 CURLSH *SharedCurlCaches()
 {

@@ -12,13 +12,11 @@
 inline constexpr long MaxIdleConnections = 8;
 inline constexpr long MaxIdleSeconds = 60;
 
-// curl's global set-up, once for the process.
-void InitCurlOnce();
-
 // One cache of connections, TLS sessions and host names for every client of
 // the process, so that consecutive pictures and page checks to one host reuse
 // a kept-alive connection and resume its TLS session instead of a new TCP and
-// TLS handshake each time. Made on the first call and kept until the process
+// TLS handshake each time. Made on the first call, after curl's global set-up
+// (which this call does once for the process), and kept until the process
 // ends: detached workers may still use it while the program exits. Null when
 // curl cannot make it.
 CURLSH *SharedCurlCaches();

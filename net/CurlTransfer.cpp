@@ -114,8 +114,7 @@ void TCurlTransfer::Reset()
 
 bool TCurlTransfer::Start(const QByteArray &url)
 {
-    InitCurlOnce();
-    CURLSH *caches = SharedCurlCaches();
+    CURLSH *caches = SharedCurlCaches(); // sets curl up on the first call
     m_easy = curl_easy_init();
     m_multi = curl_multi_init();
     if (!m_easy || !m_multi || !caches)
