@@ -19,6 +19,7 @@
 #include "util/ExclusiveRename.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
+#include "util/WholeFile.h"
 
 namespace {
 
@@ -159,18 +160,8 @@ TFileFault TPartFile::Write(const char *data, qint64 size)
 
 TFileFault TPartFile::Flush()
 {
-    const char *data = m_buffer.data();
-    size_t left = m_buffer.size();
-    while (left > 0) {
-        const ssize_t done = write(m_fd, data, left);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return Fail(errno);
-        }
-        data += done;
-        left -= size_t(done);
-    }
+    if (!WriteAll(m_fd, QByteArrayView(m_buffer.data(), qsizetype(m_buffer.size()))))
+        return Fail(errno);
     m_buffer.clear();
     return TFileFault::None;
 }

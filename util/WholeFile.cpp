@@ -12,8 +12,6 @@
 #include "util/FileNames.h"
 #include "util/HugePages.h"
 
-namespace {
-
 bool WriteAll(int fd, QByteArrayView data)
 {
     while (!data.isEmpty()) {
@@ -27,8 +25,6 @@ bool WriteAll(int fd, QByteArrayView data)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<QByteArray> ReadWholeFile(const QString &path)
 {

@@ -22,3 +22,8 @@ std::optional<QByteArray> ReadWholeFile(const QString &path);
 // whole; false then. A link is followed: the file it names is replaced and
 // the link stays. The file keeps its permissions.
 bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes);
+
+// Writes all of data to the open file fd, going on after a write that was
+// interrupted or took only a part; false on a failure, with errno as the
+// failing write left it.
+bool WriteAll(int fd, QByteArrayView data);
