@@ -55,11 +55,16 @@ bool TInternetClient::Open(const QString &url)
     TCurlTransfer &transfer = *m_transfer;
     transfer.Reset();
     m_opened = m_ended = m_failed = false;
-    m_statusText.clear();
-    m_haveStatus = false;
+    m_responseCode = 0;
     m_contentLength = -1;
     m_dispositionText.clear();
     m_retryAfterText.clear();
+    // Every failure of Open ends the request and frees curl's handles.
+    const auto failed = [&] {
+        m_ended = m_failed = true;
+        transfer.Release();
+        return false;
+    };
 
     if (transfer.Cancelled())
         transfer.Fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
@@ -69,31 +74,21 @@ bool TInternetClient::Open(const QString &url)
         transfer.Fail(TNetFailure::BadUrl, QStringLiteral("a blank or control character in the address"));
     else if (!transfer.Start(url.toUtf8()))
         transfer.Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
-    if (transfer.Failure() != TNetFailure::None) {
-        m_ended = m_failed = true;
-        transfer.Release();
-        return false;
-    }
+    if (transfer.Failure() != TNetFailure::None)
+        return failed();
 
-    if (transfer.WaitForNetwork(true) == TCurlTransfer::Outcome::Failed) {
-        m_ended = m_failed = true;
-        transfer.Release();
-        return false;
-    }
+    if (transfer.WaitForNetwork(true) == TCurlTransfer::Outcome::Failed)
+        return failed();
 
     m_contentLength = transfer.ContentLength();
     if (transfer.BodyLimit() >= 0 && m_contentLength > transfer.BodyLimit()) {
         transfer.Fail(TNetFailure::TooLarge,
                       QStringLiteral("the answer is larger than ") + SizeWords(transfer.BodyLimit()));
-        m_ended = m_failed = true;
-        transfer.Release();
-        return false;
+        return failed();
     }
 
     m_opened = true;
-    const long code = transfer.ResponseCode();
-    m_haveStatus = code > 0;
-    m_statusText = QString::number(code);
+    m_responseCode = transfer.ResponseCode();
     const TResponseHeaders &response = transfer.Response();
     if (response.haveDisposition)
         m_dispositionText = QString::fromUtf8(response.disposition);
@@ -104,9 +99,9 @@ bool TInternetClient::Open(const QString &url)
 
 bool TInternetClient::StatusCode(QString &text) const
 {
-    if (!m_opened || !m_haveStatus)
+    if (!m_opened || m_responseCode <= 0)
         return false;
-    text = m_statusText;
+    text = QString::number(m_responseCode);
     return true;
 }
 

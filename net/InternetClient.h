@@ -106,8 +106,7 @@ private:
     bool m_ended = false;
     bool m_failed = false;
     // The final response's fields, read once Open has them.
-    QString m_statusText;
-    bool m_haveStatus = false;
+    long m_responseCode = 0; // 0: none readable
     qint64 m_contentLength = -1;
     QString m_dispositionText;
     QString m_retryAfterText;
