@@ -248,6 +248,14 @@ long TCurlTransfer::ResponseCode() const
     return code;
 }
 
+QByteArray TCurlTransfer::EffectiveUrl() const
+{
+    const char *url = nullptr;
+    if (curl_easy_getinfo(m_easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return QByteArray();
+    return QByteArray(url);
+}
+
 size_t TCurlTransfer::Take(char *buffer, size_t size)
 {
     const size_t count = std::min(size, Available());

@@ -65,6 +65,8 @@ public:
     qint64 ContentLength() const;
     // The final response's status code; 0 when none was read.
     long ResponseCode() const;
+    // The address the final response came from, after redirects.
+    QByteArray EffectiveUrl() const;
 
     // Received body bytes not yet taken.
     size_t Available() const { return m_writePos - m_readPos; }

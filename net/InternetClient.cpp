@@ -59,6 +59,7 @@ bool TInternetClient::Open(const QString &url)
     m_contentLength = -1;
     m_dispositionText.clear();
     m_retryAfterText.clear();
+    m_effectiveUrl.clear();
     // Every failure of Open ends the request and frees curl's handles.
     const auto failed = [&] {
         m_ended = m_failed = true;
@@ -89,6 +90,9 @@ bool TInternetClient::Open(const QString &url)
 
     m_opened = true;
     m_responseCode = transfer.ResponseCode();
+    m_effectiveUrl = QString::fromUtf8(transfer.EffectiveUrl());
+    if (m_effectiveUrl.isEmpty())
+        m_effectiveUrl = url;
     const TResponseHeaders &response = transfer.Response();
     if (response.haveDisposition)
         m_dispositionText = QString::fromUtf8(response.disposition);
@@ -103,6 +107,11 @@ bool TInternetClient::StatusCode(QString &text) const
         return false;
     text = QString::number(m_responseCode);
     return true;
+}
+
+QString TInternetClient::EffectiveUrl() const
+{
+    return m_opened ? m_effectiveUrl : QString();
 }
 
 bool TInternetClient::ContentLength(qint64 &length) const

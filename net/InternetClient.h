@@ -70,6 +70,10 @@ public:
     bool ContentDisposition(QString &text) const;
     // Retry-After of the final response; false when it had none.
     bool RetryAfter(QString &text) const;
+    // The address the final response came from, after redirects (the one
+    // opened when there were none); empty before a successful Open. The
+    // page's links are relative to it.
+    QString EffectiveUrl() const;
 
     // Reads up to size bytes (at most 1024) of the body into buffer. Returns
     // the byte count: 0 at the end of the body and on a failure (stall, cancel,
@@ -110,4 +114,5 @@ private:
     qint64 m_contentLength = -1;
     QString m_dispositionText;
     QString m_retryAfterText;
+    QString m_effectiveUrl;
 };
