@@ -14,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     LimitHeapArenas();
+    KeepLargeBlocksMapped();
     // Before the application object, which needs a display.
     const TCommandLine options = ReadCommandLine(ArgumentList(argc, argv));
     if (!options.Start) {

@@ -18,6 +18,21 @@ inline void LimitHeapArenas()
         mallopt(M_ARENA_MAX, 2);
 }
 
+// glibc serves blocks of 128 KiB and more from mappings of their own until
+// the first such block is freed; then it raises that threshold (up to
+// 32 MiB) for good and serves them from its heaps instead, where a growing
+// list is copied over and over and the heap's top is given back and taken
+// again page by page. A scan of a 30 MB thread page took 24.6 ms after that
+// against 16.0 ms with the threshold kept (bench/watch/bench_pagescan), and a
+// page's buffer goes back to the system as soon as it is freed.
+// MALLOC_MMAP_THRESHOLD_ in the environment still decides. Call before any
+// thread starts.
+inline void KeepLargeBlocksMapped()
+{
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 // glibc keeps what is freed inside its heaps for later use: after a round of
 // checks (each page held whole while it is scanned) much of it stays with the
 // process while it waits for the next round. This gives it back to the

@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include "util/myUtils.h"
+#include "watch/AnchorReader.h"
+#include "watch/PictureLinkRule.h"
 
 namespace {
 
@@ -15,75 +17,58 @@ bool cancelled(const std::atomic<bool> *cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-// Index of the first occurrence of needle in text at or after from, or npos.
-// glibc's memmem skips ahead by byte pairs, which beats a first-character
-// search on HTML, where '<' is everywhere.
-size_t findFrom(std::string_view text, std::string_view needle, size_t from)
-{
-    if (from > text.size())
-        return std::string_view::npos;
-    const void *hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return hit ? size_t(static_cast<const char *>(hit) - text.data()) : std::string_view::npos;
-}
-
 } // namespace
 
 bool IsNotFoundPage(std::string_view page)
 {
-    return findFrom(page, NotFoundMarker, 0) != std::string_view::npos;
+    // glibc's memmem skips ahead by byte pairs, which beats a first-character
+    // search on HTML, where '<' is everywhere.
+    if (page.size() < NotFoundMarker.size())
+        return false;
+    return memmem(page.data(), page.size(), NotFoundMarker.data(), NotFoundMarker.size()) != nullptr;
 }
 
-QStringList ScanPageLinks(std::string_view page, std::string_view baseUrl, const std::atomic<bool> *cancel)
+bool IsGoneStatus(int status)
 {
-    std::string marker;
-    marker.reserve(AnchorPrefix.size() + baseUrl.size());
-    marker.append(AnchorPrefix).append(baseUrl);
+    return status == 404 || status == 410;
+}
+
+QStringList ScanPageLinks(std::string_view page, std::string_view pageUrl, std::string_view baseUrl,
+                          const std::atomic<bool> *cancel)
+{
+    const TPictureLinkRule rule(pageUrl, baseUrl);
+    if (!rule.CanCount())
+        return {};
 
     QStringList found;
-    const size_t length = page.size();
-    // The last link added, as text; it starts as the empty link. Links compare
-    // as the text they decode to (two links whose bytes differ only where they
-    // are not UTF-8 are equal), so that no link equals the one before it in
-    // the result. lastTail is the part after the base URL of the last link
-    // taken, whose text is always lastText: equal bytes need no decoding.
+    size_t foundBytes = 0;
+    // The last link added: its href as the page wrote it (the thumbnail's
+    // anchor repeats the file's, and needs no resolving then), its address,
+    // and its text (equal bytes need no decoding).
+    std::string lastHref;
+    std::string lastLink;
     QString lastText;
-    bool haveTail = false;
-    std::string_view lastTail;
-    std::string link(baseUrl);
-
-    size_t pos = 0;
-    for (;;) {
+    std::string link;
+    ReadAnchorHrefs(page, [&](std::string_view href) {
         if (cancelled(cancel))
-            break;
-        const size_t hit = findFrom(page, marker, pos);
-        if (hit == std::string_view::npos)
-            break;
-        pos = hit + marker.size();
-
-        // Take characters up to the next quote; the page's last character
-        // (index length - 1) is never taken.
-        size_t end = pos;
-        if (pos + 1 < length && !cancelled(cancel)) {
-            const void *quote = memchr(page.data() + pos, '"', length - 1 - pos);
-            end = quote ? size_t(static_cast<const char *>(quote) - page.data()) : length - 1;
-        }
-        const std::string_view tail = page.substr(pos, end - pos);
-        pos = end;
-
-        if (!haveTail || tail != lastTail) {
-            link.resize(baseUrl.size());
-            link.append(tail);
-            QString text = QString::fromUtf8(link.data(), qsizetype(link.size()));
-            if (text != lastText) {
-                lastText = text;
-                found.append(std::move(text));
-            }
-            haveTail = true;
-            lastTail = tail;
-        }
-        if (pos + 1 >= length)
-            break;
-    }
+            return false;
+        if (href == lastHref && !found.isEmpty())
+            return true;
+        if (href.size() > MaxLinkBytes || !rule.MayCount(href) || !rule.Take(href, link) ||
+            link.size() > MaxLinkBytes)
+            return true;
+        if (link == lastLink)
+            return true;
+        lastHref = href;
+        lastLink = link;
+        QString text = QString::fromUtf8(link.data(), qsizetype(link.size()));
+        if (text == lastText)
+            return true;
+        lastText = text;
+        found.append(std::move(text));
+        foundBytes += link.size();
+        return found.size() < MaxPageLinks && foundBytes < MaxPageLinkBytes;
+    });
     return found;
 }
 

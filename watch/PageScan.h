@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "watch/PictureLinkRule.h"
+
 // The pure parts of a page check: finding picture links in a thread page and
 // deciding which of them are new. No threads, no network, no widgets; callable
 // from any thread.
@@ -14,33 +16,39 @@
 // The text the board shows in place of a thread that has gone.
 inline constexpr std::string_view NotFoundMarker = "<h2>404 - Not Found</h2>";
 
-// What a picture link on a thread page starts with: this, followed at once
-// by the image server's base URL.
-inline constexpr std::string_view AnchorPrefix = "<a href=\"";
-
 // True when page holds the board's not-found text anywhere.
 bool IsNotFoundPage(std::string_view page);
+
+// True for the statuses that say a thread page has gone (404, 410), whatever
+// the page with them says.
+bool IsGoneStatus(int status);
+
+// What one page may yield, whatever it holds: a link longer than
+// MaxLinkBytes (once resolved) is none, and the scan ends after MaxPageLinks
+// links or MaxPageLinkBytes of them. Together with the page cap
+// (MaxPageBytes) they bound what a check holds: a page of short relative
+// links on a long address cannot grow into gigabytes of text.
+inline constexpr size_t MaxLinkBytes = 2048;
+inline constexpr qsizetype MaxPageLinks = 100000;
+inline constexpr size_t MaxPageLinkBytes = 8 * 1024 * 1024;
 
 // Scans page in one forward pass for picture links and returns them in page
 // order. The result holds only links: it does not start with the two empty
 // entries that line a found list up with Links, so found entry n here is
 // entry n + 2 of Links' numbering.
 //
-// The link marker is AnchorPrefix followed by baseUrl (UTF-8), matched
-// exactly and case-sensitively. A link is baseUrl followed by the characters
-// after the marker up to the next double quote. The page's last character is never
-// taken into a link, so a link without a closing quote runs to the
-// next-to-last character and a marker at the very end gives the base URL
-// alone. A link equal to the one found just before it is dropped (the scan
-// starts from the empty link); equal links with another between them are both
-// kept. Links compare as the text they decode to from UTF-8, where bytes that
-// are not UTF-8 become U+FFFD and a leading byte order mark goes. The next
-// search starts at the closing quote.
+// A link is the href of an <a> tag (AnchorReader.h), resolved against
+// pageUrl, the address the page was read from after redirects
+// (LinkResolver.h): always an absolute http or https address. Which links
+// count is TPictureLinkRule's: with baseUrl (the image server's address)
+// those under it, with baseUrl empty those with a picture's extension. A
+// link equal to the one found just before it is dropped; equal links with
+// another between them are both kept. Links compare as the text they decode
+// to from UTF-8, where bytes that are not UTF-8 become U+FFFD.
 //
-// cancel, when given, is polled before each search and before each link is
-// taken: once it is set the scan ends, keeping the links found so far (a link
-// begun when it was set holds the base URL alone).
-QStringList ScanPageLinks(std::string_view page, std::string_view baseUrl,
+// cancel, when given, is polled before each link is taken: once it is set
+// the scan ends, keeping the links found so far.
+QStringList ScanPageLinks(std::string_view page, std::string_view pageUrl, std::string_view baseUrl,
                           const std::atomic<bool> *cancel = nullptr);
 
 // Answers whether a file exists at a path.

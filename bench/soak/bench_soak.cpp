@@ -1025,6 +1025,7 @@ int main(int argc, char *argv[])
 {
     OffscreenWithoutDisplay();
     LimitHeapArenas(); // as the program does
+    KeepLargeBlocksMapped();
     TProbedApplication app(argc, argv);
 
     QCommandLineParser parser;

@@ -1,6 +1,9 @@
-// Times the picture-link scan of a generated 20 MB thread page with 10,000
-// picture links, and in the same run `grep -oF '<a href="<base>' page | wc -l`
-// over the same file, and prints both in MB/s (best of several runs each).
+// Times the picture-link scan of a generated 30 MB thread page with 50,000
+// picture links (25,000 pictures, a file anchor and a thumbnail anchor each),
+// once with the image server set and once by extension, and in the same run
+// `grep -c '<a '` over the same file, and prints each in MB/s (best of
+// several runs each). grep only counts the lines that hold an anchor; the
+// scan reads every anchor's attributes, resolves its link and keeps it.
 //
 //     bench_pagescan [runs]
 
@@ -16,13 +19,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "util/HeapArenas.h"
 #include "watch/PageScan.h"
 
 namespace {
 
-constexpr int Pictures = 10000;
-constexpr qsizetype PageSize = 20 * 1024 * 1024;
+constexpr int Pictures = 25000;
+constexpr qsizetype PageSize = 30 * 1024 * 1024;
 const QByteArray Base = "http://i.varnel.org/";
+const QByteArray PageUrl = "http://varnel.org/b/res/100000.html";
 
 // One reply of a thread page: a header with links inside the board, the file
 // line and the thumbnail, both anchors to the picture, and a body of filler
@@ -88,6 +93,7 @@ double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds)
 
 int main(int argc, char **argv)
 {
+    KeepLargeBlocksMapped(); // as the program does
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 7;
 
@@ -102,20 +108,29 @@ int main(int argc, char **argv)
     file.close();
 
     const std::string_view text(page.constData(), size_t(page.size()));
-    const std::string_view base(Base.constData(), size_t(Base.size()));
-    qint64 bestScan = std::numeric_limits<qint64>::max();
-    qsizetype links = 0;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        const QStringList found = ScanPageLinks(text, base);
-        bestScan = qMin(bestScan, clock.nsecsElapsed());
-        links = found.size();
+    const std::string_view pageUrl(PageUrl.constData(), size_t(PageUrl.size()));
+    struct TScanFigure
+    {
+        const char *label;
+        std::string_view base;
+        qint64 best = std::numeric_limits<qint64>::max();
+        qsizetype links = 0;
+    };
+    TScanFigure scans[] = {
+        {"ScanPageLinks, server set:", std::string_view(Base.constData(), size_t(Base.size()))},
+        {"ScanPageLinks, extension:", std::string_view()},
+    };
+    for (TScanFigure &figure : scans) {
+        for (int run = 0; run < runs; ++run) {
+            QElapsedTimer clock;
+            clock.start();
+            const QStringList found = ScanPageLinks(text, pageUrl, figure.base);
+            figure.best = qMin(figure.best, clock.nsecsElapsed());
+            figure.links = found.size();
+        }
     }
 
-    // grep -F: the marker is a plain string; its dots are not wildcards.
-    const QString command =
-        QStringLiteral("grep -oF '<a href=\"%1' '%2' | wc -l").arg(QString::fromLatin1(Base), path);
+    const QString command = QStringLiteral("grep -c '<a ' '%1'").arg(path);
     qint64 bestGrep = std::numeric_limits<qint64>::max();
     QByteArray grepCount;
     for (int run = 0; run < runs; ++run) {
@@ -133,9 +148,11 @@ int main(int argc, char **argv)
 
     std::printf("page: %.1f MB, %d pictures with two anchors each, best of %d runs\n",
                 double(page.size()) / (1024.0 * 1024.0), Pictures, runs);
-    std::printf("ScanPageLinks:             %8.1f MB/s  (%.2f ms, %lld links)\n",
-                megabytesPerSecond(page.size(), bestScan), double(bestScan) / 1e6, qlonglong(links));
-    std::printf("grep -oF marker | wc -l:   %8.1f MB/s  (%.2f ms, %s markers)\n",
-                megabytesPerSecond(page.size(), bestGrep), double(bestGrep) / 1e6, grepCount.constData());
+    for (const TScanFigure &figure : scans)
+        std::printf("%-28s %8.1f MB/s  (%.2f ms, %lld links)\n", figure.label,
+                    megabytesPerSecond(page.size(), figure.best), double(figure.best) / 1e6,
+                    qlonglong(figure.links));
+    std::printf("%-28s %8.1f MB/s  (%.2f ms, %s lines)\n", "grep -c '<a ':", megabytesPerSecond(page.size(), bestGrep),
+                double(bestGrep) / 1e6, grepCount.constData());
     return 0;
 }

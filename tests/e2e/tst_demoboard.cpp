@@ -49,11 +49,25 @@ bool notFound(const QByteArray &page)
     return IsNotFoundPage(std::string_view(page.constData(), size_t(page.size())));
 }
 
+QStringList scanWith(const TDemoBoard &board, const QByteArray &page, const QByteArray &base)
+{
+    const QByteArray pageUrl = board.threadUrl(1).toUtf8();
+    return ScanPageLinks(std::string_view(page.constData(), size_t(page.size())),
+                         std::string_view(pageUrl.constData(), size_t(pageUrl.size())),
+                         std::string_view(base.constData(), size_t(base.size())));
+}
+
+// The board's picture links, found alike with its image server set and
+// without: by extension a post's link to a picture elsewhere counts too.
 QStringList scan(const TDemoBoard &board, const QByteArray &page)
 {
-    const QByteArray base = board.imageHostBaseUrl().toUtf8();
-    return ScanPageLinks(std::string_view(page.constData(), size_t(page.size())),
-                         std::string_view(base.constData(), size_t(base.size())));
+    const QString base = board.imageHostBaseUrl();
+    const QStringList underBase = scanWith(board, page, base.toUtf8());
+    QStringList byExtension = scanWith(board, page, QByteArray());
+    byExtension.removeIf([&](const QString &link) { return !link.startsWith(base); });
+    if (byExtension != underBase)
+        return {QStringLiteral("the links found by extension differ")};
+    return underBase;
 }
 
 QList<QImage> decodeAll(const QByteArray &bytes, int *delayMs = nullptr)

@@ -1,14 +1,19 @@
 // The page check's reading of a thread page on any bytes: the gone test, the
 // link scan and the decision which found links are new. An input is
-//     base URL [TAB choices] LF page
-// (without a LF the whole input is the base URL and the page is empty). The
-// page and the base URL are each copied into a buffer of exactly their size,
-// so a read past either end is caught by AddressSanitizer. Then:
+//     base URL [TAB choices [TAB page URL]] LF page
+// (without a LF the whole input is the base URL and the page is empty; the
+// page URL is a board's thread address unless given). The page and the two
+// URLs are each copied into a buffer of exactly their size, so a read past
+// either end is caught by AddressSanitizer. Then:
 //  - IsNotFoundPage agrees with a plain substring search;
-//  - ScanPageLinks agrees with a slow scan written here from its contract
-//    (a character-by-character marker search, one character taken at a time);
-//  - every link starts with the base URL, and no link equals the one before
-//    it (the first one is not empty);
+//  - every link ScanPageLinks returns is an absolute http or https address
+//    that libcurl's own URL parser takes whole, no longer than MaxLinkBytes,
+//    without fragment, blank or control byte, and resolves to itself again;
+//  - with a base URL every link lies under it (http and https alike), without
+//    one every link ends in a picture's extension; no link equals the one
+//    before it, and there are no more than MaxPageLinks;
+//  - the rule's quick look at a link as written (MayCount) refuses none that
+//    it takes once resolved;
 //  - a cancel flag that is clear changes nothing, one that is set finds nothing;
 //  - DecideNewLinks, with Links and the files in the folder chosen by the
 //    choice bytes, agrees with a slow walk written here: its answer read
@@ -27,9 +32,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <curl/curl.h>
+
 #include "tests/fuzz/FuzzSupport.h"
+#include "util/LinkResolver.h"
 #include "util/myUtils.h"
+#include "watch/AnchorReader.h"
 #include "watch/PageScan.h"
+#include "watch/PictureLinkRule.h"
 
 namespace {
 
@@ -49,38 +59,45 @@ struct TExactCopy
     size_t size;
 };
 
-// The scan as its contract says it, in the slowest plain way.
-QStringList ReferenceScan(std::string_view page, std::string_view base)
+// What follows "scheme://" in an address.
+std::string_view afterScheme(std::string_view link)
 {
-    const std::string marker = std::string(AnchorPrefix) + std::string(base);
-    const size_t length = page.size();
-    QStringList found;
-    QString last; // the last link added starts empty
-    size_t p = 0;
-    for (;;) {
-        // The next occurrence of the marker at or after p.
-        size_t hit = p;
-        while (hit + marker.size() <= length && page.substr(hit, marker.size()) != marker)
-            ++hit;
-        if (hit + marker.size() > length)
-            break;
-        p = hit + marker.size();
+    const size_t colon = link.find("://");
+    return colon == std::string_view::npos ? std::string_view() : link.substr(colon + 3);
+}
 
-        // Characters up to the next quote; the page's last character is never taken.
-        std::string link(base);
-        while (p + 1 < length && page[p] != '"') {
-            link += page[p];
-            ++p;
-        }
-        const QString text = QString::fromUtf8(link.data(), qsizetype(link.size()));
-        if (text != last) {
-            last = text;
-            found.append(text);
-        }
-        if (p + 1 >= length)
-            break;
+// The checks every link passes, whatever the page held.
+void CheckLink(const QString &text, const TLinkResolver &base, bool byBase)
+{
+    const QByteArray bytes = text.toUtf8();
+    const std::string_view link(bytes.constData(), size_t(bytes.size()));
+    FUZZ_CHECK(link.substr(0, 7) == "http://" || link.substr(0, 8) == "https://", "a link that is not http(s)");
+    FUZZ_CHECK(link.size() <= MaxLinkBytes, "a link longer than the cap");
+    for (const char c : link)
+        FUZZ_CHECK(static_cast<unsigned char>(c) > 0x20 && c != 0x7f && c != '#',
+                   "a blank, control byte or fragment in a link");
+    const std::string_view rest = afterScheme(link);
+    const size_t slash = rest.find('/');
+    FUZZ_CHECK(slash != std::string_view::npos && slash > 0, "a link without host or path");
+    FUZZ_CHECK(rest.substr(0, slash).find('@') == std::string_view::npos, "a user name in a link");
+
+    // libcurl, which fetches it, reads it as a whole URL.
+    CURLU *url = curl_url();
+    const CURLUcode parsed = curl_url_set(url, CURLUPART_URL, bytes.constData(), 0);
+    curl_url_cleanup(url);
+    FUZZ_CHECK(parsed == CURLUE_OK, "a link libcurl does not take");
+
+    // The form the resolver writes is its own fixed point.
+    const TLinkResolver again(link);
+    FUZZ_CHECK(again.Base() == link, "a link that resolves to another address");
+
+    if (byBase) {
+        const std::string_view under = afterScheme(base.Base());
+        FUZZ_CHECK(rest.size() > under.size() && rest.substr(0, under.size()) == under,
+                   "a link that is not under the base URL");
+    } else {
+        FUZZ_CHECK(HasPictureExtension(link), "a link without a picture's extension");
     }
-    return found;
 }
 
 // The decision as its contract says it.
@@ -182,36 +199,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string_view pageBytes =
         lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
     std::string_view choices;
+    std::string_view pageUrlBytes = "https://board.varnel.example/b/res/100.html";
     if (const size_t tab = head.find('\t'); tab != std::string_view::npos) {
         choices = head.substr(tab + 1);
         head = head.substr(0, tab);
+        if (const size_t second = choices.find('\t'); second != std::string_view::npos) {
+            pageUrlBytes = choices.substr(second + 1);
+            choices = choices.substr(0, second);
+        }
     }
 
     const TExactCopy page(pageBytes);
     const TExactCopy base(head);
+    const TExactCopy pageUrl(pageUrlBytes);
 
     FUZZ_CHECK(IsNotFoundPage(page.view()) == (pageBytes.find(NotFoundMarker) != std::string_view::npos),
                "the gone test differs from a substring search");
 
-    const QStringList found = ScanPageLinks(page.view(), base.view());
-    FUZZ_CHECK(found == ReferenceScan(pageBytes, head), "the scan differs from the slow scan");
-
-    // Every link is the base URL and what followed the marker: it starts with
-    // the base URL, as far as that reads back from UTF-8 unchanged.
-    const QString baseText = QString::fromUtf8(head.data(), qsizetype(head.size()));
-    const bool baseKept = baseText.toUtf8() == QByteArrayView(head.data(), qsizetype(head.size()));
+    const QStringList found = ScanPageLinks(page.view(), pageUrl.view(), base.view());
+    FUZZ_CHECK(found.size() <= MaxPageLinks, "more links than the cap");
+    const TLinkResolver baseResolver(head);
     for (qsizetype n = 0; n < found.size(); ++n) {
-        FUZZ_CHECK(!baseKept || found[n].startsWith(baseText),
-                   "a link that does not start with the base URL");
-        FUZZ_CHECK(n == 0 ? !found[n].isEmpty() : found[n] != found[n - 1],
-                   "a link equal to the one before it");
+        CheckLink(found[n], baseResolver, !head.empty());
+        FUZZ_CHECK(n == 0 || found[n] != found[n - 1], "a link equal to the one before it");
     }
 
+    // The quick look that spares most links the resolving never turns away
+    // one the rule takes.
+    const TPictureLinkRule rule(pageUrl.view(), base.view());
+    std::string resolved;
+    ReadAnchorHrefs(page.view(), [&](std::string_view href) {
+        FUZZ_CHECK(rule.MayCount(href) || !rule.Take(href, resolved), "the quick look refused a link that counts");
+        return true;
+    });
+
     const std::atomic<bool> clear{false};
-    FUZZ_CHECK(ScanPageLinks(page.view(), base.view(), &clear) == found,
+    FUZZ_CHECK(ScanPageLinks(page.view(), pageUrl.view(), base.view(), &clear) == found,
                "a clear cancel flag changed the scan");
     const std::atomic<bool> set{true};
-    FUZZ_CHECK(ScanPageLinks(page.view(), base.view(), &set).isEmpty(), "a cancelled scan found links");
+    FUZZ_CHECK(ScanPageLinks(page.view(), pageUrl.view(), base.view(), &set).isEmpty(),
+               "a cancelled scan found links");
 
     CheckDecision(found, head, choices);
     return 0;
