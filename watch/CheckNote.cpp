@@ -1,7 +1,5 @@
 #include "watch/CheckNote.h"
 
-#include <QStringList>
-
 namespace {
 
 // Failures where the server did not answer, as opposed to an answer or an
@@ -41,16 +39,16 @@ QString CheckResultText(const TCheckResult &result)
                                           : QStringLiteral("page not read: ")) +
                result.failureText;
     }
+    if (result.gone && result.status == 410)
+        return QStringLiteral("thread gone (HTTP 410)");
     if (result.gone)
         return QStringLiteral("thread gone (404 page)");
+    if (!result.PageCame())
+        return (result.status > 0 ? QStringLiteral("HTTP %1").arg(result.status)
+                                  : QStringLiteral("unreadable status")) +
+               QStringLiteral(", page not scanned");
 
-    QStringList parts;
-    if (result.status < 200 || result.status > 299)
-        parts.append(result.status > 0 ? QStringLiteral("HTTP %1").arg(result.status)
-                                       : QStringLiteral("unreadable status"));
-    if (result.newPictures > 0 || parts.isEmpty())
-        parts.append(PicturesText(result.newPictures));
-    QString text = parts.join(QStringLiteral(", "));
+    QString text = PicturesText(result.newPictures);
     if (result.cancelled || result.failure == TNetFailure::Cancelled)
         text += QStringLiteral(" (reading cancelled)");
     else if (result.failure != TNetFailure::None)

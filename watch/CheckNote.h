@@ -10,14 +10,19 @@ struct TCheckResult
 {
     bool opened = false;                     // the page was opened: a response came
     int status = 0;                          // its HTTP status; 0 when unreadable
-    bool gone = false;                       // the board's 404 page
+    bool gone = false;                       // gone: answered 404 or 410, or the board's 404 page
     qsizetype newPictures = 0;               // links queued by this check
     bool cancelled = false;                  // reading was cancelled
     TNetFailure failure = TNetFailure::None; // why the page could not be opened or read to its end
     QString failureText;                     // the same in words
+
+    // The answer carries the thread's page (a 2xx status), as opposed to a
+    // status that tells of trouble.
+    bool PageCame() const { return status >= 200 && status <= 299; }
 };
 
-// "no answer from the server: connection refused", "HTTP 503", "3 new
-// pictures", "thread gone (404 page)", "1 new picture (page cut short: the
-// answer ended early)", "page not read: the answer is larger than 32 MiB".
+// "no answer from the server: connection refused", "HTTP 503, page not
+// scanned", "3 new pictures", "thread gone (404 page)", "thread gone (HTTP
+// 410)", "1 new picture (page cut short: the answer ended early)", "page not
+// read: the answer is larger than 32 MiB".
 QString CheckResultText(const TCheckResult &result);

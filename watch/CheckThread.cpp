@@ -142,6 +142,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     client.SetBodyLimit(MaxPageBytes);
     TCheckResult result;
     QByteArray page;
+    QByteArray pageAddress; // where the page came from, after redirects
     if (!client.Open(pageUrl)) {
         result.failure = client.Failure();
         result.failureText = client.FailureText();
@@ -155,9 +156,12 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         QString status;
         if (client.StatusCode(status))
             result.status = StatusCodeNumber(status).value_or(0);
+        pageAddress = client.EffectiveUrl().toUtf8();
         // 4. Read, in pieces of 1024 bytes, while reading is not cancelled.
+        // Only a page that came is read: the body of an error answer is the
+        // server's page about the error, not the thread.
         char piece[TInternetClient::PieceSize];
-        while (!CancelRequested) {
+        while (result.PageCame() && !CancelRequested) {
             const qint64 count = client.Read(piece, sizeof piece);
             if (count <= 0)
                 break;
@@ -171,17 +175,10 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     }
     client.Close();
 
-    // A page past the cap is not scanned: the check failed, and its interval runs again.
-    if (result.failure == TNetFailure::TooLarge) {
-        page = QByteArray();
-        finish(record, false, result);
-        return;
-    }
-
+    // 5. Gone test: a thread page answered 404 or 410, or the board's page
+    // that says so.
     const std::string_view text(page.constData(), size_t(page.size()));
-
-    // 5. Gone test.
-    if (IsNotFoundPage(text)) {
+    if (result.opened && (IsGoneStatus(result.status) || (result.PageCame() && IsNotFoundPage(text)))) {
         result.gone = true;
         const QString note = checkNote(result);
         {
@@ -194,9 +191,19 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         return;
     }
 
+    // Any other answer that is not a page, and a page past the cap, is a
+    // failed check: nothing is scanned, and the thread is read again after
+    // its interval.
+    if ((result.opened && !result.PageCame()) || result.failure == TNetFailure::TooLarge) {
+        page = QByteArray();
+        finish(record, false, result);
+        return;
+    }
+
     // 6. Scan.
     const QStringList found =
-        ScanPageLinks(text, std::string_view(base.constData(), size_t(base.size())), &CancelRequested);
+        ScanPageLinks(text, std::string_view(pageAddress.constData(), size_t(pageAddress.size())),
+                      std::string_view(base.constData(), size_t(base.size())), &CancelRequested);
     page = QByteArray();
 
     // 7 and 8. Decide, then queue the new links oldest first; the dispatcher is

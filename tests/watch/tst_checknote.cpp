@@ -37,11 +37,10 @@ private slots:
         QTest::newRow("cancelled before the page")
             << false << 0 << false << 0 << true << TNetFailure::Cancelled << QStringLiteral("cancelled")
             << QStringLiteral("cancelled, nothing read");
-        QTest::newRow("503") << true << 503 << false << 0 << false << none << QString() << QStringLiteral("HTTP 503");
-        QTest::newRow("503 with links")
-            << true << 503 << false << 2 << false << none << QString() << QStringLiteral("HTTP 503, 2 new pictures");
-        QTest::newRow("unreadable status")
-            << true << 0 << false << 0 << false << none << QString() << QStringLiteral("unreadable status");
+        QTest::newRow("503") << true << 503 << false << 0 << false << none << QString()
+                             << QStringLiteral("HTTP 503, page not scanned");
+        QTest::newRow("unreadable status") << true << 0 << false << 0 << false << none << QString()
+                                           << QStringLiteral("unreadable status, page not scanned");
         QTest::newRow("three new") << true << 200 << false << 3 << false << none << QString()
                                    << QStringLiteral("3 new pictures");
         QTest::newRow("one new") << true << 200 << false << 1 << false << none << QString()
@@ -50,6 +49,10 @@ private slots:
                                      << QStringLiteral("no new pictures");
         QTest::newRow("gone") << true << 404 << true << 0 << false << none << QString()
                               << QStringLiteral("thread gone (404 page)");
+        QTest::newRow("gone by its page") << true << 200 << true << 0 << false << none << QString()
+                                          << QStringLiteral("thread gone (404 page)");
+        QTest::newRow("gone, 410") << true << 410 << true << 0 << false << none << QString()
+                                   << QStringLiteral("thread gone (HTTP 410)");
         QTest::newRow("page cut short")
             << true << 200 << false << 1 << false << TNetFailure::BodyCutShort
             << QStringLiteral("the answer ended early")

@@ -55,8 +55,9 @@ private slots:
     void firstCheckResumesAfterSavedPictures();
     void notFoundPage_data();
     void notFoundPage();
-    void errorPageWithoutMarkerIsScanned_data();
-    void errorPageWithoutMarkerIsScanned();
+    void errorStatusIsAFailedCheck_data();
+    void errorStatusIsAFailedCheck();
+    void relativeLinksAfterRedirect();
     void checkWhileCancelled();
     void cancelWhileReading();
     void unreachablePage_data();
@@ -177,16 +178,27 @@ void TestCheckThread::firstCheckResumesAfterSavedPictures()
     QCOMPARE(row->subItem(1), u"2"_s);
 }
 
+// A thread has gone when the board says so in its page, or when the page is
+// answered 404 or 410, in whatever words the engine or the web server uses.
 void TestCheckThread::notFoundPage_data()
 {
     QTest::addColumn<int>("status");
-    QTest::newRow("served as 404") << 404;
-    QTest::newRow("served as 200") << 200;
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray board = "<h2>404 - Not Found</h2>";
+    QTest::newRow("board's page, 200") << 200 << board;
+    QTest::newRow("board's page, 404") << 404 << board;
+    QTest::newRow("engine's heading") << 404 << "<h1 class=\"board-title\">404 Not Found</h1>"_ba;
+    QTest::newRow("engine's short page") << 404 << "<h2>404</h2><p>Error: not found</p>"_ba;
+    QTest::newRow("web server's page")
+        << 404 << "<head><title>404 Not Found</title></head><body><center><h1>404 Not Found</h1></center>"_ba;
+    QTest::newRow("plain words") << 404 << "404 not found"_ba;
+    QTest::newRow("410") << 410 << "<p>This thread was pruned.</p>"_ba;
 }
 
 void TestCheckThread::notFoundPage()
 {
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     server->setRoute(PagePath, pageRoute(threadPage({1})));
     check(row);
@@ -194,7 +206,7 @@ void TestCheckThread::notFoundPage()
     QVERIFY(!window->list()->rowFont(0).strikeOut());
 
     // The thread has gone; the page the board shows still holds links.
-    server->setRoute(PagePath, pageRoute(threadPage({1, 2}, "<h2>404 - Not Found</h2>"), status));
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2}, body), status));
     FakeNow = 70000;
     check(row);
 
@@ -222,27 +234,49 @@ void TestCheckThread::notFoundPage()
     QVERIFY(window->list()->rowFont(0).strikeOut());
 }
 
-// Only the board's 404 text marks a thread gone; an error status alone does
-// not, and such a page is scanned like any other.
-void TestCheckThread::errorPageWithoutMarkerIsScanned_data()
+// Any other answer that is not a page is a failed check: its body is not
+// scanned, the thread is not gone, and it is read again after its interval.
+void TestCheckThread::errorStatusIsAFailedCheck_data()
 {
     QTest::addColumn<int>("status");
-    QTest::newRow("404") << 404;
     QTest::newRow("500") << 500;
+    QTest::newRow("403") << 403;
 }
 
-void TestCheckThread::errorPageWithoutMarkerIsScanned()
+void TestCheckThread::errorStatusIsAFailedCheck()
 {
     QFETCH(int, status);
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     server->setRoute(PagePath, pageRoute(threadPage({1, 2}), status));
+    FakeNow = 20000;
     check(row);
 
-    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
+    QCOMPARE(queuedUrls(), QStringList());
     TRecordCopy record = copyOf(*row->Data);
     QCOMPARE(record.Status, QString());
-    QCOMPARE(row->subItem(1), u"2"_s);
+    QCOMPARE(record.Links.size(), 2);
+    QCOMPARE(record.LastChecked, 20000u);
     QCOMPARE(row->subItem(2), QString());
+    QVERIFY(!window->list()->rowFont(0).strikeOut());
+    QVERIFY2(row->toolTip(0).endsWith(u"HTTP %1, page not scanned"_s.arg(status)), qPrintable(row->toolTip(0)));
+
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
+}
+
+// Relative links are read against the address the page came from after a
+// redirect, not the one the thread was added with.
+void TestCheckThread::relativeLinksAfterRedirect()
+{
+    TTestServer::TRoute moved;
+    moved.status = 301;
+    moved.headers = {{"Location", PagePath.toUtf8()}};
+    server->setRoute(u"/x/y/z/100"_s, moved);
+    server->setRoute(PagePath, pageRoute("<a href='../../src/1.jpg'><a href=\"../../src/2.jpg\">"));
+    TThreadRow *row = window->addThread(server->url(u"/x/y/z/100"_s), folder);
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
 }
 
 void TestCheckThread::checkWhileCancelled()
@@ -412,9 +446,10 @@ void TestCheckThread::rowToolTip_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("words");
     QTest::newRow("new pictures") << u"pictures"_s << 200 << u"3 new pictures"_s;
-    QTest::newRow("server error") << u"empty"_s << 503 << u"HTTP 503"_s;
+    QTest::newRow("server error") << u"empty"_s << 503 << u"HTTP 503, page not scanned"_s;
     QTest::newRow("refused") << u"refused"_s << 0 << u"no answer from the server: connection refused"_s;
     QTest::newRow("404 page") << u"gone"_s << 404 << u"thread gone (404 page)"_s;
+    QTest::newRow("410") << u"gone"_s << 410 << u"thread gone (HTTP 410)"_s;
     // A page is held whole: past its cap the check fails and scans nothing.
     QTest::newRow("endless page") << u"endless"_s << 200 << u"page not read: the answer is larger than 32 MiB"_s;
     QTest::newRow("announced too large")
