@@ -68,9 +68,11 @@ extern QString SpeedText;
 // The window the workers report to; set by the window, cleared at shutdown.
 extern TWindowPort *WindowPort;
 
-// Base URL of the image server; picture links on a thread page start with it.
+// Base URL of the image server: the links of a thread page under it are its
+// pictures. Empty (the built-in default): the links with a picture's
+// extension are (watch/PictureLinkRule.h).
 extern QString ImageHostBaseUrl;
-inline constexpr const char *DefaultImageHostBaseUrl = "http://i.varnel.org/";
+inline constexpr const char *DefaultImageHostBaseUrl = "";
 
 // User-Agent sent with every request; empty: the internet client's own
 // default. settings.ini may set it at start. Read by workers like

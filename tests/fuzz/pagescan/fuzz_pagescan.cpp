@@ -91,9 +91,13 @@ void CheckLink(const QString &text, const TLinkResolver &base, bool byBase)
     const TLinkResolver again(link);
     FUZZ_CHECK(again.Base() == link, "a link that resolves to another address");
 
+    // (A link's text is its bytes read as UTF-8; where the base's bytes are
+    // no UTF-8 the link no longer holds them.)
+    const QByteArray baseBytes = QByteArray::fromStdString(base.Base());
     if (byBase) {
         const std::string_view under = afterScheme(base.Base());
-        FUZZ_CHECK(rest.size() > under.size() && rest.substr(0, under.size()) == under,
+        FUZZ_CHECK(QString::fromUtf8(baseBytes).toUtf8() != baseBytes ||
+                       (rest.size() > under.size() && rest.substr(0, under.size()) == under),
                    "a link that is not under the base URL");
     } else {
         FUZZ_CHECK(HasPictureExtension(link), "a link without a picture's extension");
