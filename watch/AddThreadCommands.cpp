@@ -142,7 +142,7 @@ void TThreadWatcher::AddThread()
     // A failure from here on ends the command quietly; what is done stays done.
     try {
         TThreadRow *row = m_list.AppendThreadRow(url, folder, chosenCheckInterval(form));
-        StartCheckWorker(row->Data);
+        StartCheckWorker(row->Data, TCheckPool::TTurn::Now); // ahead of the checks merely due
     } catch (...) {
     }
 }

@@ -7,13 +7,22 @@
 
 #include "util/HeapArenas.h"
 
-void TCheckPool::Start(const QString &host, TCheck check)
+void TCheckPool::enqueue(THost &slot, TCheck check, TTurn turn)
+{
+    const quint64 order = turn == TTurn::Now ? m_nextNow++ : m_nextDue++;
+    // Each line stays in order: a check asked for now goes before the first due one.
+    const auto place = std::upper_bound(slot.waiting.begin(), slot.waiting.end(), order,
+                                        [](quint64 mine, const TWaiting &other) { return mine < other.order; });
+    slot.waiting.insert(place, {order, std::move(check)});
+    ++m_waiting;
+}
+
+void TCheckPool::Start(const QString &host, TCheck check, TTurn turn)
 {
     std::unique_lock lock(m_lock);
     THost &slot = m_hosts[host];
     if (slot.running >= m_perHost || m_workers >= m_maxWorkers) {
-        slot.waiting.push_back({m_nextOrder++, std::move(check)});
-        ++m_waiting;
+        enqueue(slot, std::move(check), turn);
         return;
     }
     ++slot.running;
@@ -34,8 +43,7 @@ void TCheckPool::Start(const QString &host, TCheck check)
             throw;
         }
         // A running worker takes it when its turn comes.
-        it->second.waiting.push_back({m_nextOrder++, std::move(check)});
-        ++m_waiting;
+        enqueue(it->second, std::move(check), turn);
     }
 }
 

@@ -11,7 +11,8 @@
 // sees a steady trickle of page reads instead of hundreds at once, and the
 // process holds a few threads instead of one per check. A check asked for
 // while its host has no free place waits its turn; the waiting ones run in
-// the order they were asked for.
+// the order they were asked for, those asked for now (a thread just added,
+// "Check thread") before those merely due.
 //
 // A worker thread runs one check, then the longest-waiting check of any host
 // with a free place, and ends when none waits. At most MaxChecksPerHost run to
@@ -33,10 +34,14 @@ public:
     static constexpr int MaxChecksPerHost = 8;
     static constexpr int MaxCheckWorkers = 16;
 
+    // Whether a check was asked for by the user (it goes ahead of those
+    // waiting that are merely due) or by its interval.
+    enum class TTurn { Due, Now };
+
     // Runs check for host now if the host has a free place, else once its
     // turn comes. Throws std::system_error when no thread can be made and no
     // worker runs that could take the check later; the check is then dropped.
-    void Start(const QString &host, TCheck check);
+    void Start(const QString &host, TCheck check, TTurn turn = TTurn::Due);
 
     // Checks waiting for their turn, and workers running, right now.
     int Waiting() const;
@@ -53,9 +58,10 @@ public:
 private:
     struct TWaiting
     {
-        quint64 order = 0;
+        quint64 order = 0; // those asked for now below DueOrders, the due ones from it
         TCheck check;
     };
+    static constexpr quint64 DueOrders = quint64(1) << 62;
     struct THost
     {
         int running = 0;
@@ -63,6 +69,9 @@ private:
     };
 
     void work(QString host, TCheck check);
+    // Puts check in its host's line, behind those of its turn and ahead of
+    // those due when it is asked for now. Call with m_lock held.
+    void enqueue(THost &slot, TCheck check, TTurn turn);
     // The host whose longest-waiting check goes next: it has a free place,
     // and of all such hosts its check was asked for first. Null when none.
     std::map<QString, THost>::iterator nextHost();
@@ -70,7 +79,8 @@ private:
 
     mutable std::mutex m_lock;
     std::map<QString, THost> m_hosts; // only hosts with checks running or waiting
-    quint64 m_nextOrder = 0;
+    quint64 m_nextNow = 0;
+    quint64 m_nextDue = DueOrders;
     int m_waiting = 0;
     int m_workers = 0;
     int m_peakWorkers = 0;

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include "watch/CheckPool.h"
+
 class TchanThread;
 
 // One check of a watched thread's page: announce, read, test for the 404 page,
@@ -14,10 +16,12 @@ class TchanThread;
 void CheckThread(std::shared_ptr<TchanThread> record);
 
 // Asks the check pool (CheckPool.h) for a check of record's page: it runs at
-// once when the page's host has a free place, else when its turn comes; the
-// row keeps its "to check.." meanwhile. ChecksRunning is raised before the
+// once when the page's host has a free place, else when its turn comes (asked
+// for now, ahead of the checks merely due); the row keeps its "to check.."
+// meanwhile. ChecksRunning is raised before the
 // check is handed over, so the record counts as held from this moment until
 // the check has ended. Throws TError when the system refuses to create a
 // worker and none runs that could take the check later (ChecksRunning is
 // lowered again). Any thread.
-void StartCheckWorker(const std::shared_ptr<TchanThread> &record);
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record,
+                      TCheckPool::TTurn turn = TCheckPool::TTurn::Due);

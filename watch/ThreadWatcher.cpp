@@ -103,7 +103,7 @@ void TThreadWatcher::CheckNow()
             return;
         row->Data->Status = StatusToCheck;
     }
-    StartCheckWorker(row->Data);
+    StartCheckWorker(row->Data, TCheckPool::TTurn::Now); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()

@@ -92,6 +92,7 @@ private slots:
     void checksToOneHostTakeTurns();
     void otherHostsDoNotWait();
     void workersAreLimitedAcrossHosts();
+    void checksAskedForNowGoFirst();
 
 private:
     // Lets every check end and waits for the pool's workers to go.
@@ -199,6 +200,27 @@ void TestCheckPool::workersAreLimitedAcrossHosts()
     drain();
     QCOMPARE(gates->mostRunning(), 4);
     QCOMPARE(pool.PeakWorkers(), 4);
+}
+
+
+// A check asked for now (a thread just added, "Check thread") waits behind
+// the running ones only, not behind the checks merely due; among themselves
+// both kinds keep the order they were asked for in.
+void TestCheckPool::checksAskedForNowGoFirst()
+{
+    pool.SetLimits(1, 16);
+    pool.Start(HostA, gates->check(0));
+    pool.Start(HostA, gates->check(1));
+    pool.Start(HostA, gates->check(2));
+    pool.Start(HostA, gates->check(3), TCheckPool::TTurn::Now);
+    pool.Start(HostA, gates->check(4));
+    pool.Start(HostA, gates->check(5), TCheckPool::TTurn::Now);
+    QTRY_COMPARE(gates->started(), QList<int>{0});
+
+    for (const int id : {0, 3, 5, 1, 2})
+        gates->open(id);
+    QTRY_COMPARE(gates->started(), (QList<int>{0, 3, 5, 1, 2, 4}));
+    drain();
 }
 
 QTEST_GUILESS_MAIN(TestCheckPool)
