@@ -112,8 +112,27 @@ void TCurlTransfer::Reset()
     m_failureText.clear();
 }
 
+void TCurlTransfer::SetConditions(const QByteArray &etag, const QByteArray &lastModified)
+{
+    // The same test as for the validators an answer brings: no control
+    // character (no line break to smuggle a header in), not too long.
+    const auto fit = [](const QByteArray &value) {
+        return !value.isEmpty() && value.size() <= MaxValidatorBytes &&
+               std::none_of(value.cbegin(), value.cend(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    };
+    m_ifNoneMatch = fit(etag) ? "If-None-Match: " + etag : QByteArray();
+    m_ifModifiedSince = fit(lastModified) ? "If-Modified-Since: " + lastModified : QByteArray();
+}
+
+int TCurlTransfer::deadlineMs() const
+{
+    return m_kind == TRequestKind::Page ? m_limits.pageDeadlineMs : m_limits.pictureDeadlineMs;
+}
+
 bool TCurlTransfer::Start(const QByteArray &url)
 {
+    m_started = Clock::now();
     CURLSH *caches = SharedCurlCaches(); // sets curl up on the first call
     m_easy = curl_easy_init();
     m_multi = curl_multi_init();
@@ -144,6 +163,18 @@ bool TCurlTransfer::Start(const QByteArray &url)
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_certificates.constData());
     // A proxy's CONNECT answer is not one of the responses the caller asks about.
     curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The whole request, redirects included, ends at its deadline.
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));
+    if (m_kind == TRequestKind::Page) {
+        // Every encoding this libcurl inflates; the body callback, and so the
+        // body limit, sees the inflated bytes. Pictures are asked for as they
+        // are stored.
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+        for (const QByteArray *line : {&m_ifNoneMatch, &m_ifModifiedSince})
+            if (!line->isEmpty())
+                m_requestHeaders = curl_slist_append(m_requestHeaders, line->constData());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestHeaders);
+    }
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &TCurlTransfer::onHeader);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::onBody);
@@ -269,7 +300,12 @@ void TCurlTransfer::ResumeIfPaused()
     if (!m_paused)
         return;
     m_paused = false;
-    curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    // curl hands the block over from inside this call; when the body callback
+    // refuses it (past the body limit), the transfer fails here, not in a
+    // later wait.
+    const CURLcode result = curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    if (result != CURLE_OK)
+        failTransfer(result);
 }
 
 void TCurlTransfer::Fail(TNetFailure why, const QString &text)
@@ -284,8 +320,12 @@ void TCurlTransfer::failTransfer(CURLcode result)
 {
     long osError = 0;
     curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError);
-    const TTransferFailure why = TransferFailure(
-        result, {osError, m_response.followingRedirect, m_headersTooLarge, m_bodyTooLarge, m_bodyLimit});
+    // curl's own clock starts a moment after ours and may round: a timeout
+    // within a tenth of a second of the deadline is the deadline's.
+    const bool pastDeadline =
+        Clock::now() - m_started + std::chrono::milliseconds(100) >= std::chrono::milliseconds(deadlineMs());
+    const TTransferFailure why = TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge,
+                                                          m_bodyTooLarge, m_bodyLimit, pastDeadline, deadlineMs()});
     Fail(why.failure, why.text);
 }
 
@@ -297,8 +337,10 @@ void TCurlTransfer::Release()
         curl_easy_cleanup(m_easy);
     if (m_multi)
         curl_multi_cleanup(m_multi);
+    curl_slist_free_all(m_requestHeaders);
     m_easy = nullptr;
     m_multi = nullptr;
+    m_requestHeaders = nullptr;
 }
 
 void TCurlTransfer::End()

@@ -43,6 +43,10 @@ public:
     // ends with TooLarge.
     void SetBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
     qint64 BodyLimit() const { return m_bodyLimit; }
+    // How the next Start asks (TInternetClient's SetKind and SetConditions);
+    // kept like the body limit.
+    void SetKind(TRequestKind kind) { m_kind = kind; }
+    void SetConditions(const QByteArray &etag, const QByteArray &lastModified);
 
     // Forgets everything about an earlier request; the body buffer and the
     // body limit are kept.
@@ -73,7 +77,9 @@ public:
     // Copies up to size of them into buffer; the count copied.
     size_t Take(char *buffer, size_t size);
     // When curl holds a block back because the buffer was full, lets it hand
-    // the block over (into the drained buffer) and go on receiving.
+    // the block over (into the drained buffer) and go on receiving. Failure()
+    // tells when the block was refused (past the body limit) and the transfer
+    // ended there.
     void ResumeIfPaused();
 
     // Why the request failed; None while nothing failed.
@@ -97,6 +103,7 @@ private:
     void collectDone();
     Outcome drive(bool opening, Clock::time_point &segmentStart);
     void failTransfer(CURLcode result);
+    int deadlineMs() const;
 
     const std::atomic<bool> *const m_cancel;
     const TNetLimits m_limits;
@@ -106,6 +113,12 @@ private:
 
     CURLM *m_multi = nullptr;
     CURL *m_easy = nullptr;
+    curl_slist *m_requestHeaders = nullptr;
+
+    TRequestKind m_kind = TRequestKind::Picture;
+    QByteArray m_ifNoneMatch;     // whole header lines, empty for none
+    QByteArray m_ifModifiedSince;
+    Clock::time_point m_started; // of the request, for its deadline
 
     // Received body bytes not yet taken: [m_readPos, m_writePos).
     std::unique_ptr<char[]> m_buffer;

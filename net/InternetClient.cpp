@@ -153,9 +153,14 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
     if (transfer.Available() == 0) {
         if (m_ended)
             return 0;
-        // The buffer is drained: curl may hand over a block it holds back.
+        // The buffer is drained: curl may hand over a block it holds back,
+        // or refuse it past the body limit (what came before it is read first).
         transfer.ResumeIfPaused();
-        if (transfer.Available() == 0) {
+        if (transfer.Failure() != TNetFailure::None) {
+            m_ended = m_failed = true;
+            if (transfer.Available() == 0)
+                return 0;
+        } else if (transfer.Available() == 0) {
             const TCurlTransfer::Outcome outcome = transfer.WaitForNetwork(false);
             if (outcome != TCurlTransfer::Outcome::Data) {
                 m_ended = true;
@@ -191,6 +196,26 @@ void TInternetClient::Close()
 void TInternetClient::SetBodyLimit(qint64 bytes)
 {
     m_transfer->SetBodyLimit(bytes);
+}
+
+void TInternetClient::SetKind(TRequestKind kind)
+{
+    m_transfer->SetKind(kind);
+}
+
+void TInternetClient::SetConditions(const QByteArray &etag, const QByteArray &lastModified)
+{
+    m_transfer->SetConditions(etag, lastModified);
+}
+
+QByteArray TInternetClient::ETag() const
+{
+    return m_opened ? m_transfer->Response().etag : QByteArray();
+}
+
+QByteArray TInternetClient::LastModified() const
+{
+    return m_opened ? m_transfer->Response().lastModified : QByteArray();
 }
 
 void TInternetClient::SetLimits(const TNetLimits &limits)

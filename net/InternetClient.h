@@ -12,6 +12,12 @@ inline constexpr const char *DefaultUserAgent = "Quorvex/1.3";
 
 class TCurlTransfer;
 
+// What a request fetches, which sets how it is asked for: a thread page may
+// come compressed (the body limit counts the bytes it inflates to) and ends
+// after the page deadline; a picture comes as it is stored and ends after the
+// picture deadline (TNetLimits).
+enum class TRequestKind { Picture, Page };
+
 // Why a request or the read of its body failed.
 enum class TNetFailure {
     None,
@@ -24,6 +30,7 @@ enum class TNetFailure {
     Stalled,         // no byte came for the stall timeout (in any phase)
     TooSlow,         // bytes came, but slower on average than the low-speed floor
     TooLarge,        // the body is larger than the limit the caller set
+    TooLong,         // the request ran past its deadline
     BadResponse,     // an answer that is not readable HTTP (status line, headers)
     BodyCutShort,    // the body ended before its announced length
     ConnectionLost,  // the connection broke
@@ -58,6 +65,16 @@ public:
     // it fails Read; either way with TooLarge. Set before Open.
     void SetBodyLimit(qint64 bytes);
 
+    // What the next Open fetches (a picture unless set). Set before Open.
+    void SetKind(TRequestKind kind);
+
+    // Asks only for a page changed since the answer that carried these
+    // validators: If-None-Match and If-Modified-Since with them as they came
+    // (either may be empty, and is then not sent). An unchanged page is
+    // answered 304 without a body. Set before Open; values unfit for a
+    // header (control characters, longer than MaxValidatorBytes) are not sent.
+    void SetConditions(const QByteArray &etag, const QByteArray &lastModified);
+
     // Sends the request and waits for the final response's headers. False when
     // the URL cannot be opened; Failure() tells why.
     bool Open(const QString &url);
@@ -70,6 +87,10 @@ public:
     bool ContentDisposition(QString &text) const;
     // Retry-After of the final response; false when it had none.
     bool RetryAfter(QString &text) const;
+    // The final response's ETag and Last-Modified, fit to be sent back with
+    // SetConditions; empty when it had none (or none fit).
+    QByteArray ETag() const;
+    QByteArray LastModified() const;
     // The address the final response came from, after redirects (the one
     // opened when there were none); empty before a successful Open. The
     // page's links are relative to it.

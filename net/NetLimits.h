@@ -22,14 +22,23 @@ struct TNetLimits
     // waiting for the network counts, not time the caller spends between reads.
     int lowSpeedBytesPerSecond = 1024;
     int lowSpeedWindowMs = 60 * 1000;
+    // The whole request, every phase and redirect included, ends after this
+    // long however steadily bytes come: a server that trickles just above the
+    // floor holds a page read five minutes and a picture half an hour at most.
+    int pageDeadlineMs = 5 * 60 * 1000;
+    int pictureDeadlineMs = 30 * 60 * 1000;
 };
 
 // The headers of one request, those of its redirects included. Real answers
 // carry a few KiB.
 inline constexpr qint64 MaxHeaderBytes = 256 * 1024;
 
+// A page's ETag or Last-Modified longer than this is not kept (nor sent
+// back); real ones are a few dozen bytes.
+inline constexpr qsizetype MaxValidatorBytes = 1024;
+
 // A thread page is held in memory whole while it is scanned; real pages are
-// well under 2 MiB.
+// well under 2 MiB. A compressed page counts as the bytes it inflates to.
 inline constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 
 // A picture goes to disk as it comes; its entry's counters hold up to 2 GiB - 1.

@@ -4,12 +4,25 @@
 
 #include <QByteArray>
 
+#include "net/NetLimits.h"
+
 namespace {
 
 bool startsWithNoCase(const char *text, size_t length, const char *prefix)
 {
     const size_t prefixLength = std::strlen(prefix);
     return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
+}
+
+// A validator fit to be sent back in a request header.
+QByteArray validator(const QByteArray &value)
+{
+    if (value.size() > MaxValidatorBytes)
+        return QByteArray();
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return QByteArray();
+    return value;
 }
 
 } // namespace
@@ -53,5 +66,9 @@ void TResponseHeaders::take(const char *line, size_t length)
     } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0 && !haveRetryAfter) {
         haveRetryAfter = true;
         retryAfter = text.mid(colon + 1).trimmed();
+    } else if (name.compare("ETag", Qt::CaseInsensitive) == 0 && etag.isEmpty()) {
+        etag = validator(text.mid(colon + 1).trimmed());
+    } else if (name.compare("Last-Modified", Qt::CaseInsensitive) == 0 && lastModified.isEmpty()) {
+        lastModified = validator(text.mid(colon + 1).trimmed());
     }
 }

@@ -18,6 +18,10 @@ struct TResponseHeaders
     QByteArray disposition;
     bool haveRetryAfter = false;
     QByteArray retryAfter;
+    // The page's validators, when they are no longer than MaxValidatorBytes
+    // and hold no control character: empty otherwise.
+    QByteArray etag;
+    QByteArray lastModified;
     // The final response's headers are complete.
     bool final = false;
     // The latest complete response was a redirect that curl goes on to follow.

@@ -25,6 +25,15 @@ QString connectErrorText(long osError)
 
 } // namespace
 
+QString DurationWords(int ms)
+{
+    if (ms >= 60 * 1000 && ms % (60 * 1000) == 0)
+        return ms == 60 * 1000 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(ms / (60 * 1000));
+    if (ms >= 1000 && ms % 1000 == 0)
+        return ms == 1000 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
 TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
 {
     const QString systemReason = connectErrorText(facts.osError);
@@ -45,6 +54,8 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
     case CURLE_COULDNT_CONNECT:
         return {TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason};
     case CURLE_OPERATION_TIMEDOUT:
+        if (facts.pastDeadline)
+            return {TNetFailure::TooLong, QStringLiteral("the answer took longer than ") + DurationWords(facts.deadlineMs)};
         return {TNetFailure::ConnectTimeout, QStringLiteral("no answer in time")};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:

@@ -17,6 +17,8 @@ struct TTransferFacts
     bool headersTooLarge = false;  // our header callback refused more
     bool bodyTooLarge = false;     // our body callback refused more
     qint64 bodyLimit = -1;         // the caller's body limit
+    bool pastDeadline = false;     // the request's deadline has passed
+    int deadlineMs = 0;            // and that deadline
 };
 
 struct TTransferFailure
@@ -26,6 +28,9 @@ struct TTransferFailure
 };
 
 TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts);
+
+// "5 minutes", "1 second", "250 ms".
+QString DurationWords(int ms);
 
 // "32 MiB", "1000 bytes".
 QString SizeWords(qint64 bytes);

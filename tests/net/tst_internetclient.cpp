@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Gzip.h"
 #include "RawServer.h"
 #include "TestServer.h"
 #include "TlsServer.h"
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 Q_DECLARE_METATYPE(TTestServer::TRoute)
 Q_DECLARE_METATYPE(TRawServer::TScript)
 Q_DECLARE_METATYPE(TNetFailure)
+Q_DECLARE_METATYPE(TRequestKind)
 
 namespace {
 
@@ -88,6 +90,10 @@ private slots:
     void headersThatNeverComeEndOpen();
     void everyRequestEnds_data();
     void everyRequestEnds();
+    void deadlineEndsASteadyTrickle_data();
+    void deadlineEndsASteadyTrickle();
+    void pageAskedConditionallyAndCompressed();
+    void compressedPageCappedInflated();
     void connectionReuse_data();
     void connectionReuse();
     void tlsSessionResumed();
@@ -566,6 +572,121 @@ void TestInternetClient::everyRequestEnds()
         QCOMPARE(qint64(read.size()), body);
     // Far above the limits, far below forever.
     QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// A server that sends steadily above the low-speed floor still cannot hold a
+// request past its deadline: a page's, or a picture's longer one.
+void TestInternetClient::deadlineEndsASteadyTrickle_data()
+{
+    QTest::addColumn<TRequestKind>("kind");
+    QTest::newRow("page") << TRequestKind::Page;
+    QTest::newRow("picture") << TRequestKind::Picture;
+}
+
+void TestInternetClient::deadlineEndsASteadyTrickle()
+{
+    QFETCH(TRequestKind, kind);
+    TNetLimits limits;
+    limits.pageDeadlineMs = 1000;
+    limits.pictureDeadlineMs = 3000;
+    TInternetClient::SetLimits(limits);
+    TRawServer raw;
+    TRawServer::TScript script;
+    script.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n";
+    script.repeat = QByteArray(64, 't'); // 3.2 KB/s, well above the floor
+    script.gapMs = 20;
+    raw.setScript(QStringLiteral("/trickle"), script);
+
+    QElapsedTimer clock;
+    clock.start();
+    TInternetClient client;
+    client.SetKind(kind);
+    QVERIFY(client.Open(raw.url(QStringLiteral("/trickle"))));
+    readBody(client);
+    const qint64 elapsed = clock.elapsed();
+    TInternetClient::SetLimits(TNetLimits());
+
+    QCOMPARE(client.Failure(), TNetFailure::TooLong);
+    const bool page = kind == TRequestKind::Page;
+    QCOMPARE(client.FailureText(),
+             page ? QStringLiteral("the answer took longer than 1 second") : QStringLiteral("the answer took longer than 3 seconds"));
+    // Not before its own deadline (curl's clock rounds to a millisecond or
+    // so); the page long before the picture's.
+    QVERIFY2(elapsed >= (page ? 950 : 2950) && (!page || elapsed < 2900),
+             qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// A page is asked for with the validators of its last read and in any
+// encoding curl inflates; a picture with neither. An unchanged page is
+// answered 304 without a body; validators unfit for a header are not sent.
+void TestInternetClient::pageAskedConditionallyAndCompressed()
+{
+    TRoute route = withBody("<html>thread</html>");
+    route.headers = {{"ETag", "\"v1\""}, {"Last-Modified", "Tue, 15 Dec 2026 03:00:00 GMT"}};
+    server->setRoute(QStringLiteral("/page"), route);
+    const QString url = server->url(QStringLiteral("/page"));
+
+    TInternetClient first;
+    first.SetKind(TRequestKind::Page);
+    QVERIFY(first.Open(url));
+    QCOMPARE(first.ETag(), QByteArray("\"v1\""));
+    QCOMPARE(first.LastModified(), QByteArray("Tue, 15 Dec 2026 03:00:00 GMT"));
+    QCOMPARE(readBody(first), QByteArray("<html>thread</html>"));
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "If-None-Match").isNull());
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "Accept-Encoding").contains("gzip"));
+
+    TInternetClient again;
+    again.SetKind(TRequestKind::Page);
+    again.SetConditions(first.ETag(), first.LastModified());
+    QVERIFY(again.Open(url));
+    QString status;
+    QVERIFY(again.StatusCode(status));
+    QCOMPARE(status, QStringLiteral("304"));
+    QCOMPARE(readBody(again), QByteArray());
+    QCOMPARE(server->requestHeader(QStringLiteral("/page"), "If-None-Match"), QByteArray("\"v1\""));
+
+    TInternetClient picture;
+    picture.SetConditions("\"v1\"", QByteArray()); // only pages are asked conditionally
+    QVERIFY(picture.Open(url));
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "If-None-Match").isNull());
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "Accept-Encoding").isNull());
+
+    TInternetClient smuggled;
+    smuggled.SetKind(TRequestKind::Page);
+    smuggled.SetConditions("\"v1\"\r\nX-Evil: 1", QByteArray(MaxValidatorBytes + 1, 'a'));
+    QVERIFY(smuggled.Open(url));
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "If-None-Match").isNull());
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "If-Modified-Since").isNull());
+    QVERIFY(server->requestHeader(QStringLiteral("/page"), "X-Evil").isNull());
+}
+
+// A compressed page is read inflated, and its cap counts the inflated bytes:
+// a small answer that inflates past it ends there.
+void TestInternetClient::compressedPageCappedInflated()
+{
+    TRoute page = withBody(Gzip("<html>" + QByteArray(100000, 'x') + "</html>"));
+    page.headers = {{"Content-Encoding", "gzip"}};
+    server->setRoute(QStringLiteral("/page.gz"), page);
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    client.SetBodyLimit(MaxPageBytes);
+    QVERIFY(client.Open(server->url(QStringLiteral("/page.gz"))));
+    QCOMPARE(readBody(client), "<html>" + QByteArray(100000, 'x') + "</html>");
+
+    TRoute bomb = withBody(Gzip(QByteArray(MaxPageBytes + 8 * 1024 * 1024, '\0')));
+    bomb.headers = {{"Content-Encoding", "gzip"}};
+    QVERIFY(bomb.body.size() < 100 * 1024);
+    server->setRoute(QStringLiteral("/bomb.gz"), bomb);
+    TInternetClient bombed;
+    bombed.SetKind(TRequestKind::Page);
+    bombed.SetBodyLimit(MaxPageBytes);
+    QVERIFY(bombed.Open(server->url(QStringLiteral("/bomb.gz"))));
+    qint64 total = 0;
+    char piece[TInternetClient::PieceSize];
+    for (qint64 count; (count = bombed.Read(piece, sizeof piece)) > 0;)
+        total += count;
+    QVERIFY2(bombed.Failure() == TNetFailure::TooLarge, qPrintable(QString::number(total)));
+    QCOMPARE(total, MaxPageBytes);
 }
 
 // Requests to one host in a row share a kept-alive connection, whichever

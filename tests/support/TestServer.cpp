@@ -169,11 +169,22 @@ void TTestServer::Private::handle(const httplib::Request &request, httplib::Resp
     }
 
     std::string contentType = DefaultContentType;
+    bool unchanged = false; // the request's validators match the route's
     for (const auto &[name, value] : std::as_const(route.headers)) {
         if (name.compare("Content-Type", Qt::CaseInsensitive) == 0)
             contentType = value.toStdString();
         else
             response.set_header(name.toStdString(), value.toStdString());
+        if (name.compare("ETag", Qt::CaseInsensitive) == 0 && request.has_header("If-None-Match"))
+            unchanged = request.get_header_value("If-None-Match") == value.toStdString();
+        else if (name.compare("Last-Modified", Qt::CaseInsensitive) == 0 && !request.has_header("If-None-Match") &&
+                 request.has_header("If-Modified-Since"))
+            unchanged = request.get_header_value("If-Modified-Since") == value.toStdString();
+    }
+    if (unchanged) {
+        response.status = 304;
+        state->finish();
+        return;
     }
     if (!route.redirectTo.isEmpty()) {
         response.status = 302;

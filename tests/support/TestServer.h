@@ -22,7 +22,9 @@ public:
         int status = 200;
         QByteArray body;
         // Extra response headers; a "Content-Type" given here replaces the default
-        // application/octet-stream.
+        // application/octet-stream. With an "ETag" the route answers 304 to a
+        // request whose If-None-Match is that ETag; with a "Last-Modified",
+        // to one without If-None-Match whose If-Modified-Since is exactly it.
         QList<QPair<QByteArray, QByteArray>> headers;
         // Sends the body chunked, without a Content-Length.
         bool chunked = false;
