@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,11 @@ public:
     // ("12:04:40 — HTTP 503"), and the latest trouble with the thread's
     // pictures, which its queue entries share.
     QString LastCheckNote;
+    // The validators of the last page read whole and scanned, sent with the
+    // next check so that an unchanged page is answered 304 without a body;
+    // empty before the first such read.
+    QByteArray PageETag;
+    QByteArray PageLastModified;
     const std::shared_ptr<TPictureTrouble> PictureTrouble = std::make_shared<TPictureTrouble>();
 
     // Check workers started for this thread that have not ended yet. Raised by

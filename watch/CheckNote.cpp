@@ -39,6 +39,8 @@ QString CheckResultText(const TCheckResult &result)
                                           : QStringLiteral("page not read: ")) +
                result.failureText;
     }
+    if (result.unchanged)
+        return QStringLiteral("page not changed");
     if (result.gone && result.status == 410)
         return QStringLiteral("thread gone (HTTP 410)");
     if (result.gone)

@@ -11,6 +11,7 @@ struct TCheckResult
     bool opened = false;                     // the page was opened: a response came
     int status = 0;                          // its HTTP status; 0 when unreadable
     bool gone = false;                       // gone: answered 404 or 410, or the board's 404 page
+    bool unchanged = false;                  // answered 304: the page had not changed
     qsizetype newPictures = 0;               // links queued by this check
     bool cancelled = false;                  // reading was cancelled
     TNetFailure failure = TNetFailure::None; // why the page could not be opened or read to its end
@@ -22,7 +23,7 @@ struct TCheckResult
 };
 
 // "no answer from the server: connection refused", "HTTP 503, page not
-// scanned", "3 new pictures", "thread gone (404 page)", "thread gone (HTTP
+// scanned", "page not changed", "3 new pictures", "thread gone (404 page)", "thread gone (HTTP
 // 410)", "1 new picture (page cut short: the answer ended early)", "page not
 // read: the answer is larger than 32 MiB".
 QString CheckResultText(const TCheckResult &result);

@@ -119,6 +119,8 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     QString folder;
     QByteArray base;
     QString agent;
+    QByteArray sentETag;
+    QByteArray sentLastModified;
     {
         // After shutdown even the settings may be on their way out with the
         // process: a worker that finds the state released stops here.
@@ -129,6 +131,8 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         folder = record->Links.value(1);
         base = ImageHostBaseUrl.toUtf8();
         agent = UserAgent;
+        sentETag = record->PageETag;
+        sentLastModified = record->PageLastModified;
     }
     // What a crash or a kill left in the folder goes when a run first uses it.
     DownloadPort().FolderInUse(folder);
@@ -139,10 +143,14 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // tells why. A check refused only because reading is cancelled goes on
     // with an empty page.
     TInternetClient client(&CancelRequested, agent);
+    client.SetKind(TRequestKind::Page);
     client.SetBodyLimit(MaxPageBytes);
+    client.SetConditions(sentETag, sentLastModified);
     TCheckResult result;
     QByteArray page;
     QByteArray pageAddress; // where the page came from, after redirects
+    QByteArray etag;        // the page's validators, to send with the next check
+    QByteArray lastModified;
     if (!client.Open(pageUrl)) {
         result.failure = client.Failure();
         result.failureText = client.FailureText();
@@ -157,6 +165,8 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         if (client.StatusCode(status))
             result.status = StatusCodeNumber(status).value_or(0);
         pageAddress = client.EffectiveUrl().toUtf8();
+        etag = client.ETag();
+        lastModified = client.LastModified();
         // 4. Read, in pieces of 1024 bytes, while reading is not cancelled.
         // Only a page that came is read: the body of an error answer is the
         // server's page about the error, not the thread.
@@ -191,6 +201,16 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         return;
     }
 
+    // 304: the page is as the last check read it, so nothing can be new.
+    // (Only a check that sent validators can get it; any other 304 is an
+    // answer that is not a page.)
+    const bool askedConditionally = !sentETag.isEmpty() || !sentLastModified.isEmpty();
+    if (result.opened && result.status == 304 && askedConditionally) {
+        result.unchanged = true;
+        finish(record, true, result);
+        return;
+    }
+
     // Any other answer that is not a page, and a page past the cap, is a
     // failed check: nothing is scanned, and the thread is read again after
     // its interval.
@@ -222,6 +242,15 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         }
     }
 
+    // A page read whole and scanned is the one the next check asks about;
+    // after a page cut short or a cancelled read the next check reads it all.
+    {
+        const bool whole = result.failure == TNetFailure::None && !result.cancelled;
+        std::lock_guard lock(StateLock);
+        record->PageETag = whole ? etag : QByteArray();
+        record->PageLastModified = whole ? lastModified : QByteArray();
+    }
+
     // 9. Finish.
     finish(record, true, result);
 }
@@ -238,7 +267,7 @@ void CheckThread(std::shared_ptr<TchanThread> record)
     --record->ChecksRunning;
 }
 
-void StartCheckWorker(const std::shared_ptr<TchanThread> &record)
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record, TCheckPool::TTurn turn)
 {
     QString page;
     {
@@ -248,7 +277,7 @@ void StartCheckWorker(const std::shared_ptr<TchanThread> &record)
     const QString host = HostOfUrl(page); // parsed outside the lock the workers share
     ++record->ChecksRunning;
     try {
-        CheckPool().Start(host, [record] { CheckThread(record); });
+        CheckPool().Start(host, [record] { CheckThread(record); }, turn);
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));

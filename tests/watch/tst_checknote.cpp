@@ -49,6 +49,8 @@ private slots:
                                      << QStringLiteral("no new pictures");
         QTest::newRow("gone") << true << 404 << true << 0 << false << none << QString()
                               << QStringLiteral("thread gone (404 page)");
+        QTest::newRow("unchanged") << true << 304 << false << 0 << false << none << QString()
+                                   << QStringLiteral("page not changed");
         QTest::newRow("gone by its page") << true << 200 << true << 0 << false << none << QString()
                                           << QStringLiteral("thread gone (404 page)");
         QTest::newRow("gone, 410") << true << 410 << true << 0 << false << none << QString()
@@ -75,6 +77,7 @@ private slots:
         result.opened = opened;
         result.status = status;
         result.gone = gone;
+        result.unchanged = status == 304; // every 304 here answers a check that sent validators
         result.newPictures = newPictures;
         result.cancelled = cancelled;
         result.failure = failure;

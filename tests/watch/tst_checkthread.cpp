@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "Gzip.h"
 #include "RawServer.h"
 #include "TestServer.h"
 #include "WatchTestSupport.h"
@@ -58,6 +59,9 @@ private slots:
     void errorStatusIsAFailedCheck_data();
     void errorStatusIsAFailedCheck();
     void relativeLinksAfterRedirect();
+    void unchangedPageNotReadAgain_data();
+    void unchangedPageNotReadAgain();
+    void compressedPageScanned();
     void checkWhileCancelled();
     void cancelWhileReading();
     void unreachablePage_data();
@@ -277,6 +281,60 @@ void TestCheckThread::relativeLinksAfterRedirect()
     TThreadRow *row = window->addThread(server->url(u"/x/y/z/100"_s), folder);
     check(row);
     QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
+}
+
+// A check asks for the page only if it changed since the last read: an
+// unchanged page (304) is a check with nothing new. A thread's first check
+// asks for the whole page.
+void TestCheckThread::unchangedPageNotReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("validator");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("ETag") << "ETag"_ba << "If-None-Match"_ba << "\"t1\""_ba;
+    QTest::newRow("Last-Modified only") << "Last-Modified"_ba << "If-Modified-Since"_ba
+                                        << "Tue, 15 Dec 2026 03:00:00 GMT"_ba;
+}
+
+void TestCheckThread::unchangedPageNotReadAgain()
+{
+    QFETCH(QByteArray, validator);
+    QFETCH(QByteArray, asked);
+    QFETCH(QByteArray, value);
+    TTestServer::TRoute route = pageRoute(threadPage({1, 2}));
+    route.headers.append(qMakePair(validator, value));
+    server->setRoute(PagePath, route);
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2)}));
+    QVERIFY(server->requestHeader(PagePath, asked).isNull());
+
+    FakeNow = 60000;
+    check(row);
+    QCOMPARE(server->requestHeader(PagePath, asked), value);
+    QCOMPARE(queuedUrls().size(), 2);
+    TRecordCopy record = copyOf(*row->Data);
+    QCOMPARE(record.Status, QString());
+    QCOMPARE(record.LastChecked, 60000u);
+    QCOMPARE(row->subItem(1), u"2"_s);
+    QVERIFY2(row->toolTip(0).endsWith(u"page not changed"_s), qPrintable(row->toolTip(0)));
+
+    // Changed: read whole and scanned again.
+    route = pageRoute(threadPage({1, 2, 3}));
+    route.headers.append(qMakePair(validator, value + "2"));
+    server->setRoute(PagePath, route);
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3)}));
+}
+
+void TestCheckThread::compressedPageScanned()
+{
+    TTestServer::TRoute route = pageRoute(Gzip(threadPage({1, 2, 3})));
+    route.headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    server->setRoute(PagePath, route);
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    check(row);
+    QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3)}));
 }
 
 void TestCheckThread::checkWhileCancelled()
