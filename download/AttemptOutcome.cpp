@@ -1,5 +1,7 @@
 #include "download/AttemptOutcome.h"
 
+#include <QCoreApplication>
+
 TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
 {
     using Kind = TAttemptOutcome::Kind;
@@ -51,22 +53,24 @@ QString AttemptOutcomeText(const TAttemptOutcome &outcome)
     case Kind::Cancelled:
         return QString();
     case Kind::Answered:
-        return outcome.status > 0 ? QStringLiteral("HTTP %1").arg(outcome.status)
-                                  : QStringLiteral("an unreadable status");
+        return outcome.status > 0
+                   ? QCoreApplication::translate("AttemptOutcome", "HTTP %1").arg(outcome.status)
+                   : QCoreApplication::translate("AttemptOutcome", "an unreadable status");
     case Kind::NetFailure:
         return outcome.detail;
     case Kind::BodyCutShort:
-        return QStringLiteral("the answer ended early");
+        return QCoreApplication::translate("AttemptOutcome", "the answer ended early");
     case Kind::BodyTooLong:
-        return QStringLiteral("more data than the server announced");
+        return QCoreApplication::translate("AttemptOutcome", "more data than the server announced");
     case Kind::FolderUnwritable:
-        return QStringLiteral("cannot write into the folder: ") + outcome.detail;
+        return QCoreApplication::translate("AttemptOutcome", "cannot write into the folder: %1")
+            .arg(outcome.detail);
     case Kind::DiskFull:
-        return QStringLiteral("the disk is full");
+        return QCoreApplication::translate("AttemptOutcome", "the disk is full");
     case Kind::NameUnusable:
-        return QStringLiteral("its name cannot be a file name");
+        return QCoreApplication::translate("AttemptOutcome", "its name cannot be a file name");
     case Kind::TooLarge:
-        return QStringLiteral("too large to download (2 GiB or more)");
+        return QCoreApplication::translate("AttemptOutcome", "too large to download (2 GiB or more)");
     }
     return QString();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QCoreApplication>
+
 #include "net/CurlProcess.h"
 #include "net/TransferFailure.h"
 
@@ -178,13 +180,14 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
     quint64 seen = m_bytesSeen;
     for (;;) {
         if (Cancelled()) {
-            Fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
+            Fail(TNetFailure::Cancelled, QCoreApplication::translate("TransferFailure", "cancelled"));
             return Outcome::Failed;
         }
 
         int running = 0;
         if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            Fail(TNetFailure::Other,
+                 QCoreApplication::translate("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
         collectDone();
@@ -197,7 +200,8 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
                 return Outcome::Failed;
             }
             if (opening && m_response.code == 0) {
-                Fail(TNetFailure::BadResponse, QStringLiteral("no readable answer"));
+                Fail(TNetFailure::BadResponse,
+                     QCoreApplication::translate("TransferFailure", "no readable answer"));
                 return Outcome::Failed;
             }
             return Outcome::End;
@@ -210,14 +214,16 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
             seen = m_bytesSeen;
             lastProgress = now;
         } else if (now - lastProgress >= stallTimeout) {
-            Fail(TNetFailure::Stalled, opening ? QStringLiteral("no answer in time")
-                                               : QStringLiteral("the server stopped sending"));
+            Fail(TNetFailure::Stalled,
+                 opening ? QCoreApplication::translate("TransferFailure", "no answer in time")
+                         : QCoreApplication::translate("TransferFailure", "the server stopped sending"));
             return Outcome::Failed;
         }
         if (m_limits.lowSpeedBytesPerSecond > 0 && m_windowWaited + (now - segmentStart) >= window) {
             const quint64 got = m_bytesSeen - m_windowStartBytes;
             if (got * 1000 < quint64(m_limits.lowSpeedBytesPerSecond) * quint64(m_limits.lowSpeedWindowMs)) {
-                Fail(TNetFailure::TooSlow, QStringLiteral("the server sends too slowly"));
+                Fail(TNetFailure::TooSlow,
+                     QCoreApplication::translate("TransferFailure", "the server sends too slowly"));
                 return Outcome::Failed;
             }
             m_windowWaited = {};
@@ -226,7 +232,8 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
         }
 
         if (curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
-            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            Fail(TNetFailure::Other,
+                 QCoreApplication::translate("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
     }

@@ -1,5 +1,6 @@
 #include "watch/CheckNote.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace {
@@ -24,10 +25,10 @@ bool IsSilence(TNetFailure failure)
 QString PicturesText(qsizetype count)
 {
     if (count == 0)
-        return QStringLiteral("no new pictures");
+        return QCoreApplication::translate("CheckNote", "no new pictures");
     if (count == 1)
-        return QStringLiteral("1 new picture");
-    return QStringLiteral("%1 new pictures").arg(count);
+        return QCoreApplication::translate("CheckNote", "1 new picture");
+    return QCoreApplication::translate("CheckNote", "%1 new pictures").arg(count);
 }
 
 } // namespace
@@ -36,24 +37,27 @@ QString CheckResultText(const TCheckResult &result)
 {
     if (!result.opened || result.failure == TNetFailure::TooLarge) {
         if (result.cancelled || result.failure == TNetFailure::Cancelled)
-            return QStringLiteral("cancelled, nothing read");
-        return (IsSilence(result.failure) ? QStringLiteral("no answer from the server: ")
-                                          : QStringLiteral("page not read: ")) +
+            return QCoreApplication::translate("CheckNote", "cancelled, nothing read");
+        return (IsSilence(result.failure)
+                    ? QCoreApplication::translate("CheckNote", "no answer from the server: ")
+                    : QCoreApplication::translate("CheckNote", "page not read: ")) +
                result.failureText;
     }
     if (result.gone)
-        return QStringLiteral("thread gone (404 page)");
+        return QCoreApplication::translate("CheckNote", "thread gone (404 page)");
 
     QStringList parts;
     if (result.status < 200 || result.status > 299)
-        parts.append(result.status > 0 ? QStringLiteral("HTTP %1").arg(result.status)
-                                       : QStringLiteral("unreadable status"));
+        parts.append(result.status > 0
+                         ? QCoreApplication::translate("CheckNote", "HTTP %1").arg(result.status)
+                         : QCoreApplication::translate("CheckNote", "unreadable status"));
     if (result.newPictures > 0 || parts.isEmpty())
         parts.append(PicturesText(result.newPictures));
     QString text = parts.join(QStringLiteral(", "));
     if (result.cancelled || result.failure == TNetFailure::Cancelled)
-        text += QStringLiteral(" (reading cancelled)");
+        text += QCoreApplication::translate("CheckNote", " (reading cancelled)");
     else if (result.failure != TNetFailure::None)
-        text += QStringLiteral(" (page cut short: ") + result.failureText + QLatin1Char(')');
+        text += QCoreApplication::translate("CheckNote", " (page cut short: ") + result.failureText +
+                QLatin1Char(')');
     return text;
 }
