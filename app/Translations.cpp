@@ -4,26 +4,27 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-namespace {
-
-bool install(const QLocale &locale, const QString &name, const QString &folder)
-{
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(locale, name, QStringLiteral("_"), folder) &&
-        QCoreApplication::installTranslator(translator))
-        return true;
-    delete translator;
-    return false;
-}
-
-} // namespace
+#include "util/Translated.h"
 
 bool InstallTranslations(const QLocale &locale, const QStringList &folders)
 {
-    install(locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    for (const QString &folder : folders)
-        if (install(locale, QStringLiteral("quorvex"), folder))
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(qt))
+        delete qt;
+
+    // The program's own translation stays until the process ends: workers
+    // still ending at exit read it after the application object has gone.
+    for (const QString &folder : folders) {
+        auto *own = new QTranslator;
+        if (own->load(locale, QStringLiteral("quorvex"), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(own)) {
+            SetWorkerTranslator(own);
             return true;
+        }
+        delete own;
+    }
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "download/AttemptOutcome.h"
 
-#include <QCoreApplication>
+#include "util/Translated.h"
 
 TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
 {
@@ -53,24 +53,22 @@ QString AttemptOutcomeText(const TAttemptOutcome &outcome)
     case Kind::Cancelled:
         return QString();
     case Kind::Answered:
-        return outcome.status > 0
-                   ? QCoreApplication::translate("AttemptOutcome", "HTTP %1").arg(outcome.status)
-                   : QCoreApplication::translate("AttemptOutcome", "an unreadable status");
+        return outcome.status > 0 ? Translated("AttemptOutcome", "HTTP %1").arg(outcome.status)
+                                  : Translated("AttemptOutcome", "an unreadable status");
     case Kind::NetFailure:
         return outcome.detail;
     case Kind::BodyCutShort:
-        return QCoreApplication::translate("AttemptOutcome", "the answer ended early");
+        return Translated("AttemptOutcome", "the answer ended early");
     case Kind::BodyTooLong:
-        return QCoreApplication::translate("AttemptOutcome", "more data than the server announced");
+        return Translated("AttemptOutcome", "more data than the server announced");
     case Kind::FolderUnwritable:
-        return QCoreApplication::translate("AttemptOutcome", "cannot write into the folder: %1")
-            .arg(outcome.detail);
+        return Translated("AttemptOutcome", "cannot write into the folder: %1").arg(outcome.detail);
     case Kind::DiskFull:
-        return QCoreApplication::translate("AttemptOutcome", "the disk is full");
+        return Translated("AttemptOutcome", "the disk is full");
     case Kind::NameUnusable:
-        return QCoreApplication::translate("AttemptOutcome", "its name cannot be a file name");
+        return Translated("AttemptOutcome", "its name cannot be a file name");
     case Kind::TooLarge:
-        return QCoreApplication::translate("AttemptOutcome", "too large to download (2 GiB or more)");
+        return Translated("AttemptOutcome", "too large to download (2 GiB or more)");
     }
     return QString();
 }

@@ -4,10 +4,10 @@
 #include <mutex>
 
 #include <QByteArray>
-#include <QCoreApplication>
 
 #include "net/CurlTransfer.h"
 #include "net/TransferFailure.h"
+#include "util/Translated.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -68,17 +68,15 @@ bool TInternetClient::Open(const QString &url)
     };
 
     if (transfer.Cancelled())
-        transfer.Fail(TNetFailure::Cancelled, QCoreApplication::translate("TransferFailure", "cancelled"));
+        transfer.Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
     else if (!hasWebScheme(url))
-        transfer.Fail(TNetFailure::BadUrl,
-                      QCoreApplication::translate("TransferFailure", "not an http or https address"));
+        transfer.Fail(TNetFailure::BadUrl, Translated("TransferFailure", "not an http or https address"));
     else if (HoldsBlankOrControl(url)) // libcurl would refuse some and pass others on
-        transfer.Fail(
-            TNetFailure::BadUrl,
-            QCoreApplication::translate("TransferFailure", "a blank or control character in the address"));
+        transfer.Fail(TNetFailure::BadUrl,
+                      Translated("TransferFailure", "a blank or control character in the address"));
     else if (!transfer.Start(url.toUtf8()))
-        transfer.Fail(TNetFailure::Other, QCoreApplication::translate(
-                                              "TransferFailure", "internal error of the internet client"));
+        transfer.Fail(TNetFailure::Other,
+                      Translated("TransferFailure", "internal error of the internet client"));
     if (transfer.Failure() != TNetFailure::None)
         return failed();
 
@@ -87,9 +85,8 @@ bool TInternetClient::Open(const QString &url)
 
     m_contentLength = transfer.ContentLength();
     if (transfer.BodyLimit() >= 0 && m_contentLength > transfer.BodyLimit()) {
-        transfer.Fail(TNetFailure::TooLarge,
-                      QCoreApplication::translate("TransferFailure", "the answer is larger than ") +
-                          SizeWords(transfer.BodyLimit()));
+        transfer.Fail(TNetFailure::TooLarge, Translated("TransferFailure", "the answer is larger than ") +
+                                                 SizeWords(transfer.BodyLimit()));
         return failed();
     }
 
@@ -143,8 +140,7 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
     if (!m_opened) {
         m_failed = true;
         if (transfer.Failure() == TNetFailure::None)
-            transfer.Fail(TNetFailure::Other,
-                          QCoreApplication::translate("TransferFailure", "nothing to read"));
+            transfer.Fail(TNetFailure::Other, Translated("TransferFailure", "nothing to read"));
         return 0;
     }
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include <QCoreApplication>
+#include "util/Translated.h"
 
 namespace {
 
@@ -11,15 +11,15 @@ QString connectErrorText(long osError)
 {
     switch (osError) {
     case ECONNREFUSED:
-        return QCoreApplication::translate("TransferFailure", "connection refused");
+        return Translated("TransferFailure", "connection refused");
     case ECONNRESET:
-        return QCoreApplication::translate("TransferFailure", "connection reset");
+        return Translated("TransferFailure", "connection reset");
     case EHOSTUNREACH:
-        return QCoreApplication::translate("TransferFailure", "host unreachable");
+        return Translated("TransferFailure", "host unreachable");
     case ENETUNREACH:
-        return QCoreApplication::translate("TransferFailure", "network unreachable");
+        return Translated("TransferFailure", "network unreachable");
     case ETIMEDOUT:
-        return QCoreApplication::translate("TransferFailure", "no answer in time");
+        return Translated("TransferFailure", "no answer in time");
     default:
         return QString();
     }
@@ -32,57 +32,47 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
     const QString systemReason = connectErrorText(facts.osError);
     switch (result) {
     case CURLE_URL_MALFORMAT:
-        return {TNetFailure::BadUrl, QCoreApplication::translate("TransferFailure", "malformed address")};
+        return {TNetFailure::BadUrl, Translated("TransferFailure", "malformed address")};
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Either a redirect to a scheme we do not speak, or an answer in no
         // HTTP version we accept (HTTP/0.9, garbage for a status line).
         if (facts.followingRedirect)
             return {TNetFailure::RefusedRedirect,
-                    QCoreApplication::translate("TransferFailure",
-                                                "redirected to an address that is not http or https")};
-        return {TNetFailure::BadResponse,
-                QCoreApplication::translate("TransferFailure", "an answer that is not HTTP")};
+                    Translated("TransferFailure", "redirected to an address that is not http or https")};
+        return {TNetFailure::BadResponse, Translated("TransferFailure", "an answer that is not HTTP")};
     case CURLE_TOO_MANY_REDIRECTS:
-        return {TNetFailure::RedirectLoop,
-                QCoreApplication::translate("TransferFailure", "too many redirects")};
+        return {TNetFailure::RedirectLoop, Translated("TransferFailure", "too many redirects")};
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return {TNetFailure::NoConnection, QCoreApplication::translate("TransferFailure", "host not found")};
+        return {TNetFailure::NoConnection, Translated("TransferFailure", "host not found")};
     case CURLE_COULDNT_CONNECT:
         return {TNetFailure::NoConnection,
-                systemReason.isEmpty() ? QCoreApplication::translate("TransferFailure", "cannot connect")
-                                       : systemReason};
+                systemReason.isEmpty() ? Translated("TransferFailure", "cannot connect") : systemReason};
     case CURLE_OPERATION_TIMEDOUT:
-        return {TNetFailure::ConnectTimeout,
-                QCoreApplication::translate("TransferFailure", "no answer in time")};
+        return {TNetFailure::ConnectTimeout, Translated("TransferFailure", "no answer in time")};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-        return {TNetFailure::BadResponse, QCoreApplication::translate("TransferFailure", "malformed answer")};
+        return {TNetFailure::BadResponse, Translated("TransferFailure", "malformed answer")};
     case CURLE_PARTIAL_FILE:
-        return {TNetFailure::BodyCutShort,
-                QCoreApplication::translate("TransferFailure", "the answer ended early")};
+        return {TNetFailure::BodyCutShort, Translated("TransferFailure", "the answer ended early")};
     case CURLE_WRITE_ERROR:
         // Our callbacks refused more: the limits of what is held.
         if (facts.headersTooLarge)
             return {TNetFailure::BadResponse,
-                    QCoreApplication::translate("TransferFailure", "headers larger than ") +
-                        SizeWords(MaxHeaderBytes)};
+                    Translated("TransferFailure", "headers larger than ") + SizeWords(MaxHeaderBytes)};
         if (facts.bodyTooLarge)
             return {TNetFailure::TooLarge,
-                    QCoreApplication::translate("TransferFailure", "the answer is larger than ") +
-                        SizeWords(facts.bodyLimit)};
+                    Translated("TransferFailure", "the answer is larger than ") + SizeWords(facts.bodyLimit)};
         return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
     case CURLE_GOT_NOTHING:
         return {TNetFailure::ConnectionLost,
-                QCoreApplication::translate("TransferFailure",
-                                            "the server closed the connection without an answer")};
+                Translated("TransferFailure", "the server closed the connection without an answer")};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         return {TNetFailure::ConnectionLost,
-                systemReason.isEmpty() ? QCoreApplication::translate("TransferFailure", "connection lost")
-                                       : systemReason};
+                systemReason.isEmpty() ? Translated("TransferFailure", "connection lost") : systemReason};
     default:
         return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
     }
@@ -91,7 +81,6 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
 QString SizeWords(qint64 bytes)
 {
     constexpr qint64 MiB = 1024 * 1024;
-    return bytes >= MiB && bytes % MiB == 0
-               ? QCoreApplication::translate("TransferFailure", "%1 MiB").arg(bytes / MiB)
-               : QCoreApplication::translate("TransferFailure", "%1 bytes").arg(bytes);
+    return bytes >= MiB && bytes % MiB == 0 ? Translated("TransferFailure", "%1 MiB").arg(bytes / MiB)
+                                            : Translated("TransferFailure", "%1 bytes").arg(bytes);
 }
