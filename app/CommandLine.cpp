@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace {
 
@@ -9,40 +10,45 @@ namespace {
 const QString ProgramName = QStringLiteral("quorvex");
 
 // The options as --help shows them, GNU style; the parser below knows the same names.
-const char HelpText[] =
-    "Usage: quorvex [OPTION]...\n"
-    "Watch imageboard threads, download every picture posted in them and view them\n"
-    "in a slideshow.\n"
-    "\n"
-    "      --image-host=URL  take URL as the image server's base address for this run\n"
-    "                          only (settings.ini is not changed)\n"
-    "      --clipboard=TEXT  put TEXT on the clipboard at start, so that\n"
-    "                          \"Add Varnel thread..\" offers it\n"
-    "  -h, --help            display this help and exit\n"
-    "      --version         output version information and exit\n"
-    "\n"
-    "The recently used download folders are kept in settings.ini beside the program,\n"
-    "or in ~/.config/quorvex/settings.ini when that folder cannot be written.\n"
-    "Full documentation: man quorvex\n";
+const char HelpText[] = QT_TRANSLATE_NOOP(
+    "CommandLine", "Usage: quorvex [OPTION]...\n"
+                   "Watch imageboard threads, download every picture posted in them and view them\n"
+                   "in a slideshow.\n"
+                   "\n"
+                   "      --image-host=URL  take URL as the image server's base address for this run\n"
+                   "                          only (settings.ini is not changed)\n"
+                   "      --clipboard=TEXT  put TEXT on the clipboard at start, so that\n"
+                   "                          \"Add Varnel thread..\" offers it\n"
+                   "  -h, --help            display this help and exit\n"
+                   "      --version         output version information and exit\n"
+                   "\n"
+                   "The recently used download folders are kept in settings.ini beside the program,\n"
+                   "or in ~/.config/quorvex/settings.ini when that folder cannot be written.\n"
+                   "Full documentation: man quorvex\n");
 
-const char VersionText[] = "Quorvex " QUORVEX_VERSION "\n"
-                           "Copyright (C) 2009 The Quorvex developers.\n";
+const char VersionText[] = QT_TRANSLATE_NOOP("CommandLine", "Copyright (C) 2009 The Quorvex developers.\n");
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
 
 TCommandLine UsageError(const QString &message)
 {
     TCommandLine result;
     result.Start = false;
     result.ExitStatus = 2;
-    result.Error = ProgramName + QStringLiteral(": ") + message + QStringLiteral("\nTry '") + ProgramName +
-                   QStringLiteral(" --help' for more information.\n");
+    result.Error =
+        QCoreApplication::translate("CommandLine", "%1: %2\nTry '%1 --help' for more information.\n")
+            .arg(ProgramName, message);
     return result;
 }
 
-TCommandLine Finished(const char *output)
+TCommandLine Finished(const QString &output)
 {
     TCommandLine result;
     result.Start = false;
-    result.Output = QString::fromUtf8(output);
+    result.Output = output;
     return result;
 }
 
@@ -63,16 +69,17 @@ TCommandLine ReadCommandLine(const QStringList &arguments)
         if (unknown.isEmpty())
             return UsageError(parser.errorText());
         const QString &name = unknown.constFirst();
-        return UsageError(QStringLiteral("Unknown option '%1%2'.")
+        return UsageError(QCoreApplication::translate("CommandLine", "Unknown option '%1%2'.")
                               .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
     }
     const QStringList extra = parser.positionalArguments();
     if (!extra.isEmpty())
-        return UsageError(QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst()));
+        return UsageError(
+            QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(extra.constFirst()));
     if (parser.isSet(help))
-        return Finished(HelpText);
+        return Finished(translated(HelpText));
     if (parser.isSet(version))
-        return Finished(VersionText);
+        return Finished(QStringLiteral("Quorvex " QUORVEX_VERSION "\n") + translated(VersionText));
 
     TCommandLine result;
     result.ImageHost = parser.value(imageHost);

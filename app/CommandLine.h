@@ -4,8 +4,10 @@
 #include <QStringList>
 
 // The command line, read in main before the application object exists, so
-// that --help, --version and a mistyped option need no display. Called once,
-// on the main thread. Qt's own options (-platform, -style, ...) are not
+// that --help, --version and a mistyped option need no display. Its texts
+// come in the language of the translations installed (none: English); main
+// reads the line again under a Core application object with them when the
+// window does not start. Main thread. Qt's own options (-platform, -style, ...) are not
 // taken; their environment variables (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE)
 // are.
 

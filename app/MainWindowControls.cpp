@@ -48,7 +48,7 @@ void TmainForm::buildControls()
     ProgressBar_Pic->setValue(0);
     SetAnchors(ProgressBar_Pic, {8, 14, 424, 14}, design, akLeft | akTop | akRight);
 
-    Button_Cancel = MakeButton(this, "Button_Cancel", QStringLiteral("Cancel"));
+    Button_Cancel = MakeButton(this, "Button_Cancel", tr("Cancel"));
     SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
 
     // Seven panels side by side from the left, each of its own width; the
@@ -58,25 +58,25 @@ void TmainForm::buildControls()
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     static const struct { int width; Qt::Alignment align; const char *text; const char *role; } panels[7] = {
-        {100, Qt::AlignLeft, "", "Download speed"},
-        {150, Qt::AlignLeft, "PicsToDownload:", "Pictures to download"},
-        {110, Qt::AlignLeft, "Viewing:", "Position in the preview queue"},
-        {80, Qt::AlignHCenter, "", "Picture size"},
-        {100, Qt::AlignRight, "", "Picture folder"},
-        {150, Qt::AlignLeft, "", "Picture file"},
-        {50, Qt::AlignLeft, "", "Free disk space and running time"},
+        {100, Qt::AlignLeft, "", QT_TR_NOOP("Download speed")},
+        {150, Qt::AlignLeft, QT_TR_NOOP("PicsToDownload:"), QT_TR_NOOP("Pictures to download")},
+        {110, Qt::AlignLeft, QT_TR_NOOP("Viewing:"), QT_TR_NOOP("Position in the preview queue")},
+        {80, Qt::AlignHCenter, "", QT_TR_NOOP("Picture size")},
+        {100, Qt::AlignRight, "", QT_TR_NOOP("Picture folder")},
+        {150, Qt::AlignLeft, "", QT_TR_NOOP("Picture file")},
+        {50, Qt::AlignLeft, "", QT_TR_NOOP("Free disk space and running time")},
     };
     const QSize barDesign(DesignWidth, 19);
     int left = 0;
     for (int i = 0; i < 7; ++i) {
-        auto *label = new QLabel(QString::fromLatin1(panels[i].text), StatusBar);
+        auto *label = new QLabel(*panels[i].text ? tr(panels[i].text) : QString(), StatusBar);
         label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         label->setAlignment(panels[i].align | Qt::AlignVCenter);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         // Screen readers read a panel by what it shows: its text is its name.
-        label->setAccessibleDescription(QString::fromLatin1(panels[i].role));
+        label->setAccessibleDescription(tr(panels[i].role));
         const QRect rect(left, 2, panels[i].width - 2, 17);
         StatusPanels[i] = label;
         if (i < 6) {
@@ -127,13 +127,13 @@ void TmainForm::buildControls()
     MainSplitter->setSizes({123, 379});
     ThreadsPanel->resize(ThreadsPanelDesign);
 
-    Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", QStringLiteral("Add Varnel thread.."));
+    Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", tr("Add Varnel thread.."));
     SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
 
     ThreadsListView = new TThreadListView(ThreadsPanel);
     SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
 
-    Button_stop = MakeButton(ThreadsPanel, "Button_stop", QStringLiteral("Stop Checking!"));
+    Button_stop = MakeButton(ThreadsPanel, "Button_stop", tr("Stop Checking!"));
     SetAnchors(Button_stop, {0, 285, 121, 25}, ThreadsPanelDesign, akLeft | akRight | akBottom);
 
     spacer = new QFrame(ThreadsPanel);
@@ -142,17 +142,17 @@ void TmainForm::buildControls()
     spacer->setFrameShadow(QFrame::Sunken);
     SetAnchors(spacer, {0, 316, 121, 4}, ThreadsPanelDesign, akLeft | akRight | akBottom);
 
-    Button_Settings = MakeButton(ThreadsPanel, "Button_Settings", QStringLiteral("Settings.."));
+    Button_Settings = MakeButton(ThreadsPanel, "Button_Settings", tr("Settings.."));
     SetAnchors(Button_Settings, {0, 322, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    Button_Pause = MakeButton(ThreadsPanel, "Button_Pause", QStringLiteral("Start Slideshow"));
+    Button_Pause = MakeButton(ThreadsPanel, "Button_Pause", tr("Start Slideshow"));
     SetAnchors(Button_Pause, {0, 344, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    ButtonHide = MakeButton(ThreadsPanel, "ButtonHide", QStringLiteral("Hide"));
+    ButtonHide = MakeButton(ThreadsPanel, "ButtonHide", tr("Hide"));
     SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-    Button_PrevPic = MakeButton(ThreadsPanel, "Button_PrevPic", QStringLiteral("<< Back"));
+    Button_PrevPic = MakeButton(ThreadsPanel, "Button_PrevPic", tr("<< Back"));
     // Designed at top 384, one pixel lower than the panel shows: their
     // bottom edge would be cut off. One pixel higher they show whole.
     SetAnchors(Button_PrevPic, {0, 383, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
-    Button_NextPic = MakeButton(ThreadsPanel, "Button_NextPic", QStringLiteral("Next >>"));
+    Button_NextPic = MakeButton(ThreadsPanel, "Button_NextPic", tr("Next >>"));
     SetAnchors(Button_NextPic, {59, 383, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
 
     // The folder label lies under the picture, which is drawn over it.
@@ -169,7 +169,7 @@ void TmainForm::buildControls()
 
     MainImage = new TPictureView(picArea);
     MainImage->setObjectName(QStringLiteral("MainImage"));
-    MainImage->setAccessibleDescription(QStringLiteral("Picture"));
+    MainImage->setAccessibleDescription(tr("Picture"));
     SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
     MainImage->raise();
 
@@ -189,23 +189,23 @@ void TmainForm::buildMenus()
 {
     ThreadsPopupMenu = new QMenu(this);
     ThreadsPopupMenu->setObjectName(QStringLiteral("ThreadsPopupMenu"));
-    Openurlonbrowser1 = makeItem(ThreadsPopupMenu, "Openurlonbrowser1", QStringLiteral("Open url on browser"));
-    Opendownloadfolder1 = makeItem(ThreadsPopupMenu, "Opendownloadfolder1", QStringLiteral("Open download folder"));
+    Openurlonbrowser1 = makeItem(ThreadsPopupMenu, "Openurlonbrowser1", tr("Open url on browser"));
+    Opendownloadfolder1 = makeItem(ThreadsPopupMenu, "Opendownloadfolder1", tr("Open download folder"));
     N2 = makeItem(ThreadsPopupMenu, "N2", QStringLiteral("-"));
-    Checkthread1 = makeItem(ThreadsPopupMenu, "Checkthread1", QStringLiteral("Check thread"));
-    Changechecktime1 = makeItem(ThreadsPopupMenu, "Changechecktime1", QStringLiteral("Change check time"));
+    Checkthread1 = makeItem(ThreadsPopupMenu, "Checkthread1", tr("Check thread"));
+    Changechecktime1 = makeItem(ThreadsPopupMenu, "Changechecktime1", tr("Change check time"));
     N4 = makeItem(ThreadsPopupMenu, "N4", QStringLiteral("-"));
-    delete1 = makeItem(ThreadsPopupMenu, "delete1", QStringLiteral("delete"));
+    delete1 = makeItem(ThreadsPopupMenu, "delete1", tr("delete"));
     N3 = makeItem(ThreadsPopupMenu, "N3", QStringLiteral("-"));
-    url1 = makeItem(ThreadsPopupMenu, "url1", QStringLiteral("url"));
-    downloadfolder1 = makeItem(ThreadsPopupMenu, "downloadfolder1", QStringLiteral("download folder"));
+    url1 = makeItem(ThreadsPopupMenu, "url1", tr("url"));
+    downloadfolder1 = makeItem(ThreadsPopupMenu, "downloadfolder1", tr("download folder"));
 
     picPopupMenu = new QMenu(this);
     picPopupMenu->setObjectName(QStringLiteral("picPopupMenu"));
-    ShellOpen1 = makeItem(picPopupMenu, "ShellOpen1", QStringLiteral("Open with default prog"));
-    OpenFolder1 = makeItem(picPopupMenu, "OpenFolder1", QStringLiteral("Open Folder"));
-    Delete2 = makeItem(picPopupMenu, "Delete2", QStringLiteral("Delete.."));
-    Properties1 = makeItem(picPopupMenu, "Properties1", QStringLiteral("Properties"));
+    ShellOpen1 = makeItem(picPopupMenu, "ShellOpen1", tr("Open with default prog"));
+    OpenFolder1 = makeItem(picPopupMenu, "OpenFolder1", tr("Open Folder"));
+    Delete2 = makeItem(picPopupMenu, "Delete2", tr("Delete.."));
+    Properties1 = makeItem(picPopupMenu, "Properties1", tr("Properties"));
     N1 = makeItem(picPopupMenu, "N1", QStringLiteral("-"));
-    showpath1 = makeItem(picPopupMenu, "showpath1", QStringLiteral("show path"));
+    showpath1 = makeItem(picPopupMenu, "showpath1", tr("show path"));
 }

@@ -4,6 +4,7 @@
 
 #include "app/mUnit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "download/Dispatcher.h"
@@ -26,7 +27,8 @@ QString remainingSpaceText(int index)
     }
     if (picture.isEmpty())
         return QString();
-    return QStringLiteral("Remaining size on disc: ") + FormatSize(DriveSpace(picture, 1));
+    return QCoreApplication::translate("TmainForm", "Remaining size on disc: %1")
+        .arg(FormatSize(DriveSpace(picture, 1)));
 }
 
 } // namespace
@@ -43,10 +45,9 @@ void TmainForm::TimerStatusTimer()
         previews = PreviewList ? PreviewList->size() : 0;
         speed = SpeedText;
     }
-    StatusPanels[1]->setText(QStringLiteral("PicsToDownload: ") + QString::number(queued));
-    StatusPanels[2]->setText(QStringLiteral("Viewing: ") + QString::number(Viewer().Index() + 1) +
-                             QLatin1Char('/') + QString::number(previews));
-    StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), speed + QStringLiteral(" kB/s"), QString()));
+    StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));
+    StatusPanels[2]->setText(tr("Viewing: %1/%2").arg(Viewer().Index() + 1).arg(previews));
+    StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), tr("%1 kB/s").arg(speed), QString()));
 
     // 4 and 5. Free space where the picture on view lies, and the running
     // time, which starts again from 0 when the 32-bit tick count wraps.
@@ -57,9 +58,8 @@ void TmainForm::TimerStatusTimer()
         spaceText.clear();
     }
     const quint32 minutes = quint32(GetTickCount() - StartTick) / 1000 / 60;
-    StatusPanels[6]->setText(
-        spaceText + QStringLiteral(" //") +
-        QString::asprintf("%d hrs and %d mins ON", int(minutes / 60), int(minutes % 60)));
+    StatusPanels[6]->setText(spaceText + QStringLiteral(" //") +
+                             tr("%1 hrs and %2 mins ON").arg(minutes / 60).arg(minutes % 60));
 
     // Pictures waiting for their back-off are asked for once it has run out.
     Dispatcher().StartDue();

@@ -44,7 +44,7 @@ void ShowErrorBox(QWidget *owner, const QString &message)
 TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainForm"));
-    setWindowTitle(QStringLiteral("Quorvex v1.3"));
+    setWindowTitle(tr("Quorvex v1.3"));
     setFont(DesignFont());
     // Designed minimum outer size 233 x 291, less the usual window frame.
     setMinimumSize(233 - 16, 291 - 38);
@@ -187,8 +187,8 @@ bool TmainForm::FormClose()
     if (m_shutDown)
         return true;
     if (!m_closeWithoutAsking) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Close?"),
-                        QStringLiteral("Do you really want to exit?"), QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox box(QMessageBox::Information, tr("Close?"), tr("Do you really want to exit?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
         m_closeBox = &box;
         const bool yes = box.exec() == QMessageBox::Yes;
         // A quit signal while the box was up closes it and counts as Yes.
@@ -247,32 +247,32 @@ void TmainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         CancelRequested = true;
     if (key == Qt::Key_F10 && mods == Qt::ControlModifier) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("^_^"),
-                        QStringLiteral("---= QUORVEX =---\r\n"
-                                       "------------------------------\r\n"
-                                       "\r\n"
-                                       "version 1.0 : 2009-03-02\r\n"
-                                       "version 1.1 : 2009-04-19\r\n"
-                                       "version 1.2 : 2009-07-11\r\n"
-                                       "version 1.3 : 2009-11-28"),
+                        tr("---= QUORVEX =---\r\n"
+                           "------------------------------\r\n"
+                           "\r\n"
+                           "version 1.0 : 2009-03-02\r\n"
+                           "version 1.1 : 2009-04-19\r\n"
+                           "version 1.2 : 2009-07-11\r\n"
+                           "version 1.3 : 2009-11-28"),
                         QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
     }
     if (key == Qt::Key_F1) {
         QMessageBox box(
-            QMessageBox::Information, QStringLiteral("Info"),
-            QStringLiteral("---= QUORVEX =---\r\n"
-                           "------------------------------\r\n"
-                           "\r\n"
-                           "How it works:\r\n"
-                           "Every given secs, app checks each thread in the thread list.\r\n"
-                           "If new pics are found on thread then they put themselves to download queue\r\n"
-                           "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
-                           "\r\n"
-                           " If pics of the same thread have been downloaded on the same folder, by different "
-                           "instance or by any other way, the application continue to downloadfrom the last "
-                           "downloaded pic.\r\n"
-                           "This only works whenever the thread is added."),
+            QMessageBox::Information, tr("Info"),
+            tr("---= QUORVEX =---\r\n"
+               "------------------------------\r\n"
+               "\r\n"
+               "How it works:\r\n"
+               "Every given secs, app checks each thread in the thread list.\r\n"
+               "If new pics are found on thread then they put themselves to download queue\r\n"
+               "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
+               "\r\n"
+               " If pics of the same thread have been downloaded on the same folder, by different "
+               "instance or by any other way, the application continue to downloadfrom the last "
+               "downloaded pic.\r\n"
+               "This only works whenever the thread is added."),
             QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
         box.exec();
@@ -290,11 +290,11 @@ void TmainForm::ButtonHideClick()
     if (MainImage->isVisible()) {
         MainImage->hide();
         lbl_picfolder->hide();
-        ButtonHide->setText(QStringLiteral("Show"));
+        ButtonHide->setText(tr("Show"));
     } else {
         MainImage->show();
         lbl_picfolder->show();
-        ButtonHide->setText(QStringLiteral("Hide"));
+        ButtonHide->setText(tr("Hide"));
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QLocale>
 
 #include "app/CommandLine.h"
 #include "app/Settings.h"
+#include "app/Translations.h"
 #include "app/mUnit.h"
 #include "core/SharedState.h"
 #include "download/Dispatcher.h"
@@ -16,8 +19,13 @@ int main(int argc, char *argv[])
     LimitHeapArenas();
     KeepLargeBlocksMapped();
     // Before the application object, which needs a display.
-    const TCommandLine options = ReadCommandLine(ArgumentList(argc, argv));
+    TCommandLine options = ReadCommandLine(ArgumentList(argc, argv));
     if (!options.Start) {
+        // The answer in the user's language: translations need an application
+        // object, and a Core one needs no display.
+        QCoreApplication core(argc, argv);
+        InstallTranslations(QLocale(), ProgramTranslationFolders());
+        options = ReadCommandLine(ArgumentList(argc, argv));
         std::fputs(options.Output.toLocal8Bit().constData(), stdout);
         std::fputs(options.Error.toLocal8Bit().constData(), stderr);
         return options.ExitStatus;
@@ -29,6 +37,7 @@ int main(int argc, char *argv[])
     // Names the installed quorvex.desktop, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
     QApplication::setFont(DesignFont());
+    InstallTranslations(QLocale(), ProgramTranslationFolders());
 
     TmainForm form;
     form.show();

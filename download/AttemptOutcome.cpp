@@ -1,5 +1,7 @@
 #include "download/AttemptOutcome.h"
 
+#include "util/Translated.h"
+
 TAttemptEnd DecideAttemptEnd(const TAttemptOutcome &outcome)
 {
     using Kind = TAttemptOutcome::Kind;
@@ -51,22 +53,22 @@ QString AttemptOutcomeText(const TAttemptOutcome &outcome)
     case Kind::Cancelled:
         return QString();
     case Kind::Answered:
-        return outcome.status > 0 ? QStringLiteral("HTTP %1").arg(outcome.status)
-                                  : QStringLiteral("an unreadable status");
+        return outcome.status > 0 ? Translated("AttemptOutcome", "HTTP %1").arg(outcome.status)
+                                  : Translated("AttemptOutcome", "an unreadable status");
     case Kind::NetFailure:
         return outcome.detail;
     case Kind::BodyCutShort:
-        return QStringLiteral("the answer ended early");
+        return Translated("AttemptOutcome", "the answer ended early");
     case Kind::BodyTooLong:
-        return QStringLiteral("more data than the server announced");
+        return Translated("AttemptOutcome", "more data than the server announced");
     case Kind::FolderUnwritable:
-        return QStringLiteral("cannot write into the folder: ") + outcome.detail;
+        return Translated("AttemptOutcome", "cannot write into the folder: %1").arg(outcome.detail);
     case Kind::DiskFull:
-        return QStringLiteral("the disk is full");
+        return Translated("AttemptOutcome", "the disk is full");
     case Kind::NameUnusable:
-        return QStringLiteral("its name cannot be a file name");
+        return Translated("AttemptOutcome", "its name cannot be a file name");
     case Kind::TooLarge:
-        return QStringLiteral("too large to download (2 GiB or more)");
+        return Translated("AttemptOutcome", "too large to download (2 GiB or more)");
     }
     return QString();
 }

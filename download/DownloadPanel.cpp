@@ -1,5 +1,6 @@
 #include "download/DownloadPanel.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -17,7 +18,7 @@ void TDownloadPanel::ToggleChecking()
     if (CheckingStopped) {
         CheckingStopped = false;
         CancelRequested = false;
-        m_stopButton.setText(QStringLiteral("Stop Checking!"));
+        m_stopButton.setText(QCoreApplication::translate("TmainForm", "Stop Checking!"));
         // The user asks for everything now: pictures waiting for their
         // back-off are tried at once, in queue order.
         Dispatcher().MakeWaitingDue();
@@ -26,7 +27,7 @@ void TDownloadPanel::ToggleChecking()
         // A running download is not interrupted; its closing dispatch finds
         // checking stopped and starts nothing.
         Dispatcher().StopChecking();
-        m_stopButton.setText(QStringLiteral("Start Checking!"));
+        m_stopButton.setText(QCoreApplication::translate("TmainForm", "Start Checking!"));
     }
 }
 
@@ -48,6 +49,6 @@ void TDownloadPanel::ShowProgress(int maximum, int position)
 
 void TDownloadPanel::ShowServerFileName(const QString &name)
 {
-    TScreenCentredBox box(QStringLiteral("Quorvex"), name, &m_owner);
+    TScreenCentredBox box(QCoreApplication::translate("Quorvex", "Quorvex"), name, &m_owner);
     box.exec();
 }

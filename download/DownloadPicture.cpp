@@ -18,6 +18,7 @@
 #include "util/FileNames.h"
 #include "util/TickCount.h"
 #include "util/TimedNote.h"
+#include "util/Translated.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -301,7 +302,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
         if (placed.fault != TFileFault::Exists)
             return FileEnded(placed.fault, file.Error());
         TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
-        outcome.detail = QStringLiteral("no free name beside ") + urlName;
+        outcome.detail = Translated("DownloadPicture", "no free name beside %1").arg(urlName);
         return outcome;
     }
     if (placed.sameBytes)
@@ -323,7 +324,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 QString PictureLabel(const Tpictodownload &item)
 {
     const QString name = FileNameFromUrl(item.Url);
-    return QStringLiteral("picture ") + (name.isEmpty() ? item.Url : name) + QStringLiteral(": ");
+    return Translated("DownloadPicture", "picture %1: ").arg(name.isEmpty() ? item.Url : name);
 }
 
 // Marks the entry as its end says, under StateLock: finished, or waiting for
@@ -342,9 +343,9 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         item.Failures = 0;
         item.Waiting = false;
         if (item.Trouble && !trouble.isEmpty())
-            *item.Trouble = {TimedNote(now, PictureLabel(item) + trouble +
-                                                QStringLiteral(", given up")),
-                             item.Url};
+            *item.Trouble = {
+                TimedNote(now, PictureLabel(item) + trouble + Translated("DownloadPicture", ", given up")),
+                item.Url};
         else if (item.Trouble && item.Trouble->Url == item.Url)
             *item.Trouble = {};
         return;
@@ -358,11 +359,11 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         item.RetryAt = tick + delay;
         item.Waiting = true;
         const QString at = now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"));
-        QString next = QStringLiteral(", next try at ") + at;
+        QString next = Translated("DownloadPicture", ", next try at %1").arg(at);
         if (const std::optional<quint32> pause = HostPauseMs(outcome, item.Failures, retryAfter)) {
             Dispatcher().Pauses().Pause(item.Host, tick, *pause);
-            next = QStringLiteral(", host ") + item.Host + QStringLiteral(" paused until ") +
-                   now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss"));
+            next = Translated("DownloadPicture", ", host %1 paused until %2")
+                       .arg(item.Host, now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss")));
         }
         if (item.Trouble)
             *item.Trouble = {TimedNote(now, PictureLabel(item) + trouble + next), item.Url};
@@ -387,7 +388,7 @@ void DownloadPicture(std::shared_ptr<Tpictodownload> item)
         // A worker reports nothing to the user directly; try again later.
         outcome = Ended(Kind::NetFailure);
         outcome.failure = TNetFailure::Other;
-        outcome.detail = QStringLiteral("internal error");
+        outcome.detail = Translated("DownloadPicture", "internal error");
     }
     const TAttemptEnd end = DecideAttemptEnd(outcome);
     RecordEnd(*item, outcome, end, retryAfter);

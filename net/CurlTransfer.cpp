@@ -5,6 +5,7 @@
 
 #include "net/CurlProcess.h"
 #include "net/TransferFailure.h"
+#include "util/Translated.h"
 
 namespace {
 
@@ -209,13 +210,13 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
     quint64 seen = m_bytesSeen;
     for (;;) {
         if (Cancelled()) {
-            Fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
+            Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
             return Outcome::Failed;
         }
 
         int running = 0;
         if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            Fail(TNetFailure::Other, Translated("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
         collectDone();
@@ -228,7 +229,7 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
                 return Outcome::Failed;
             }
             if (opening && m_response.code == 0) {
-                Fail(TNetFailure::BadResponse, QStringLiteral("no readable answer"));
+                Fail(TNetFailure::BadResponse, Translated("TransferFailure", "no readable answer"));
                 return Outcome::Failed;
             }
             return Outcome::End;
@@ -241,14 +242,14 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
             seen = m_bytesSeen;
             lastProgress = now;
         } else if (now - lastProgress >= stallTimeout) {
-            Fail(TNetFailure::Stalled, opening ? QStringLiteral("no answer in time")
-                                               : QStringLiteral("the server stopped sending"));
+            Fail(TNetFailure::Stalled, opening ? Translated("TransferFailure", "no answer in time")
+                                               : Translated("TransferFailure", "the server stopped sending"));
             return Outcome::Failed;
         }
         if (m_limits.lowSpeedBytesPerSecond > 0 && m_windowWaited + (now - segmentStart) >= window) {
             const quint64 got = m_bytesSeen - m_windowStartBytes;
             if (got * 1000 < quint64(m_limits.lowSpeedBytesPerSecond) * quint64(m_limits.lowSpeedWindowMs)) {
-                Fail(TNetFailure::TooSlow, QStringLiteral("the server sends too slowly"));
+                Fail(TNetFailure::TooSlow, Translated("TransferFailure", "the server sends too slowly"));
                 return Outcome::Failed;
             }
             m_windowWaited = {};
@@ -257,7 +258,7 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
         }
 
         if (curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
-            Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+            Fail(TNetFailure::Other, Translated("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "net/CurlTransfer.h"
 #include "net/TransferFailure.h"
+#include "util/Translated.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -68,13 +69,15 @@ bool TInternetClient::Open(const QString &url)
     };
 
     if (transfer.Cancelled())
-        transfer.Fail(TNetFailure::Cancelled, QStringLiteral("cancelled"));
+        transfer.Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
     else if (!hasWebScheme(url))
-        transfer.Fail(TNetFailure::BadUrl, QStringLiteral("not an http or https address"));
+        transfer.Fail(TNetFailure::BadUrl, Translated("TransferFailure", "not an http or https address"));
     else if (HoldsBlankOrControl(url)) // libcurl would refuse some and pass others on
-        transfer.Fail(TNetFailure::BadUrl, QStringLiteral("a blank or control character in the address"));
+        transfer.Fail(TNetFailure::BadUrl,
+                      Translated("TransferFailure", "a blank or control character in the address"));
     else if (!transfer.Start(url.toUtf8()))
-        transfer.Fail(TNetFailure::Other, QStringLiteral("internal error of the internet client"));
+        transfer.Fail(TNetFailure::Other,
+                      Translated("TransferFailure", "internal error of the internet client"));
     if (transfer.Failure() != TNetFailure::None)
         return failed();
 
@@ -83,8 +86,8 @@ bool TInternetClient::Open(const QString &url)
 
     m_contentLength = transfer.ContentLength();
     if (transfer.BodyLimit() >= 0 && m_contentLength > transfer.BodyLimit()) {
-        transfer.Fail(TNetFailure::TooLarge,
-                      QStringLiteral("the answer is larger than ") + SizeWords(transfer.BodyLimit()));
+        transfer.Fail(TNetFailure::TooLarge, Translated("TransferFailure", "the answer is larger than ") +
+                                                 SizeWords(transfer.BodyLimit()));
         return failed();
     }
 
@@ -146,7 +149,7 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
     if (!m_opened) {
         m_failed = true;
         if (transfer.Failure() == TNetFailure::None)
-            transfer.Fail(TNetFailure::Other, QStringLiteral("nothing to read"));
+            transfer.Fail(TNetFailure::Other, Translated("TransferFailure", "nothing to read"));
         return 0;
     }
 

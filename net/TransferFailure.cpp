@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "util/Translated.h"
+
 namespace {
 
 // Words for the system's reason a connection failed, where it gave one.
@@ -9,15 +11,15 @@ QString connectErrorText(long osError)
 {
     switch (osError) {
     case ECONNREFUSED:
-        return QStringLiteral("connection refused");
+        return Translated("TransferFailure", "connection refused");
     case ECONNRESET:
-        return QStringLiteral("connection reset");
+        return Translated("TransferFailure", "connection reset");
     case EHOSTUNREACH:
-        return QStringLiteral("host unreachable");
+        return Translated("TransferFailure", "host unreachable");
     case ENETUNREACH:
-        return QStringLiteral("network unreachable");
+        return Translated("TransferFailure", "network unreachable");
     case ETIMEDOUT:
-        return QStringLiteral("no answer in time");
+        return Translated("TransferFailure", "no answer in time");
     default:
         return QString();
     }
@@ -28,10 +30,12 @@ QString connectErrorText(long osError)
 QString DurationWords(int ms)
 {
     if (ms >= 60 * 1000 && ms % (60 * 1000) == 0)
-        return ms == 60 * 1000 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(ms / (60 * 1000));
+        return ms == 60 * 1000 ? Translated("TransferFailure", "1 minute")
+                               : Translated("TransferFailure", "%1 minutes").arg(ms / (60 * 1000));
     if (ms >= 1000 && ms % 1000 == 0)
-        return ms == 1000 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(ms / 1000);
-    return QStringLiteral("%1 ms").arg(ms);
+        return ms == 1000 ? Translated("TransferFailure", "1 second")
+                          : Translated("TransferFailure", "%1 seconds").arg(ms / 1000);
+    return Translated("TransferFailure", "%1 ms").arg(ms);
 }
 
 TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
@@ -39,43 +43,50 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
     const QString systemReason = connectErrorText(facts.osError);
     switch (result) {
     case CURLE_URL_MALFORMAT:
-        return {TNetFailure::BadUrl, QStringLiteral("malformed address")};
+        return {TNetFailure::BadUrl, Translated("TransferFailure", "malformed address")};
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Either a redirect to a scheme we do not speak, or an answer in no
         // HTTP version we accept (HTTP/0.9, garbage for a status line).
         if (facts.followingRedirect)
-            return {TNetFailure::RefusedRedirect, QStringLiteral("redirected to an address that is not http or https")};
-        return {TNetFailure::BadResponse, QStringLiteral("an answer that is not HTTP")};
+            return {TNetFailure::RefusedRedirect,
+                    Translated("TransferFailure", "redirected to an address that is not http or https")};
+        return {TNetFailure::BadResponse, Translated("TransferFailure", "an answer that is not HTTP")};
     case CURLE_TOO_MANY_REDIRECTS:
-        return {TNetFailure::RedirectLoop, QStringLiteral("too many redirects")};
+        return {TNetFailure::RedirectLoop, Translated("TransferFailure", "too many redirects")};
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return {TNetFailure::NoConnection, QStringLiteral("host not found")};
+        return {TNetFailure::NoConnection, Translated("TransferFailure", "host not found")};
     case CURLE_COULDNT_CONNECT:
-        return {TNetFailure::NoConnection, systemReason.isEmpty() ? QStringLiteral("cannot connect") : systemReason};
+        return {TNetFailure::NoConnection,
+                systemReason.isEmpty() ? Translated("TransferFailure", "cannot connect") : systemReason};
     case CURLE_OPERATION_TIMEDOUT:
         if (facts.pastDeadline)
-            return {TNetFailure::TooLong, QStringLiteral("the answer took longer than ") + DurationWords(facts.deadlineMs)};
-        return {TNetFailure::ConnectTimeout, QStringLiteral("no answer in time")};
+            return {TNetFailure::TooLong,
+                    Translated("TransferFailure", "the answer took longer than %1").arg(DurationWords(facts.deadlineMs))};
+        return {TNetFailure::ConnectTimeout, Translated("TransferFailure", "no answer in time")};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-        return {TNetFailure::BadResponse, QStringLiteral("malformed answer")};
+        return {TNetFailure::BadResponse, Translated("TransferFailure", "malformed answer")};
     case CURLE_PARTIAL_FILE:
-        return {TNetFailure::BodyCutShort, QStringLiteral("the answer ended early")};
+        return {TNetFailure::BodyCutShort, Translated("TransferFailure", "the answer ended early")};
     case CURLE_WRITE_ERROR:
         // Our callbacks refused more: the limits of what is held.
         if (facts.headersTooLarge)
-            return {TNetFailure::BadResponse, QStringLiteral("headers larger than ") + SizeWords(MaxHeaderBytes)};
+            return {TNetFailure::BadResponse,
+                    Translated("TransferFailure", "headers larger than ") + SizeWords(MaxHeaderBytes)};
         if (facts.bodyTooLarge)
-            return {TNetFailure::TooLarge, QStringLiteral("the answer is larger than ") + SizeWords(facts.bodyLimit)};
+            return {TNetFailure::TooLarge,
+                    Translated("TransferFailure", "the answer is larger than ") + SizeWords(facts.bodyLimit)};
         return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
     case CURLE_GOT_NOTHING:
-        return {TNetFailure::ConnectionLost, QStringLiteral("the server closed the connection without an answer")};
+        return {TNetFailure::ConnectionLost,
+                Translated("TransferFailure", "the server closed the connection without an answer")};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        return {TNetFailure::ConnectionLost, systemReason.isEmpty() ? QStringLiteral("connection lost") : systemReason};
+        return {TNetFailure::ConnectionLost,
+                systemReason.isEmpty() ? Translated("TransferFailure", "connection lost") : systemReason};
     default:
         return {TNetFailure::Other, QString::fromUtf8(curl_easy_strerror(result)).toLower()};
     }
@@ -84,6 +95,6 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
 QString SizeWords(qint64 bytes)
 {
     constexpr qint64 MiB = 1024 * 1024;
-    return bytes >= MiB && bytes % MiB == 0 ? QStringLiteral("%1 MiB").arg(bytes / MiB)
-                                            : QStringLiteral("%1 bytes").arg(bytes);
+    return bytes >= MiB && bytes % MiB == 0 ? Translated("TransferFailure", "%1 MiB").arg(bytes / MiB)
+                                            : Translated("TransferFailure", "%1 bytes").arg(bytes);
 }

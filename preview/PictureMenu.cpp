@@ -3,6 +3,7 @@
 // thread.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
@@ -18,12 +19,6 @@
 #include "util/FileNames.h"
 #include "util/FileProperties.h"
 
-namespace {
-
-const QString PermanentDeleteCaption = QStringLiteral("Completely &Delete!");
-
-} // namespace
-
 void TViewer::OpenMenu(QMouseEvent *event)
 {
     if (event->button() != Qt::RightButton || m_currentPath.isEmpty())
@@ -32,7 +27,9 @@ void TViewer::OpenMenu(QMouseEvent *event)
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool permanent = held == Qt::ShiftModifier && event->buttons() == Qt::RightButton;
-    m_c.DeleteAction->setText(permanent ? PermanentDeleteCaption : QStringLiteral("&Delete"));
+    // The action keeps which deletion it stands for; its caption only says so.
+    m_c.DeleteAction->setData(permanent);
+    m_c.DeleteAction->setText(permanent ? tr("Completely &Delete!") : tr("&Delete"));
     m_c.PictureMenu->popup(QCursor::pos());
 }
 
@@ -58,7 +55,8 @@ void TViewer::ShowProperties()
 
 void TViewer::ShowPath()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quorvex"), m_menuPath, QMessageBox::Ok, m_c.Window);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Quorvex", "Quorvex"), m_menuPath,
+                    QMessageBox::Ok, m_c.Window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -72,8 +70,8 @@ void TViewer::ShowPath()
 void TViewer::DeletePicture()
 {
     const QString path = m_menuPath;
-    const bool deleted = m_c.DeleteAction->text() == PermanentDeleteCaption ? DeletePermanently(path)
-                                                                            : DeleteToRecycleBin(path);
+    const bool deleted =
+        m_c.DeleteAction->data().toBool() ? DeletePermanently(path) : DeleteToRecycleBin(path);
     if (!deleted)
         return;
     bool empty = false;

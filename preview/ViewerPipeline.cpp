@@ -159,8 +159,7 @@ void TViewer::showPanels(const TDecodedPicture &picture)
         std::lock_guard lock(StateLock);
         count = PreviewList ? PreviewList->size() : 0;
     }
-    m_c.PositionPanel->setText(QStringLiteral("Viewing: ") + QString::number(m_index + 1) + QLatin1Char('/') +
-                               QString::number(count));
+    m_c.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(count));
     m_c.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
                            QString::number(picture.pictureSize.height()));
     const QString folder = folderName(path);

@@ -2,6 +2,7 @@
 // wheel. A step moves the index at once; its picture follows when decoded
 // (ViewerPipeline.cpp). Everything here runs on the window's thread.
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -61,11 +62,11 @@ void TViewer::ToggleSlideshow()
     if (m_c.SlideshowTimer->isActive()) {
         m_slideshowPaused = true;
         m_c.SlideshowTimer->stop();
-        m_c.PauseButton->setText(QStringLiteral("Start Slideshow"));
+        m_c.PauseButton->setText(QCoreApplication::translate("TmainForm", "Start Slideshow"));
     } else {
         m_slideshowPaused = false;
         m_c.SlideshowTimer->start();
-        m_c.PauseButton->setText(QStringLiteral("Pause Preview"));
+        m_c.PauseButton->setText(tr("Pause Preview"));
     }
 }
 

@@ -88,14 +88,14 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, con
 TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), m_viewer(viewer)
 {
     setObjectName(QStringLiteral("SettingsForm"));
-    setWindowTitle(QStringLiteral("Settings.."));
+    setWindowTitle(tr("Settings.."));
     // A tool window: small caption with a close box, fixed size.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
     setFixedSize(DesignWidth, DesignHeight);
 
-    grpbox_sldshow = makeGroup(this, "grpbox_sldshow", QStringLiteral("Slideshow "), {8, 8, 281, 57});
-    Label4 = makeLabel(grpbox_sldshow, "Label4", QStringLiteral("Slideshow wait  time: "), {8, 24, 103, 13});
+    grpbox_sldshow = makeGroup(this, "grpbox_sldshow", tr("Slideshow "), {8, 8, 281, 57});
+    Label4 = makeLabel(grpbox_sldshow, "Label4", tr("Slideshow wait  time: "), {8, 24, 103, 13});
     Edit2 = new QLineEdit(grpbox_sldshow);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setReadOnly(true);
@@ -104,15 +104,15 @@ TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), 
     UpDown1 = new TUpDown(grpbox_sldshow);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
     UpDown1->setGeometry(152, 21, 16, 21);
-    UpDown1->setAccessibleName(QStringLiteral("Slideshow wait time"));
+    UpDown1->setAccessibleName(tr("Slideshow wait time"));
     UpDown1->SetRange(1, 1000);
     UpDown1->SetAssociate(Edit2);
     UpDown1->SetPosition(7);
-    Label3 = makeLabel(grpbox_sldshow, "Label3", QStringLiteral("secs"), {174, 24, 21, 13});
+    Label3 = makeLabel(grpbox_sldshow, "Label3", tr("secs"), {174, 24, 21, 13});
 
-    grpbox_bg = makeGroup(this, "grpbox_bg", QStringLiteral("Background"), {8, 71, 281, 58});
-    BitBtn1 = makeButton(grpbox_bg, "BitBtn1", QStringLiteral("Background Color.."), {16, 25, 121, 21});
-    Button1 = makeButton(grpbox_bg, "Button1", QStringLiteral("reset"), {144, 25, 57, 21});
+    grpbox_bg = makeGroup(this, "grpbox_bg", tr("Background"), {8, 71, 281, 58});
+    BitBtn1 = makeButton(grpbox_bg, "BitBtn1", tr("Background Color.."), {16, 25, 121, 21});
+    Button1 = makeButton(grpbox_bg, "Button1", tr("reset"), {144, 25, 57, 21});
 
     // The "Background" group first, then the "Slideshow " group.
     setTabOrder(BitBtn1, Button1);

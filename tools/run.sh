@@ -19,7 +19,9 @@ for arg in "$@"; do
     case $arg in
         --real) mode=real ;;
         --xvfb) xvfb=yes ;;
-        -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        # The comment above, from its first line to its last.
+        -h|--help) awk '/^# Installs what is missing/ {on = 1} on && !/^#/ {exit} on {sub(/^# ?/, ""); print}' "$0"
+                   exit 0 ;;
         *) echo "run.sh: unknown option $arg (try --help)" >&2; exit 2 ;;
     esac
 done

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -27,8 +28,9 @@ bool present(const QString &path)
 
 void showDeleteError(const QString &path, const QString &reason)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error Deleting File"),
-                    QStringLiteral("Cannot delete %1: %2").arg(QFileInfo(path).fileName(), reason),
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("FileDeletion", "Error Deleting File"),
+                    QCoreApplication::translate("FileDeletion", "Cannot delete %1: %2")
+                        .arg(QFileInfo(path).fileName(), reason),
                     QMessageBox::Ok, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -36,8 +38,8 @@ void showDeleteError(const QString &path, const QString &reason)
 
 bool confirmDelete(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm File Delete"), question,
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("FileDeletion", "Confirm File Delete"),
+                    question, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
@@ -48,14 +50,17 @@ enum class DeleteKind { Trash, Permanent };
 bool deleteFile(const QString &path, DeleteKind kind)
 {
     if (!present(path)) {
-        showDeleteError(path, QStringLiteral("The file does not exist."));
+        showDeleteError(path, QCoreApplication::translate("FileDeletion", "The file does not exist."));
         return false;
     }
     const QString name = QFileInfo(path).fileName();
-    const QString question =
-        kind == DeleteKind::Trash
-            ? QStringLiteral("Are you sure you want to move \"%1\" to the trash?").arg(name)
-            : QStringLiteral("Are you sure you want to permanently delete \"%1\"?").arg(name);
+    const QString question = kind == DeleteKind::Trash
+                                 ? QCoreApplication::translate(
+                                       "FileDeletion", "Are you sure you want to move \"%1\" to the trash?")
+                                       .arg(name)
+                                 : QCoreApplication::translate(
+                                       "FileDeletion", "Are you sure you want to permanently delete \"%1\"?")
+                                       .arg(name);
     if (!confirmDelete(question))
         return false;
 

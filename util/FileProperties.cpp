@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -44,7 +45,8 @@ QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)
     auto *dialog = new QDialog(owner);
     dialog->setObjectName(QStringLiteral("FilePropertiesDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("%1 Properties").arg(info.fileName()));
+    dialog->setWindowTitle(
+        QCoreApplication::translate("FileProperties", "%1 Properties").arg(info.fileName()));
 
     auto *form = new QFormLayout;
     auto addRow = [&](const char *name, const QString &caption, const QString &value) {
@@ -52,13 +54,14 @@ QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)
         label->setObjectName(QLatin1String(name));
         form->addRow(caption, label);
     };
-    addRow("nameValue", QStringLiteral("Name:"), info.fileName());
-    addRow("folderValue", QStringLiteral("Folder:"), QDir::toNativeSeparators(info.absolutePath()));
+    addRow("nameValue", QCoreApplication::translate("FileProperties", "Name:"), info.fileName());
+    addRow("folderValue", QCoreApplication::translate("FileProperties", "Folder:"),
+           QDir::toNativeSeparators(info.absolutePath()));
     struct stat status;
     if (::stat(EncodeFileName(path).constData(), &status) == 0) {
         const qint64 size = status.st_size;
-        const QString bytes = QStringLiteral("%1 bytes").arg(size);
-        addRow("sizeValue", QStringLiteral("Size:"),
+        const QString bytes = QCoreApplication::translate("FileProperties", "%1 bytes").arg(size);
+        addRow("sizeValue", QCoreApplication::translate("FileProperties", "Size:"),
                size < 1024 ? bytes : QStringLiteral("%1 (%2)").arg(FormatSize(size), bytes));
         // A picture's type and size come from its content, read through a
         // file opened by its bytes; anything else is typed as Qt types it.
@@ -66,21 +69,22 @@ QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)
         const bool readable = S_ISREG(status.st_mode) && OpenForReading(file, path);
         const QMimeType type = readable ? QMimeDatabase().mimeTypeForFileNameAndData(path, &file)
                                         : QMimeDatabase().mimeTypeForFile(info);
-        addRow("typeValue", QStringLiteral("Type:"),
+        addRow("typeValue", QCoreApplication::translate("FileProperties", "Type:"),
                QStringLiteral("%1 (%2)").arg(type.comment(), type.name()));
         if (readable) {
             file.seek(0);
             QImageReader reader(&file);
             const QSize dimensions = reader.size();
             if (dimensions.isValid())
-                addRow("dimensionsValue", QStringLiteral("Dimensions:"),
+                addRow("dimensionsValue", QCoreApplication::translate("FileProperties", "Dimensions:"),
                        QStringLiteral("%1 x %2").arg(dimensions.width()).arg(dimensions.height()));
         }
         const qint64 modified = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        addRow("modifiedValue", QStringLiteral("Modified:"),
+        addRow("modifiedValue", QCoreApplication::translate("FileProperties", "Modified:"),
                QLocale().toString(QDateTime::fromMSecsSinceEpoch(modified), QLocale::LongFormat));
     } else {
-        addRow("sizeValue", QStringLiteral("Size:"), QStringLiteral("The file does not exist."));
+        addRow("sizeValue", QCoreApplication::translate("FileProperties", "Size:"),
+               QCoreApplication::translate("FileProperties", "The file does not exist."));
     }
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);

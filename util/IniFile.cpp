@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/HugePages.h"
@@ -378,7 +380,7 @@ void TIniFile::StageString(const QString &section, const QString &key, const QSt
                          HoldsLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[') ||
                          keyName.startsWith(u';') || keyName.startsWith(u'#') || HoldsLineBreak(value);
     if (refused)
-        throw TError(QStringLiteral("Unable to write to ") + m_path);
+        throw TError(QCoreApplication::translate("TIniFile", "Unable to write to %1").arg(m_path));
 
     TStagedKey staged{EncodeFileName(sectionName), EncodeFileName(keyName), StoredValue(value)};
     const auto same = std::find_if(m_staged.begin(), m_staged.end(), [&](const TStagedKey &other) {
@@ -394,7 +396,7 @@ void TIniFile::UpdateFile()
 {
     if (m_staged.isEmpty())
         return;
-    const QString failure = QStringLiteral("Unable to write to ") + m_path;
+    const QString failure = QCoreApplication::translate("TIniFile", "Unable to write to %1").arg(m_path);
     // Start from the file as it is now: another copy of the program may have
     // written it since it was read, and its other keys must survive.
     std::optional<QByteArray> now = ReadWholeFile(m_path);

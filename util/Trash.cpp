@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -136,7 +137,7 @@ QString MoveToTrash(const QString &path)
     const QByteArray absolute = EncodeFileName(QFileInfo(path).absoluteFilePath());
     const TTrashPlace place = trashFor(absolute, file);
     if (place.folder.isEmpty())
-        return QStringLiteral("No trash folder could be used.");
+        return QCoreApplication::translate("Trash", "No trash folder could be used.");
     const QByteArray files = place.folder + "/files/";
     const QByteArray infos = place.folder + "/info/";
     for (const QByteArray &folder : {files, infos}) {

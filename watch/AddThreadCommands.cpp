@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -57,7 +58,8 @@ bool isThreadUrl(const QString &url)
 // The warning box of refused input, owned by the main window.
 void warn(QWidget *owner, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("TThreadWatcher", "Warning"), text,
+                    QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -101,9 +103,9 @@ void forceFolder(const QString &folder)
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     if (!path.contains(QLatin1Char('/')))
-        throw TError(QStringLiteral("Unable to create directory"));
+        throw TError(QCoreApplication::translate("TThreadWatcher", "Unable to create directory"));
     if (!MakeFolders(folder))
-        throw TError(QStringLiteral("Cannot create download path!"));
+        throw TError(QCoreApplication::translate("TThreadWatcher", "Cannot create download path!"));
 }
 
 } // namespace
@@ -124,15 +126,18 @@ void TThreadWatcher::AddThread()
     const QString url = trimBlanks(form.edit_url->text());
     const QString folder = trimBlanks(form.cb_dir->currentText());
     if (folder.isEmpty() || url.isEmpty()) {
-        warn(&m_owner, QStringLiteral("No download folder has been given"));
+        warn(&m_owner, QCoreApplication::translate("TThreadWatcher", "No download folder has been given"));
         return;
     }
     if (HoldsLineBreak(folder)) { // it would break its line in settings.ini
-        warn(&m_owner, QStringLiteral("A download folder whose name holds a line break cannot be used"));
+        warn(&m_owner,
+             QCoreApplication::translate("TThreadWatcher",
+                                         "A download folder whose name holds a line break cannot be used"));
         return;
     }
     if (!isThreadUrl(url)) {
-        warn(&m_owner, QStringLiteral("The thread URL is not an http or https web address"));
+        warn(&m_owner, QCoreApplication::translate("TThreadWatcher",
+                                                   "The thread URL is not an http or https web address"));
         return;
     }
 
@@ -165,8 +170,8 @@ void TThreadWatcher::EditCheckInterval()
     }
 
     TAddForm form(&m_owner);
-    form.setWindowTitle(QStringLiteral("edit thread"));
-    form.Button_add->setText(QStringLiteral("Edit"));
+    form.setWindowTitle(QCoreApplication::translate("TThreadWatcher", "edit thread"));
+    form.Button_add->setText(QCoreApplication::translate("TThreadWatcher", "Edit"));
     form.cb_dir->setEditText(folder);
     form.edit_url->setText(url);
     form.edit_url->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "watch/CheckNote.h"
 
+#include "util/Translated.h"
+
 namespace {
 
 // Failures where the server did not answer, as opposed to an answer or an
@@ -22,10 +24,10 @@ bool IsSilence(TNetFailure failure)
 QString PicturesText(qsizetype count)
 {
     if (count == 0)
-        return QStringLiteral("no new pictures");
+        return Translated("CheckNote", "no new pictures");
     if (count == 1)
-        return QStringLiteral("1 new picture");
-    return QStringLiteral("%1 new pictures").arg(count);
+        return Translated("CheckNote", "1 new picture");
+    return Translated("CheckNote", "%1 new pictures").arg(count);
 }
 
 } // namespace
@@ -34,26 +36,26 @@ QString CheckResultText(const TCheckResult &result)
 {
     if (!result.opened || result.failure == TNetFailure::TooLarge) {
         if (result.cancelled || result.failure == TNetFailure::Cancelled)
-            return QStringLiteral("cancelled, nothing read");
-        return (IsSilence(result.failure) ? QStringLiteral("no answer from the server: ")
-                                          : QStringLiteral("page not read: ")) +
+            return Translated("CheckNote", "cancelled, nothing read");
+        return (IsSilence(result.failure) ? Translated("CheckNote", "no answer from the server: ")
+                                          : Translated("CheckNote", "page not read: ")) +
                result.failureText;
     }
     if (result.unchanged)
-        return QStringLiteral("page not changed");
+        return Translated("CheckNote", "page not changed");
     if (result.gone && result.status == 410)
-        return QStringLiteral("thread gone (HTTP 410)");
+        return Translated("CheckNote", "thread gone (HTTP 410)");
     if (result.gone)
-        return QStringLiteral("thread gone (404 page)");
+        return Translated("CheckNote", "thread gone (404 page)");
     if (!result.PageCame())
-        return (result.status > 0 ? QStringLiteral("HTTP %1").arg(result.status)
-                                  : QStringLiteral("unreadable status")) +
-               QStringLiteral(", page not scanned");
+        return (result.status > 0 ? Translated("CheckNote", "HTTP %1").arg(result.status)
+                                  : Translated("CheckNote", "unreadable status")) +
+               Translated("CheckNote", ", page not scanned");
 
     QString text = PicturesText(result.newPictures);
     if (result.cancelled || result.failure == TNetFailure::Cancelled)
-        text += QStringLiteral(" (reading cancelled)");
+        text += Translated("CheckNote", " (reading cancelled)");
     else if (result.failure != TNetFailure::None)
-        text += QStringLiteral(" (page cut short: ") + result.failureText + QLatin1Char(')');
+        text += Translated("CheckNote", " (page cut short: ") + result.failureText + QLatin1Char(')');
     return text;
 }

@@ -71,8 +71,7 @@ TThreadListView::TThreadListView(QWidget *parent) : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("ThreadsListView"));
     setColumnCount(5);
-    setHeaderLabels({QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Pics"),
-                     QStringLiteral("Status"), QString()});
+    setHeaderLabels({tr("Id"), tr("Name"), tr("Pics"), tr("Status"), QString()});
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setItemsExpandable(false);
@@ -165,9 +164,29 @@ void TThreadListView::RefreshStatusInView()
             std::lock_guard lock(StateLock);
             status = shown->Data->Status;
         }
+        status = ShownStatus(status);
         if (shown->subItem(StatusSubItem) != status)
             shown->setSubItem(StatusSubItem, status);
     }
+}
+
+QString TThreadListView::ShownStatus(const QString &status)
+{
+    if (status.isEmpty())
+        return status;
+    if (status == StatusToCheck)
+        return tr("to check..");
+    if (status == StatusChecking)
+        return tr("checking..");
+    if (status == StatusGone)
+        return tr("404", "the thread's page is gone");
+    if (status.endsWith(QLatin1String(" secs"))) {
+        bool number = false;
+        const qint64 seconds = QStringView(status).chopped(5).toLongLong(&number);
+        if (number)
+            return tr("%1 secs", "the seconds until the next check").arg(seconds);
+    }
+    return status;
 }
 
 void TThreadListView::scrollContentsBy(int dx, int dy)

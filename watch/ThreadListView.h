@@ -61,6 +61,11 @@ public:
     // for ten rows or ten thousand. Takes StateLock.
     void RefreshStatusInView();
 
+    // The status word a record keeps, as the list shows it: the records keep
+    // and compare them in English ("to check..", "<n> secs", "404"), the user
+    // reads them in the program's language. Any thread.
+    static QString ShownStatus(const QString &status);
+
     // Creates the record of a new watched thread and appends its row: Links
     // holds url and folder with a trailing '/', the caption is the URL's last
     // name, "Name" the folder's own name, the other columns empty. folder is

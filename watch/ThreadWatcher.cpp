@@ -3,6 +3,7 @@
 
 #include "watch/ThreadWatcher.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
@@ -67,13 +68,14 @@ void TThreadWatcher::MarkSelectedForDeletion()
 void TThreadWatcher::ShowUrl()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        showPlainBox(m_owner, QStringLiteral("thread url"), readField(*row->Data, &TchanThread::Url));
+        showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread url"),
+                     readField(*row->Data, &TchanThread::Url));
 }
 
 void TThreadWatcher::ShowFolder()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        showPlainBox(m_owner, QStringLiteral("thread's download folder"),
+        showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread's download folder"),
                      readField(*row->Data, &TchanThread::Folder));
 }
 
@@ -85,7 +87,7 @@ void TThreadWatcher::SetRowText(const TchanThread *record, int subItem, const QS
     TThreadRow *row = m_list.rowOf(record);
     if (!row)
         return;
-    row->setSubItem(subItem, text);
+    row->setSubItem(subItem, subItem == StatusSubItem ? TThreadListView::ShownStatus(text) : text);
     if (subItem == StatusSubItem && text == StatusGone)
         row->repaintWholeRow();
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString SpaceCaption = QStringLiteral("Space available: ");
-
 // A spin box that lets the dialog name its edit field.
 class TUpDownSpin final : public QSpinBox
 {
@@ -64,7 +62,7 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     const QSize design(DesignWidth, DesignHeight);
 
     setObjectName(QStringLiteral("AddForm"));
-    setWindowTitle(QStringLiteral("Add.."));
+    setWindowTitle(tr("Add.."));
     // A resizable tool window.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont());
@@ -73,13 +71,13 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     setMinimumSize(307 - 16, 197 - 34);
     resize(design);
 
-    Button_add = new QPushButton(QStringLiteral("Add"), this);
+    Button_add = new QPushButton(tr("Add"), this);
     Button_add->setObjectName(QStringLiteral("Button_add"));
     Button_add->setDefault(true);
     SetAnchors(Button_add, {274, 130, 75, 25}, design, akRight | akBottom);
     connect(Button_add, &QPushButton::clicked, this, &QDialog::accept);
 
-    Button_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Button_Cancel = new QPushButton(tr("Cancel"), this);
     Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
     SetAnchors(Button_Cancel, {193, 130, 75, 25}, design, akRight | akBottom);
     connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -88,7 +86,7 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     edit_url->setObjectName(QStringLiteral("edit_url"));
     SetAnchors(edit_url, {8, 24, 341, 21}, design, akLeft | akTop | akRight);
     // The edit box's own label sits above it, 3 pixels apart.
-    edit_url_label = new QLabel(QStringLiteral("URL:"), this);
+    edit_url_label = new QLabel(tr("URL:"), this);
     edit_url_label->setObjectName(QStringLiteral("edit_url_label"));
     edit_url_label->setTextFormat(Qt::PlainText);
     edit_url_label->setBuddy(edit_url);
@@ -116,25 +114,25 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
 
     rb1 = new QRadioButton(this);
     rb1->setObjectName(QStringLiteral("rb1"));
-    rb1->setAccessibleName(QStringLiteral("Preset interval"));
+    rb1->setAccessibleName(tr("Preset interval"));
     SetAnchors(rb1, {113, 94, 16, 17}, design, akLeft | akTop);
 
     rb2 = new QRadioButton(this);
     rb2->setObjectName(QStringLiteral("rb2"));
-    rb2->setAccessibleName(QStringLiteral("Custom interval"));
+    rb2->setAccessibleName(tr("Custom interval"));
     SetAnchors(rb2, {207, 94, 16, 17}, design, akLeft | akTop);
 
     CB_time = new QComboBox(this);
     CB_time->setObjectName(QStringLiteral("CB_time"));
     for (const TCheckTimePreset &preset : CheckTimePresets)
-        CB_time->addItem(QLatin1String(preset.caption));
+        CB_time->addItem(tr(preset.caption));
     CB_time->setCurrentIndex(1);
     SetAnchors(CB_time, {135, 91, 66, 21}, design, akLeft | akTop);
 
     auto *upDown = new TUpDownSpin(this);
     UpDown_Time = upDown;
     UpDown_Time->setObjectName(QStringLiteral("UpDown_Time"));
-    UpDown_Time->setAccessibleName(QStringLiteral("Custom interval in seconds"));
+    UpDown_Time->setAccessibleName(tr("Custom interval in seconds"));
     UpDown_Time->setRange(30, 10000);
     UpDown_Time->setSingleStep(1);
     UpDown_Time->setValue(30);
@@ -143,10 +141,10 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     // The edit box (224, 91, 45 x 21) and its up-down (269, 91, 16 x 21) as one control.
     SetAnchors(UpDown_Time, {224, 91, 45 + 16, 21}, design, akLeft | akTop);
 
-    cb_dir_lbl = makeLabel(this, "cb_dir_lbl", QStringLiteral("Directory:"), {8, 48});
+    cb_dir_lbl = makeLabel(this, "cb_dir_lbl", tr("Directory:"), {8, 48});
     cb_dir_lbl->setBuddy(cb_dir);
-    lbl_checktime = makeLabel(this, "lbl_checktime", QStringLiteral("Check thread every:"), {8, 94});
-    lbl_spav = makeLabel(this, "lbl_spav", QStringLiteral("Space available:"), {8, 135}, akLeft | akBottom);
+    lbl_checktime = makeLabel(this, "lbl_checktime", tr("Check thread every:"), {8, 94});
+    lbl_spav = makeLabel(this, "lbl_spav", tr("Space available:"), {8, 135}, akLeft | akBottom);
 
     spacer = new TBottomLineBevel(this);
     spacer->setObjectName(QStringLiteral("spacer"));
@@ -196,17 +194,18 @@ void TAddForm::Button_dirClick()
 void TAddForm::cb_dirChange()
 {
     const QString folder = cb_dir->currentText();
+    const QString spaceCaption = tr("Space available: ");
     if (folder.isEmpty()) {
-        setSpaceText(SpaceCaption);
+        setSpaceText(spaceCaption);
         return;
     }
     // A relative folder names no volume, as a path without a drive does not.
-    QString text = SpaceCaption;
+    QString text = spaceCaption;
     try {
         if (!QDir::isRelativePath(folder))
-            text = SpaceCaption + FormatSize(DriveSpace(folder, 1));
+            text = spaceCaption + FormatSize(DriveSpace(folder, 1));
     } catch (...) {
-        text = SpaceCaption;
+        text = spaceCaption;
     }
     setSpaceText(text);
 }

@@ -10,15 +10,18 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-// The preset check intervals of CB_time, in list order.
+// The preset check intervals of CB_time, in list order; the captions are
+// shown translated.
 struct TCheckTimePreset
 {
     const char *caption;
     qint32 seconds;
 };
 inline constexpr TCheckTimePreset CheckTimePresets[7] = {
-    {"30 secs", 30},   {"1 min", 60},    {"5 mins", 300},   {"15 mins", 900},
-    {"30 mins", 1800}, {"1 hour", 3600}, {"2 hours", 7200},
+    {QT_TRANSLATE_NOOP("TAddForm", "30 secs"), 30},   {QT_TRANSLATE_NOOP("TAddForm", "1 min"), 60},
+    {QT_TRANSLATE_NOOP("TAddForm", "5 mins"), 300},   {QT_TRANSLATE_NOOP("TAddForm", "15 mins"), 900},
+    {QT_TRANSLATE_NOOP("TAddForm", "30 mins"), 1800}, {QT_TRANSLATE_NOOP("TAddForm", "1 hour"), 3600},
+    {QT_TRANSLATE_NOOP("TAddForm", "2 hours"), 7200},
 };
 
 // The add/edit thread dialog: the thread page URL, the download folder and the

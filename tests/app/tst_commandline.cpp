@@ -18,11 +18,14 @@ struct TRun
     QByteArray error;
 };
 
-TRun runProgram(const QStringList &arguments)
+// locale: a "NAME=VALUE" setting of the user's language, or none.
+TRun runProgram(const QStringList &arguments, const QString &locale = QString())
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!locale.isEmpty())
+        environment.insert(locale.section(QLatin1Char('='), 0, 0), locale.section(QLatin1Char('='), 1));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(QUORVEX_PROGRAM), arguments);
@@ -112,6 +115,44 @@ private slots:
         QCOMPARE(run.exitStatus, 2);
         QCOMPARE(run.output, QByteArray());
         QCOMPARE(run.error, usageError(message));
+    }
+
+    // The answers come in the user's language, as the usual variables name
+    // it: the program's German translation, found beside the program in the
+    // build folder, and Qt's own for the parser's messages.
+    void inUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray hint = "\n\xE2\x80\x9Equorvex --help\xE2\x80\x9C gibt weitere Informationen.\n";
+        QTest::newRow("LANG, --help")
+            << QStringLiteral("LANG=de_DE.UTF-8") << QStringList{QStringLiteral("--help")} << 0
+            << QByteArray("Aufruf: quorvex [OPTION]...\n") << QByteArray();
+        QTest::newRow("LANGUAGE, --version")
+            << QStringLiteral("LANGUAGE=de") << QStringList{QStringLiteral("--version")} << 0
+            << QByteArray("Quorvex " QUORVEX_VERSION "\nCopyright (C) 2009 Die Quorvex-Entwickler.\n")
+            << QByteArray();
+        QTest::newRow("LC_ALL, our message")
+            << QStringLiteral("LC_ALL=de_DE.UTF-8") << QStringList{QStringLiteral("--frobnicate")} << 2
+            << QByteArray() << "quorvex: Unbekannte Option \xE2\x80\x9E--frobnicate\xE2\x80\x9C." + hint;
+        QTest::newRow("LANGUAGE with a language before, Qt's message")
+            << QStringLiteral("LANGUAGE=xx:de") << QStringList{QStringLiteral("--image-host")} << 2
+            << QByteArray() << "quorvex: Nach '--image-host' fehlt der Wert." + hint;
+    }
+    void inUsersLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, error);
+        const TRun run = runProgram(arguments, locale);
+        QCOMPARE(run.exitStatus, exitStatus);
+        QVERIFY2(run.output.startsWith(output), run.output.constData());
+        QCOMPARE(run.error, error);
     }
 
     // What the window starts with; the value may follow with '=' or as the

@@ -1,7 +1,7 @@
 # Installs the build into a fresh PREFIX and checks what a desktop needs to
 # show the program in its menu and software centre: the executable, a valid
 # .desktop file, the hicolor icons (the PNG 256 x 256), AppStream metadata
-# that names them; and the manual page.
+# that names them; the manual page and the translations.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DVALIDATE=desktop-file-validate -DAPPSTREAMCLI=appstreamcli
 #         -DVERSION=x.y.z -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -14,7 +14,7 @@ endif()
 set(desktop ${PREFIX}/share/applications/quorvex.desktop)
 foreach(path bin/quorvex share/applications/quorvex.desktop share/icons/hicolor/scalable/apps/quorvex.svg
              share/icons/hicolor/256x256/apps/quorvex.png share/metainfo/org.quorvex.Quorvex.metainfo.xml
-             share/man/man1/quorvex.1.gz)
+             share/man/man1/quorvex.1.gz share/quorvex/translations/quorvex_de.qm)
     if(NOT EXISTS ${PREFIX}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()
@@ -24,6 +24,12 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PREF
                 RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE help)
 if(NOT result EQUAL 0 OR NOT help MATCHES "--image-host=URL" OR NOT help MATCHES "--clipboard=TEXT")
     message(FATAL_ERROR "bin/quorvex --help: ${result}\n${help}")
+endif()
+# and finds its installed translation: German for a German user.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LANGUAGE=de ${PREFIX}/bin/quorvex --help
+                RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE help)
+if(NOT result EQUAL 0 OR NOT help MATCHES "^Aufruf: quorvex")
+    message(FATAL_ERROR "LANGUAGE=de bin/quorvex --help: ${result}\n${help}")
 endif()
 
 execute_process(COMMAND ${VALIDATE} ${desktop} RESULT_VARIABLE result)

@@ -1,0 +1,36 @@
+#include "app/Translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "util/Translated.h"
+
+bool InstallTranslations(const QLocale &locale, const QStringList &folders)
+{
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(qt))
+        delete qt;
+
+    // The program's own translation stays until the process ends: workers
+    // still ending at exit read it after the application object has gone.
+    for (const QString &folder : folders) {
+        auto *own = new QTranslator;
+        if (own->load(locale, QStringLiteral("quorvex"), QStringLiteral("_"), folder) &&
+            QCoreApplication::installTranslator(own)) {
+            SetWorkerTranslator(own);
+            return true;
+        }
+        delete own;
+    }
+    return false;
+}
+
+QStringList ProgramTranslationFolders()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    return {programFolder + QStringLiteral("/translations"),
+            programFolder + QStringLiteral("/../share/quorvex/translations")};
+}

@@ -1,0 +1,26 @@
+#include "util/Translated.h"
+
+#include <atomic>
+
+#include <QTranslator>
+
+namespace {
+
+std::atomic<const QTranslator *> WorkerTranslator{nullptr};
+
+} // namespace
+
+void SetWorkerTranslator(const QTranslator *translator)
+{
+    WorkerTranslator.store(translator, std::memory_order_release);
+}
+
+QString Translated(const char *context, const char *sourceText)
+{
+    if (const QTranslator *translator = WorkerTranslator.load(std::memory_order_acquire)) {
+        QString text = translator->translate(context, sourceText);
+        if (!text.isNull())
+            return text;
+    }
+    return QString::fromUtf8(sourceText);
+}
