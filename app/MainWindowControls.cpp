@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The window's controls and menus as the form was designed: positions,
 // anchors, names (tests and screen readers find them by name) and captions.
 #include "app/mUnit.h"

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Run by CPack on the staged files before it packs them, after its own strip:
 # drops the compilers' version notes (.comment) from the program, as Debian's
 # dh_strip does.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The picture menu and its commands: open the picture, show it in its folder,
 // delete it, its properties, its path. Everything here runs on the window's
 // thread.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // How the panel shows the picture: the two view modes (fit and actual size),
 // the re-centring of the picture when the panel changes size, and the
 // panel's colour. Everything here runs on the window's thread.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The viewer's decoding: a step's request to the workers, their results back
 // on the window's thread (only the latest step's picture is shown), the
 // animation's frames decoded one ahead, the picture refitted to the view and

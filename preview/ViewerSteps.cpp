@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Stepping through the preview queue: Next and Back, the slideshow and the
 // wheel. A step moves the index at once; its picture follows when decoded
 // (ViewerPipeline.cpp). Everything here runs on the window's thread.

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Installs the Debian package on a fresh Debian 12 and starts it there:
 #
 #   tools/check-package.sh [PACKAGE.deb]    without one, builds it with tools/package.sh

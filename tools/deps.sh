@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Installs, with apt-get, the Debian 12 packages that building, running and
 # testing Quorvex need, when any of them is missing. Sourced by run.sh and test.sh.
 # libc6-dbg: glibc's symbols, so that sanitizer reports name its functions and

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Builds the Debian package of Quorvex and checks it with lintian:
 #
 #   tools/package.sh     build-package/quorvex_VERSION_ARCH.deb

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Installs what is missing, builds Quorvex and starts it.
 #
 #   tools/run.sh           against the local demo board: starts the board, points the
@@ -38,6 +42,7 @@ MSG
 fi
 
 source tools/deps.sh
+source tools/xvfb.sh
 if [ "$xvfb" = yes ] && ! command -v Xvfb >/dev/null; then
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb
@@ -66,14 +71,7 @@ trap 'exit 143' TERM HUP
 if [ "$xvfb" = yes ]; then
     display=:90
     while [ -e "/tmp/.X${display#:}-lock" ]; do display=":$(( ${display#:} + 1 ))"; done
-    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=$display
-    unset WAYLAND_DISPLAY
+    start_xvfb "$display"
     echo "Virtual X server on DISPLAY=$display (screenshot: DISPLAY=$display import -window root shot.png)"
 fi
 

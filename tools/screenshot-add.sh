@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Pictures of the add/edit thread dialog under a virtual X server:
 #   tools/screenshot-add.sh [BUILD_DIR] [OUT_DIR]
 # writes add-dialog.png (add form) and edit-dialog.png (edit form, custom

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # The window on the demo board under a virtual X server, as the README shows it:
 #
 #   tools/screenshot-demo.sh [BUILD_DIR] [OUT.png] [LOCALE]
@@ -36,14 +40,8 @@ stop_all() {
 }
 trap stop_all EXIT
 
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-export DISPLAY=$display
-unset WAYLAND_DISPLAY
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$display"
 
 log=$work/demoboard.log
 "$build/tools/demoboard/quorvex_demoboard" --pictures "$build/demoboard-pictures" > "$log" 2>&1 &

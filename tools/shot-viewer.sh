@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Pictures of the viewer under a virtual X server:
 #   tools/shot-viewer.sh [BUILD_DIR] [OUT_DIR]
 # writes into OUT_DIR (default: the build dir) viewer-fit.png (a 24-megapixel

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Draws the program's icon, the shapes of quorvex.svg, with QPainter and
 // saves it as a PNG: run at build time for the hicolor theme's bitmap size.
 //

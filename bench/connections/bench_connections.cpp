@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // A burst of small pictures (200 of about 50 KB) from one host, fetched one
 // after the other, over plain HTTP and HTTPS, each directly on loopback and
 // through a relay that holds every chunk 25 ms each way (a 50 ms round trip).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Downloads one 64 MiB picture from a local server through the real path
 // (the dispatcher, then the download worker) while the main window's event
 // loop runs, then the same URL with `curl -s -o <file> <url>`, and prints both

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The viewer on crafted files, small files whose headers claim far more than
 // they hold, beside `djpeg` on the same files in the same run:
 // - each file decoded by the viewer's decoder in a child process of its own,

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Stepping through big pictures in the viewer, with the window's event loop
 // running, beside `djpeg` decoding the same file to /dev/null and Qt's own
 // QImage(path) load of it, all in the same run.

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Times what start-up and close do with a 50 MB "settings.ini": the start
 // reads keys 1 to 15 of [Paths] and two keys of [Board] (one read of the
 // file), the close sets keys 1 to 15 (one read and one write, the file

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Many watched threads for a long time on a busy local board, through the
 // real main window: its status timer, the check workers, the dispatcher and
 // the download worker, with the window shown (offscreen without a display).

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Times the picture-link scan of a generated 30 MB thread page with 50,000
 // picture links (25,000 pictures, a file anchor and a thumbnail anchor each),
 // once with the image server set and once by extension, and in the same run

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The add/edit thread dialog and the window's add and edit commands, driven
 // through the real window: the controls as designed, what the add command
 // takes from the dialog, the recent folders, folder creation and its errors,

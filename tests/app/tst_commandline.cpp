@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The command line: the program itself run as from a terminal without a
 // graphical session (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM), where
 // --help, --version and usage errors must answer, and the options the window

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The main window's controls: designed geometry, anchoring, captions, status
 // panels, menus and the window-level keys.
 

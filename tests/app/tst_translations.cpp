@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The window in German, as a user whose desktop speaks German sees it: the
 // program's translation and Qt's own are loaded for the locale, the captions
 // are German, and the status words the records keep and compare stay English

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // One copy of the download code in a process of its own, for the test of two
 // copies of the program that fetch the same picture into one folder:
 //

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Installs the build into a fresh PREFIX and checks what a desktop needs to
 # show the program in its menu and software centre: the executable, a valid
 # .desktop file, the hicolor icons (the PNG 256 x 256), AppStream metadata

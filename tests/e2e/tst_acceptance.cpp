@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The whole road of a picture, as a user meets it: the real main window and
 // the real add dialog against the demo board. The thread's URL is on the
 // clipboard, "Add Varnel thread.." is clicked, a folder is typed, "30 secs"

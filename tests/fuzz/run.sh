@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Builds the libFuzzer targets with clang (apart from the program's g++ build)
 # in one build, then runs each for SECONDS on its seed corpus, one after the
 # other; prints the build time and one line per target with its runs,

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Fails on an include that goes up or sideways between the product folders.
 #
 #   util (0)  <  net (1)  <  core (2)  <  download, watch, preview (3)  <  app (4)

@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # The layer check itself: on a small tree with an upward include, a sideways
 # one, an upward one written with angle brackets and spaces in a subfolder, and
 # downward ones, it names exactly the three faults and fails; with those

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Shows the main window on an X server as a user would see it and saves a
 // picture of the whole screen with ImageMagick's `import`, for looking at the
 // viewer (tools/shot-viewer.sh):

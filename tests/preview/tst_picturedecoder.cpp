@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Decoding the viewer's pictures: which files count as pictures, the fitted
 // size, the formats at full and fitted size, damaged and truncated files, and
 // the reuse of big pixel buffers. (A damaged JPEG makes Qt's reader warn.)

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The decode workers: results reach the owner's thread, a queued job gives way
 // to a newer one of its kind, and nothing is delivered once the loader is
 // gone. Pipes stand in for files whose reading hangs, so the tests decide

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The viewer through the real window: stepping, the slideshow, the wheel, fit
 // and actual size, the picture menu and its delete command, with picture
 // files made here. Pictures are decoded on worker threads, so every check of

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // What the picture panel shows on screen: the fitted picture centred on the
 // panel's colour, the actual size pixel for pixel, transparent parts showing
 // the panel, and the background colour from the settings dialog. Not in the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Proof that the sanitizer build catches what it is built to catch and that
 // its reports reach the test log: each row starts this program again as a
 // child that commits one fault inside a QtTest run (so QtTest's own crash

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The program itself, app/main.cpp with its main renamed, driven from inside to
 // a busy moment and closed there with Yes: a page check held in its body, a
 // picture download held in its body or the server's file name box up, the

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // Closing the program while everything runs: the real program (shutdown_driver,
 // app/main.cpp with a driver inside) is brought to a busy moment against the
 // servers here, the close is confirmed with Yes, and the process must end at

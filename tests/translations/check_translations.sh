@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Licensed under the GNU General Public License version 3 or later.
+
 # Fails while a translation is not complete: lupdate brings a copy of each
 # .ts file up to date with the sources, as the quorvex_lupdate target would,
 # and every text it leaves unfinished (new in the sources, or never

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // A download folder whose name is not UTF-8 ("Bilder/\xC4rger", a name in an
 // 8-bit code page) on the whole road, through the real window and the local
 // server: the add command finds or makes that very folder, the first check's

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The demo board: a local imageboard to try Quorvex against. It listens on
 // 127.0.0.1 only, prints the threads' URLs and the image host's base URL, and
 // serves until it gets SIGINT, SIGTERM or SIGHUP.

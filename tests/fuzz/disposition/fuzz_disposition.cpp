@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The server's file name on any header text. The input is read twice: as
 // UTF-8, the way the client hands the Content-Disposition value on, and as raw
 // UTF-16 units (any QString, lone surrogates included). For each:

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The mapping between file-name bytes and QString on any bytes: every byte
 // string comes back byte for byte, valid UTF-8 decodes as Qt decodes it (the
 // byte order mark kept), and only undecodable bytes become escapes.

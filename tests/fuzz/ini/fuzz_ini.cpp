@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The INI reader and writer on any bytes. An input is
 //     section NUL key NUL value NUL file
 // (a missing field is empty). The file is written to disk, the key is

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The JPEG marker walk on any bytes: it never reads outside them, and what it
 // accepts is a layout the decoder's budget can weigh:
 //  - a size of 1 to 65535 each way, 1 to 4 components sampled 1 to 4 times;

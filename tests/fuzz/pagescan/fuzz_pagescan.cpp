@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // The page check's reading of a thread page on any bytes: the gone test, the
 // link scan and the decision which found links are new. An input is
 //     base URL [TAB choices [TAB page URL]] LF page

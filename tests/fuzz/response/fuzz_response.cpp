@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // What a download reads from a server's answer, and what it does with it: the
 // status text, the Retry-After value, the back-off that follows and the end of
 // the attempt. An input is

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
 // FileNameFromUrl on any text. The input is read twice: as UTF-8, the way a
 // link comes from a page or the add dialog, and as raw UTF-16 units (any
 // QString, lone surrogates included). For each:
