@@ -22,7 +22,7 @@ public:
         curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
         curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
         curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        for (const curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
+        for (const curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS})
             curl_share_setopt(m_share, CURLSHOPT_SHARE, data);
     }
 
@@ -49,6 +49,42 @@ CURLSH *SharedCurlCaches()
     // Never destroyed (see the header).
     static TSharedCaches *caches = new TSharedCaches;
     return caches->handle();
+}
+
+namespace {
+
+// A thread's multi handle, cleaned up (its connections closed) when the
+// thread ends.
+class TThreadConnections final
+{
+public:
+    TThreadConnections()
+    {
+        SharedCurlCaches(); // curl's global set-up comes first
+        m_multi = curl_multi_init();
+        if (m_multi)
+            curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
+    }
+    ~TThreadConnections()
+    {
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+    }
+    TThreadConnections(const TThreadConnections &) = delete;
+    TThreadConnections &operator=(const TThreadConnections &) = delete;
+
+    CURLM *handle() const { return m_multi; }
+
+private:
+    CURLM *m_multi = nullptr;
+};
+
+} // namespace
+
+CURLM *ThreadConnections()
+{
+    thread_local TThreadConnections connections;
+    return connections.handle();
 }
 
 curl_socket_t OpenCloseOnExecSocket(void *, curlsocktype, curl_sockaddr *address)

@@ -16,14 +16,22 @@
 inline constexpr long MaxIdleConnections = 8;
 inline constexpr long MaxIdleSeconds = 60;
 
-// One cache of connections, TLS sessions and host names for every client of
-// the process, so that consecutive pictures and page checks to one host reuse
-// a kept-alive connection and resume its TLS session instead of a new TCP and
-// TLS handshake each time. Made on the first call, after curl's global set-up
-// (which this call does once for the process), and kept until the process
-// ends: detached workers may still use it while the program exits. Null when
-// curl cannot make it.
+// One cache of TLS sessions and host names for every client of the process,
+// so that a new connection resumes a TLS session instead of a full handshake
+// and skips the name lookup. Made on the first call, after curl's global
+// set-up (which this call does once for the process), and kept until the
+// process ends: detached workers may still use it while the program exits.
+// Null when curl cannot make it. Connections are not shared: the libcurl we
+// build on is not safe with one connection cache used by threads at once.
 CURLSH *SharedCurlCaches();
+
+// The calling thread's own cache of connections: a multi handle that every
+// request of this thread runs through, so that consecutive pictures and page
+// checks to one host reuse a kept-alive connection, and no connection is ever
+// used by two threads. Made on the thread's first request, closed with its
+// connections when the thread ends. Null when curl cannot make it. The
+// calling thread only.
+CURLM *ThreadConnections();
 
 // CURLOPT_OPENSOCKETFUNCTION: every socket curl opens is close-on-exec, so a
 // program started from the menus does not hold a connection of ours open.

@@ -140,10 +140,9 @@ bool TCurlTransfer::Start(const QByteArray &url)
     m_started = Clock::now();
     CURLSH *caches = SharedCurlCaches(); // sets curl up on the first call
     m_easy = curl_easy_init();
-    m_multi = curl_multi_init();
+    m_multi = ThreadConnections();
     if (!m_easy || !m_multi || !caches)
         return false;
-    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
     if (!m_buffer) {
         m_buffer.reset(new char[BodyBufferSize]);
         m_capacity = BodyBufferSize;
@@ -336,12 +335,12 @@ void TCurlTransfer::failTransfer(CURLcode result)
 
 void TCurlTransfer::Release()
 {
+    // The thread's multi handle stays, and with it the connection when the
+    // answer ended cleanly; curl closes one left midway.
     if (m_multi && m_easy)
         curl_multi_remove_handle(m_multi, m_easy);
     if (m_easy)
         curl_easy_cleanup(m_easy);
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
     curl_slist_free_all(m_requestHeaders);
     m_easy = nullptr;
     m_multi = nullptr;

@@ -27,7 +27,8 @@
 //
 // Threading contract: it belongs to its client, and so to the one worker
 // thread using that client at a time. Every call, curl's callbacks included,
-// runs on that thread; the cancel flag is the only thing another thread
+// runs on that thread, and a request from Start to Release on one thread,
+// whose cache of connections it uses (ThreadConnections); the cancel flag is the only thing another thread
 // touches (it sets it, this reads it).
 class TCurlTransfer final
 {
@@ -115,7 +116,7 @@ private:
     const QByteArray m_userAgent;
     qint64 m_bodyLimit = -1;
 
-    CURLM *m_multi = nullptr;
+    CURLM *m_multi = nullptr; // the thread's (ThreadConnections), not ours
     CURL *m_easy = nullptr;
     curl_slist *m_requestHeaders = nullptr;
 

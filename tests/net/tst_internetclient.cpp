@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void connectionReuse_data();
     void connectionReuse();
     void tlsSessionResumed();
+    void threadsKeepTheirOwnConnections();
     void slowCallerIsNoStall();
     void cancelWhileWaiting_data();
     void cancelWhileWaiting();
@@ -576,6 +578,35 @@ void TestInternetClient::everyRequestEnds()
         QCOMPARE(qint64(read.size()), body);
     // Far above the limits, far below forever.
     QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// Many requests to one host from several threads at once: each thread reuses
+// its own kept-alive connection and no connection serves two threads (under
+// ThreadSanitizer in the tsan stage; libcurl itself is not instrumented, so
+// this is the load under which a shared connection cache fails).
+void TestInternetClient::threadsKeepTheirOwnConnections()
+{
+    TTestServer keepAlive(1000);
+    const QByteArray body = patternBytes(20 * 1024);
+    keepAlive.setRoute(QStringLiteral("/p.jpg"), withBody(body));
+    const QString url = keepAlive.url(QStringLiteral("/p.jpg"));
+    constexpr int Threads = 6;
+    constexpr int Requests = 25;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < Requests; ++i) {
+                TInternetClient client;
+                if (client.Open(url) && readBody(client) == body)
+                    ++good;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(good.load(), Threads * Requests);
+    QVERIFY2(keepAlive.connectionCount() <= Threads, qPrintable(QString::number(keepAlive.connectionCount())));
 }
 
 // A server that sends steadily above the low-speed floor still cannot hold a
