@@ -154,6 +154,9 @@ bool TCurlTransfer::Start(const QByteArray &url)
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, MaxRedirects);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    // A request ended while its name lookup still runs (a cancel, a close)
+    // leaves the lookup's thread to finish alone instead of waiting for it.
+    curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 1L);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);

@@ -11,7 +11,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cstring>
+
 #include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +25,24 @@
 #include "TestServer.h"
 #include "TlsServer.h"
 #include "net/InternetClient.h"
+
+// Name lookups of SlowHost take SlowLookupMs, as a resolver that does not
+// answer would: this program's own getaddrinfo stands before the C
+// library's (and a sanitizer's), which it calls for every other name.
+constexpr const char *SlowHost = "slow-lookup.quorvex.test";
+constexpr int SlowLookupMs = 6000;
+
+extern "C" int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints,
+                           struct addrinfo **result)
+{
+    using TLookup = int (*)(const char *, const char *, const struct addrinfo *, struct addrinfo **);
+    static const auto next = reinterpret_cast<TLookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, SlowHost) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SlowLookupMs));
+        return EAI_NONAME;
+    }
+    return next(node, service, hints, result);
+}
 
 using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;
@@ -107,6 +129,7 @@ private slots:
     void cancelWhileWaiting_data();
     void cancelWhileWaiting();
     void cancelBeforeOpen();
+    void cancelDuringNameLookup();
     void serverCounts();
 
 private:
@@ -607,6 +630,27 @@ void TestInternetClient::threadsKeepTheirOwnConnections()
         thread.join();
     QCOMPARE(good.load(), Threads * Requests);
     QVERIFY2(keepAlive.connectionCount() <= Threads, qPrintable(QString::number(keepAlive.connectionCount())));
+}
+
+// A request waiting on a name lookup that takes seconds ends within a second
+// of its cancel: the lookup is abandoned, not waited for.
+void TestInternetClient::cancelDuringNameLookup()
+{
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    {
+        TInternetClient client(&cancel);
+        QVERIFY(!client.Open(QStringLiteral("http://%1/b/res/1.html").arg(QLatin1String(SlowHost))));
+        QCOMPARE(client.Failure(), TNetFailure::Cancelled);
+    }
+    const qint64 elapsed = clock.elapsed();
+    canceller.join();
+    QVERIFY2(elapsed < 1200, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 // A server that sends steadily above the low-speed floor still cannot hold a
