@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
-// bytes as gzip writes them (Content-Encoding: gzip), made by the system's
-// gzip, which every Debian system has. Any thread.
+// bytes as gzip writes them (Content-Encoding: gzip): Qt's deflate in gzip's
+// frame, made in the process (a test with threads running cannot fork a gzip
+// under ThreadSanitizer). Any thread.
 QByteArray Gzip(const QByteArray &bytes);
