@@ -119,15 +119,8 @@ void TCurlTransfer::Reset()
 
 void TCurlTransfer::SetConditions(const QByteArray &etag, const QByteArray &lastModified)
 {
-    // The same test as for the validators an answer brings: no control
-    // character (no line break to smuggle a header in), not too long.
-    const auto fit = [](const QByteArray &value) {
-        return !value.isEmpty() && value.size() <= MaxValidatorBytes &&
-               std::none_of(value.cbegin(), value.cend(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
-    };
-    m_ifNoneMatch = fit(etag) ? "If-None-Match: " + etag : QByteArray();
-    m_ifModifiedSince = fit(lastModified) ? "If-Modified-Since: " + lastModified : QByteArray();
+    m_ifNoneMatch = IsSendableValidator(etag) ? "If-None-Match: " + etag : QByteArray();
+    m_ifModifiedSince = IsSendableValidator(lastModified) ? "If-Modified-Since: " + lastModified : QByteArray();
 }
 
 int TCurlTransfer::deadlineMs() const

@@ -4,6 +4,7 @@
 
 #include "net/ResponseHeaders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QByteArray>
@@ -18,18 +19,20 @@ bool startsWithNoCase(const char *text, size_t length, const char *prefix)
     return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
 }
 
-// A validator fit to be sent back in a request header.
+// A validator as the answer brought it, or empty when it cannot be sent back.
 QByteArray validator(const QByteArray &value)
 {
-    if (value.size() > MaxValidatorBytes)
-        return QByteArray();
-    for (const char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return QByteArray();
-    return value;
+    return IsSendableValidator(value) ? value : QByteArray();
 }
 
 } // namespace
+
+bool IsSendableValidator(const QByteArray &value)
+{
+    return !value.isEmpty() && value.size() <= MaxValidatorBytes &&
+           std::none_of(value.cbegin(), value.cend(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
 
 void TResponseHeaders::take(const char *line, size_t length)
 {

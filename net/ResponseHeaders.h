@@ -8,6 +8,11 @@
 
 #include <QByteArray>
 
+// True when value may be sent back as a validator (If-None-Match,
+// If-Modified-Since): not empty, at most MaxValidatorBytes, and without a
+// control character, so no line break can smuggle a header in. Pure.
+bool IsSendableValidator(const QByteArray &value);
+
 // The headers of the response a request is receiving, as curl hands them over
 // line by line: every response of a redirect chain and every interim 1xx one
 // starts them over, until the final response's blank line. Only the fields the

@@ -221,15 +221,21 @@ TLinkResolver::TLinkResolver(std::string_view base)
     m_query = queryStart == npos ? std::string() : resolved.substr(queryStart);
 }
 
+std::string_view TLinkResolver::Trimmed(std::string_view reference)
+{
+    while (!reference.empty() && static_cast<unsigned char>(reference.front()) <= 0x20)
+        reference.remove_prefix(1);
+    while (!reference.empty() && static_cast<unsigned char>(reference.back()) <= 0x20)
+        reference.remove_suffix(1);
+    return reference;
+}
+
 bool TLinkResolver::Resolve(std::string_view reference, std::string &out) const
 {
     // Browsers drop leading and trailing spaces and control bytes, drop tabs
     // and line breaks anywhere, and read a backslash before the query as a
     // slash. Most links need none of that and are not copied.
-    while (!reference.empty() && static_cast<unsigned char>(reference.front()) <= 0x20)
-        reference.remove_prefix(1);
-    while (!reference.empty() && static_cast<unsigned char>(reference.back()) <= 0x20)
-        reference.remove_suffix(1);
+    reference = Trimmed(reference);
     std::string cleaned;
     if (findFirst(reference, [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }) != npos) {
         const size_t query = findFirst(reference, [](char c) { return c == '?' || c == '#'; });

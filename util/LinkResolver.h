@@ -37,6 +37,10 @@ public:
     // or https address.
     bool Resolve(std::string_view reference, std::string &out) const;
 
+    // reference without the spaces and control bytes at its ends, which the
+    // resolving drops first (as browsers do).
+    static std::string_view Trimmed(std::string_view reference);
+
 private:
     std::string m_base;
     std::string m_scheme;    // "http" or "https", empty without a base

@@ -116,11 +116,7 @@ TPictureLinkRule::TPictureLinkRule(std::string_view pageUrl, std::string_view ba
 
 bool TPictureLinkRule::MayCount(std::string_view href) const
 {
-    // Trimmed as the resolver trims it.
-    while (!href.empty() && static_cast<unsigned char>(href.front()) <= 0x20)
-        href.remove_prefix(1);
-    while (!href.empty() && static_cast<unsigned char>(href.back()) <= 0x20)
-        href.remove_suffix(1);
+    href = TLinkResolver::Trimmed(href);
 
     if (m_byBase) // a relative link stays on the page's host
         return m_baseOnPageHost || !staysOnPage(href);
