@@ -2,16 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-// The status timer's tick: the status bar's panels, the dispatch of pictures
-// whose back-off ran out, and the thread list's sweep and checks. Window's
-// thread.
+// The status timer's tick: the status bar's panels and the thread list's
+// sweep and checks. Window's thread.
 
 #include "app/mUnit.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 
-#include "download/Dispatcher.h"
 #include "util/DriveSpace.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
@@ -64,9 +62,6 @@ void TmainForm::TimerStatusTimer()
     const quint32 minutes = quint32(GetTickCount() - StartTick) / 1000 / 60;
     StatusPanels[6]->setText(spaceText + QStringLiteral(" //") +
                              tr("%1 hrs and %2 mins ON").arg(minutes / 60).arg(minutes % 60));
-
-    // Pictures waiting for their back-off are asked for once it has run out.
-    Dispatcher().StartDue();
 
     // 6 and 7. The thread list: rows marked for deletion go, due checks start.
     m_watcher->Tick();

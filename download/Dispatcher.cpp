@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -19,9 +18,6 @@
 
 namespace {
 
-// Retry after a refused thread creation.
-constexpr quint32 ThreadRetryMs = 1000;
-
 // How far ahead of now the tick due lies; 0 once it is reached.
 quint32 Ahead(quint32 due, quint32 now)
 {
@@ -30,93 +26,52 @@ quint32 Ahead(quint32 due, quint32 now)
 
 } // namespace
 
-thread_local bool TDispatcher::t_countedIn = false;
-
-// Drops the finished entries and gives the first due unfinished one: never
-// tried or its back-off run out, and its host not paused. With none due,
-// notes when the earliest falls due. StateLock held.
 std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
 {
-    std::shared_ptr<Tpictodownload> due;
-    bool waiting = false;
-    quint32 earliest = 0; // ahead of now
-    const bool pauses = !m_pauses.IsEmpty();
-    for (qsizetype i = 0; i < DownloadQueue->size();) {
-        const std::shared_ptr<Tpictodownload> &item = (*DownloadQueue)[i].Item;
-        if (!item || item->finished()) {
-            DownloadQueue->removeAt(i);
-            continue;
-        }
-        if (!due) {
-            quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
-            if (pauses) {
-                if (const std::optional<quint32> until = m_pauses.PausedUntil(item->Host, now))
-                    wait = std::max(wait, Ahead(*until, now));
-            }
-            if (wait == 0) {
-                due = item;
-            } else if (!waiting || wait < earliest) {
-                waiting = true;
-                earliest = wait;
-            }
-        }
-        ++i;
-    }
-    m_dispatchWanted = !due && waiting;
-    m_dispatchAt = now + earliest;
-    return due;
-}
+    DownloadQueue->removeIf([](const TDownloadQueueEntry &entry) { return !entry.Item || entry.Item->finished(); });
 
+    std::shared_ptr<Tpictodownload> retried; // the retried entry due longest
+    quint32 retriedOverdue = 0;
+    std::optional<quint32> earliest;
+    const bool pauses = !m_pauses.IsEmpty();
+    for (const TDownloadQueueEntry &entry : std::as_const(*DownloadQueue)) {
+        const std::shared_ptr<Tpictodownload> &item = entry.Item;
+        quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
+        if (pauses) {
+            if (const std::optional<quint32> until = m_pauses.PausedUntil(item->Host, now))
+                wait = std::max(wait, Ahead(*until, now));
+        }
+        if (wait > 0) {
+            earliest = std::min(earliest.value_or(wait), wait);
+        } else if (item->Failures == 0) {
+            m_nextDueIn.reset();
+            return item; // never tried: the first in queue order
+        } else {
+            const quint32 overdue = item->Waiting ? now - item->RetryAt : 0;
+            if (!retried || overdue > retriedOverdue) {
+                retried = item;
+                retriedOverdue = overdue;
+            }
+        }
+    }
+    m_nextDueIn = retried ? std::nullopt : earliest;
+    m_lookedAt = now;
+    return retried;
+}
 
 void TDispatcher::StartNext()
 {
-    bool postReset = false;
-    {
-        std::lock_guard lock(StateLock);
-        // The calling worker, if it still counts, is counted out as this
-        // step ends: after a successor started here has been counted in.
-        struct TCountOutOnExit
-        {
-            TDispatcher *dispatcher;
-            ~TCountOutOnExit() { dispatcher->countOutCallingWorker(); }
-        } const countOut{this};
-        if (CheckingStopped || !SharedStateAlive() || m_busy)
-            return;
-        if (m_running.load() > (t_countedIn ? 1 : 0)) {
-            m_owed = true;
-            return;
+    std::lock_guard lock(StateLock);
+    if (!m_workerStarted) {
+        try {
+            std::thread(&TDispatcher::runWorker, this).detach();
+        } catch (const std::system_error &) {
+            return; // no thread now; the next StartNext tries again
         }
-        m_owed = false;
-
-        if (!DownloadQueue->isEmpty())
-            postReset = StoreDownloadPosition(0);
-        std::shared_ptr<Tpictodownload> item = takeDueEntry(GetTickCount());
-        if (item) {
-            m_busy = true;
-            m_running.fetch_add(1);
-            try {
-                hand(item);
-            } catch (...) {
-                // No thread: the entry stays; the status timer asks again shortly.
-                m_running.fetch_sub(1);
-                m_busy = false;
-                m_dispatchWanted = true;
-                m_dispatchAt = GetTickCount() + ThreadRetryMs;
-            }
-        }
+        m_workerStarted = true;
     }
-    if (postReset)
-        PostDownloadProgress();
-}
-
-void TDispatcher::StartDue()
-{
-    {
-        std::lock_guard lock(StateLock);
-        if (!m_dispatchWanted || !TickReached(m_dispatchAt, GetTickCount()))
-            return;
-    }
-    StartNext();
+    m_woken = true;
+    m_wake.notify_one();
 }
 
 void TDispatcher::MakeWaitingDue()
@@ -131,7 +86,6 @@ void TDispatcher::MakeWaitingDue()
         }
     }
     m_pauses.Clear();
-    m_dispatchWanted = false;
 }
 
 void TDispatcher::StopChecking()
@@ -140,69 +94,54 @@ void TDispatcher::StopChecking()
     m_busy = false;
 }
 
-void TDispatcher::AttemptEnded(bool dispatchNext)
+bool TDispatcher::WaitForWorkers(int timeoutMs)
 {
-    m_busy = false;
-    if (dispatchNext)
-        StartNext();
-    bool owed = false;
-    {
-        // A closing dispatch has counted this attempt out already. Without
-        // one, a dispatch refused while it still counted is made now; it
-        // counts the attempt out in the step that may start the next one, as
-        // a closing dispatch does, so the worker touches nothing once counted
-        // out.
-        std::lock_guard lock(StateLock);
-        if (t_countedIn)
-            owed = std::exchange(m_owed, false);
-        if (!owed)
-            countOutCallingWorker();
-    }
-    if (owed)
-        StartNext();
-}
-
-bool TDispatcher::WaitForWorkers(int timeoutMs) const
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_running.load() > 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-void TDispatcher::countOutCallingWorker()
-{
-    if (t_countedIn) {
-        t_countedIn = false;
-        m_running.fetch_sub(1);
-    }
-}
-
-void TDispatcher::hand(std::shared_ptr<Tpictodownload> &item)
-{
-    std::lock_guard lock(m_workerLock);
-    if (!m_workerStarted) {
-        std::thread(&TDispatcher::runWorker, this).detach();
-        m_workerStarted = true;
-    }
-    m_next = std::move(item);
-    m_wake.notify_one();
+    std::unique_lock lock(StateLock);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return RunningWorkers() == 0; });
 }
 
 void TDispatcher::runWorker()
 {
+    std::unique_lock lock(StateLock);
     for (;;) {
-        std::shared_ptr<Tpictodownload> item;
-        {
-            std::unique_lock lock(m_workerLock);
-            m_wake.wait(lock, [this] { return m_next != nullptr; });
-            item = std::move(m_next);
+        // Look when woken, or when the earliest waiting entry has fallen due.
+        const quint32 now = GetTickCount();
+        const bool due = m_nextDueIn && Ahead(m_lookedAt + *m_nextDueIn, now) == 0;
+        if (!m_woken && !due) {
+            if (m_nextDueIn)
+                m_wake.wait_for(lock, std::chrono::milliseconds(Ahead(m_lookedAt + *m_nextDueIn, now)));
+            else
+                m_wake.wait(lock);
+            continue;
         }
-        t_countedIn = true;
-        DownloadPicture(std::move(item)); // ends with AttemptEnded
+
+        std::shared_ptr<Tpictodownload> item;
+        bool resetBar = false;
+        m_nextDueIn.reset();
+        if (!CheckingStopped && SharedStateAlive()) {
+            // The bar starts again from 0 for whatever comes next.
+            resetBar = !DownloadQueue->isEmpty() && StoreDownloadPosition(0);
+            item = takeDueEntry(now);
+        }
+        m_woken = false;
+        m_attempting = item != nullptr;
+        m_busy = item != nullptr;
+        if (!item)
+            m_idle.notify_all();
+
+        lock.unlock();
+        if (resetBar)
+            PostDownloadProgress();
+        // After a cancelled attempt the worker waits to be woken.
+        const bool goOn = item && DownloadPicture(std::move(item));
+        lock.lock();
+        if (m_attempting) {
+            m_busy = false;
+            m_attempting = false;
+            m_woken = goOn;
+            if (!goOn)
+                m_idle.notify_all();
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include <QtGlobal>
 
@@ -16,100 +16,78 @@
 
 class Tpictodownload;
 
-// Which picture of DownloadQueue is tried next, and the one download worker
-// that tries it: at most one attempt runs at any time, in the program's one
-// worker thread (made on the first dispatch and kept for the rest of the
-// process, so a picture does not pay for a new thread: with small pictures
-// that cost a third of the rate, bench/connections).
+// The one download worker and the order in which it takes the pictures of
+// DownloadQueue. The worker is a thread made on the first StartNext and kept
+// for the rest of the process (a new thread per picture cost a third of the
+// rate with small pictures, bench/connections); one worker means one attempt
+// at a time.
 //
-// A dispatch drops the finished entries of the queue, wherever they stand, and
-// hands the first unfinished entry that is due (never tried, or its back-off
-// has run out, and its host not paused) to the worker, unless checking is
-// stopped or an attempt still runs. Queue order holds among the due entries.
+// The worker takes the next entry itself, under StateLock, which guards the
+// queue, and sleeps on a condition while none is due. It looks again when
+// woken (StartNext: pictures queued, "Start Checking!") and when the earliest
+// waiting entry falls due (its back-off or its host's pause has run out).
+// While checking is stopped it takes nothing; after a cancelled attempt it
+// waits to be woken.
 //
-// The rule, in one place: the test-and-start runs under StateLock, which also
-// guards the queue, so two overlapping dispatches cannot both start an
-// attempt. An attempt counts as running from its dispatch until the dispatch
-// it makes at its end has counted it out (after counting in the successor it
-// starts, so RunningWorkers() never reads 0 between the two), or, when it
-// makes none, until its very last step. A dispatch refused only because an
-// attempt still counts while the dispatcher is not busy ("Start Checking!"
-// while the stopped attempt runs, or any dispatch while one is ending) is
-// owed: the attempt makes it as it ends, so it is not lost. A dispatch refused
-// while busy is served by the running attempt's closing dispatch.
+// The order: among the due entries, those never tried go first,
+// in queue order; then those being retried, the one due longest first. An
+// attempt that failed waits at least as long as it held the worker (Backoff),
+// so a slow failing picture costs each healthy one at most one slow attempt.
 //
-// Threading: StartNext, Busy, RunningWorkers any thread; StartDue,
-// MakeWaitingDue, StopChecking the window's thread; AttemptEnded the worker,
-// last thing of an attempt; Pauses() with StateLock held; WaitForWorkers any
-// thread but the worker's.
+// Threading: StartNext, Busy, RunningWorkers and WaitForWorkers any thread
+// but the worker's, without StateLock held; MakeWaitingDue and StopChecking
+// the window's thread; Pauses() with StateLock held.
 class TDispatcher final
 {
 public:
+    // Wakes the worker to look for a due entry.
     void StartNext();
 
-    // For the status timer's tick: dispatches once the earliest waiting entry
-    // has fallen due, or when the worker could not be started before. Cheap
-    // when nothing is wanted.
-    void StartDue();
-
     // "Start Checking!": every waiting entry is due at once, its back-off
-    // starting over, and every paused host is asked again. The caller
-    // dispatches afterwards.
+    // starting over, and every paused host is asked again. The caller wakes
+    // the worker afterwards.
     void MakeWaitingDue();
 
     // "Stop Checking!": nothing new starts; a running attempt is not
-    // interrupted, and its closing dispatch finds checking stopped.
+    // interrupted, and the worker takes nothing after it.
     void StopChecking();
-
-    // The worker at the end of an attempt, once its record is settled:
-    // dispatches the next entry unless the attempt was cancelled (then only a
-    // dispatch owed to it), and counts the attempt out.
-    void AttemptEnded(bool dispatchNext);
 
     // An attempt is under way and checking was not stopped since it began.
     bool Busy() const { return m_busy.load(); }
 
-    // Attempts dispatched and not yet counted out; after that an attempt
-    // touches nothing but the progress relay. Tests wait for 0 so that no
-    // attempt outlives them.
-    int RunningWorkers() const { return m_running.load(); }
+    // 1 while the worker runs an attempt or has yet to look after a wake, else
+    // 0: once it is 0 the worker touches nothing of the queue's until woken.
+    // Tests wait for 0 so that no attempt outlives them.
+    int RunningWorkers() const { return m_attempting.load() || m_woken.load() ? 1 : 0; }
 
-    // Waits, without handling events, until no attempt runs or timeoutMs has
-    // passed; true when none runs. For the end of the program, once shutdown
-    // has cancelled the downloads.
-    bool WaitForWorkers(int timeoutMs) const;
+    // Waits, without handling events, until RunningWorkers() is 0 or timeoutMs
+    // has passed; true when it is 0. For the end of the program, once
+    // shutdown has cancelled the downloads.
+    bool WaitForWorkers(int timeoutMs);
 
     // Hosts that asked for a pause. StateLock held.
     THostPauses &Pauses() { return m_pauses; }
 
 private:
-    std::shared_ptr<Tpictodownload> takeDueEntry(quint32 now);
-    // Hands item to the worker thread, making it on the first call. Throws
-    // std::system_error when it cannot be made; item is then untouched.
-    void hand(std::shared_ptr<Tpictodownload> &item);
     [[noreturn]] void runWorker();
-    // Counts the calling worker out if it still counts. StateLock held.
-    void countOutCallingWorker();
-
-    // Set on the worker thread while its attempt still counts.
-    static thread_local bool t_countedIn;
+    // Drops the finished entries and takes the next due one (see the order
+    // above); with none due, notes when the earliest falls due. StateLock held.
+    std::shared_ptr<Tpictodownload> takeDueEntry(quint32 now);
 
     std::atomic<bool> m_busy{false};
-    std::atomic<int> m_running{0};
+    std::atomic<bool> m_attempting{false};
+    std::atomic<bool> m_woken{false}; // written under StateLock
 
     // Guarded by StateLock.
     THostPauses m_pauses;
-    bool m_owed = false;          // a dispatch refused while an attempt still counted
-    bool m_dispatchWanted = false; // the tick dispatches once m_dispatchAt is reached
-    quint32 m_dispatchAt = 0;
-
-    // The worker thread and the attempt handed to it. One at a time: the next
-    // is handed over only once the previous attempt has counted itself out,
-    // which it does after taking it.
-    std::mutex m_workerLock;
-    std::condition_variable m_wake;
-    std::shared_ptr<Tpictodownload> m_next;
     bool m_workerStarted = false;
+    std::optional<quint32> m_nextDueIn; // ms from m_lookedAt to the earliest waiting entry
+    quint32 m_lookedAt = 0;
+
+    // Wakes the worker (StartNext, MakeWaitingDue), and those waiting for it
+    // to be idle (WaitForWorkers); both wait on StateLock.
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
 };
 
 // The port page checks reach the downloads through: a check's folder gets its

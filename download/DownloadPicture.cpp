@@ -4,6 +4,7 @@
 
 #include "download/DownloadPicture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -335,7 +336,7 @@ QString PictureLabel(const Tpictodownload &item)
 // its back-off (its host paused when it asked); and leaves a note on its
 // thread's row when it gave trouble.
 void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd end,
-               std::optional<qint64> retryAfter)
+               std::optional<qint64> retryAfter, quint32 heldMs)
 {
     const QString trouble = AttemptOutcomeText(outcome);
     const QTime now = QTime::currentTime();
@@ -358,7 +359,9 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         if (item.finished())
             item.BytesDone = 0;
         ++item.Failures;
-        const quint32 delay = RetryDelayMs(item.Failures, retryAfter);
+        // An attempt that held the worker long waits at least as long, so
+        // that the pictures behind it get their turn first.
+        const quint32 delay = std::max(RetryDelayMs(item.Failures, retryAfter), std::min(heldMs, MaxRetryAfterMs));
         const quint32 tick = GetTickCount();
         item.RetryAt = tick + delay;
         item.Waiting = true;
@@ -382,8 +385,9 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
 
 } // namespace
 
-void DownloadPicture(std::shared_ptr<Tpictodownload> item)
+bool DownloadPicture(std::shared_ptr<Tpictodownload> item)
 {
+    const quint32 startTick = GetTickCount();
     TAttemptOutcome outcome;
     std::optional<qint64> retryAfter;
     try {
@@ -395,9 +399,8 @@ void DownloadPicture(std::shared_ptr<Tpictodownload> item)
         outcome.detail = Translated("DownloadPicture", "internal error");
     }
     const TAttemptEnd end = DecideAttemptEnd(outcome);
-    RecordEnd(*item, outcome, end, retryAfter);
-    item.reset();
-    Dispatcher().AttemptEnded(end != TAttemptEnd::Cancelled);
+    RecordEnd(*item, outcome, end, retryAfter, GetTickCount() - startTick);
+    return end != TAttemptEnd::Cancelled;
 }
 
 std::optional<QString> DownloadSpeedText(quint32 bytesWritten, quint32 elapsedMs)

@@ -15,9 +15,8 @@ class Tpictodownload;
 // thread.
 //
 // Threading contract:
-// - Only the dispatcher (TDispatcher) starts it, for the first entry of the
-//   queue that is unfinished and due, and never while an earlier attempt is
-//   still running.
+// - Only the dispatcher's worker (TDispatcher) runs it, for the entry it
+//   takes next, one attempt at a time.
 // - It writes its record's BytesDone and TotalSize, and under StateLock (and
 //   only while SharedStateAlive()) the record's retry state, the picture's
 //   trouble note, PreviewList and SpeedText; it sends the progress bar's values
@@ -26,16 +25,16 @@ class Tpictodownload;
 // - It reads CancelRequested before the request, before the file is created
 //   and before every read of the body.
 // - Every attempt ends in one of three ways (DecideAttemptEnd): finished,
-//   retry later (the entry waits for its back-off) or cancelled. Every way
-//   out ends in TDispatcher::AttemptEnded, which dispatches the next entry
-//   after the first two.
+//   retry later (the entry waits for its back-off, at least as long as the
+//   attempt took) or cancelled.
 //
 // The body goes to a temporary file of its own in the picture's folder that
 // is given the picture's name only when the download is complete, so a file
 // under a picture's name always stands for a finished picture.
 
-// Fetches one picture into its folder. Download worker body.
-void DownloadPicture(std::shared_ptr<Tpictodownload> item);
+// Fetches one picture into its folder and records how the attempt ended.
+// False when it was cancelled. The download worker.
+bool DownloadPicture(std::shared_ptr<Tpictodownload> item);
 
 // The speed text of a download: whole kibibytes written per second since the
 // start tick, written by ShortDecimalText; empty below 1 KiB. No value when no

@@ -108,11 +108,12 @@ private:
     const quint32 m_start;
 };
 
-// A status timer tick's share of the downloads: a dispatch when a waiting
-// entry has fallen due. Returns once the workers it started have ended.
+// The worker looks at the queue again, as it does when the earliest waiting
+// entry falls due (the tests move the tick count, not the clock it sleeps
+// on). Returns once the attempts it started have ended.
 inline bool StatusTick()
 {
-    Dispatcher().StartDue();
+    Dispatcher().StartNext();
     return WaitForWorkers();
 }
 

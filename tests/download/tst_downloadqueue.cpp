@@ -623,13 +623,13 @@ private slots:
         const auto fourth = enqueue(QStringLiteral("/src/4.jpg"));
 
         Dispatcher().StartNext();
+        QVERIFY(server->waitForRequest(QStringLiteral("/src/4.jpg"), 10000));
         QCOMPARE(QueueCount(), 1);
         QVERIFY(QueueHead() == fourth);
         QCOMPARE(Dispatcher().RunningWorkers(), 1);
         for (const auto &record : finished)
             QVERIFY(record.expired());
 
-        QVERIFY(server->waitForRequest(QStringLiteral("/src/4.jpg"), 10000));
         server->releaseStalls();
         QVERIFY(WaitForWorkers());
         QCOMPARE(ReadFile(folder + QStringLiteral("4.jpg")), QByteArray("fourth"));
@@ -768,6 +768,49 @@ private slots:
         QCOMPARE(askedAt, (QList<quint32>{0, 5000, 15000, 35000, 75000, 155000, 315000}));
         QCOMPARE(server->totalRequests(), askedAt.size() + 2);
         QCOMPARE(QueueCount(), 1);
+    }
+
+    // Two pictures whose servers never answer stand before five healthy
+    // ones, and their attempts hold the worker for a minute and for 20 s (the
+    // tick moves while the client waits out its stall timeout). The healthy
+    // pictures all come before either bad one is asked again: a retried entry
+    // waits behind those never tried, and at least as long as it held the
+    // worker. Then the one due longest goes first.
+    void slowFailuresDoNotStarveOthers()
+    {
+        TMovedTime time;
+        TInternetClient::SetTimeouts(5000, 300);
+        const QString bad1 = QStringLiteral("/src/bad1.jpg");
+        const QString bad2 = QStringLiteral("/src/bad2.jpg");
+        for (const QString &path : {bad1, bad2}) {
+            server->setRoute(path, picture("never", HeldMs));
+            enqueue(path);
+        }
+        QStringList healthy;
+        for (int i = 1; i <= 5; ++i) {
+            const QString path = QStringLiteral("/src/%1.jpg").arg(i);
+            server->setRoute(path, picture(PictureBytes(2000 + i, i)));
+            enqueue(path);
+            healthy.append(folder + QStringLiteral("%1.jpg").arg(i));
+        }
+
+        Dispatcher().StartNext();
+        QVERIFY(server->waitForRequest(bad1, 10000));
+        time.advance(60 * 1000); // bad1 is due again at 120 s
+        QVERIFY(server->waitForRequest(bad2, 10000));
+        time.advance(20 * 1000); // bad2 at 100 s
+        QTRY_COMPARE_WITH_TIMEOUT(Previewed(), healthy, 30000);
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->requestCount(bad1), 1);
+        QCOMPARE(server->requestCount(bad2), 1);
+
+        time.advance(45 * 1000);
+        Dispatcher().StartNext();
+        QVERIFY(server->waitForRequest(bad2, 10000, 2));
+        QCOMPARE(server->requestCount(bad1), 1);
+        QVERIFY(server->waitForRequest(bad1, 10000, 2));
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(server->totalRequests(), 2 * 2 + 5);
     }
 
     // A server's Retry-After is honoured when longer than the back-off, in

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -200,30 +201,29 @@ private slots:
         QVERIFY(!Dispatcher().Busy());
     }
 
-    // The status timer asks for a waiting picture by itself once its back-off
-    // has run out; nothing before.
-    void statusTimerRetriesWhenDue()
+    // The worker asks for a waiting picture by itself once its back-off has
+    // run out (5 s after a first failure), and not before.
+    void retriedWhenDue()
     {
-        TMovedTime time;
         TTestServer::TRoute failing = picture("oops");
         failing.status = 500;
         server->setRoute(QStringLiteral("/src/1.jpg"), failing);
         enqueue(QStringLiteral("/src/1.jpg"));
+        QElapsedTimer sinceFailure;
         Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
+        sinceFailure.start();
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
 
-        time.advance(4999);
-        form->TimerStatusTimer();
-        QVERIFY(WaitForWorkers());
+        QTest::qWait(4000);
         QCOMPARE(server->totalRequests(), 1);
+        form->TimerStatusTimer();
         QCOMPARE(form->StatusPanels[1]->text(), QStringLiteral("PicsToDownload: 1"));
 
-        time.advance(1);
-        form->TimerStatusTimer();
+        QTRY_COMPARE_WITH_TIMEOUT(Previewed(), QStringList{folder + QStringLiteral("1.jpg")}, 30000);
+        QVERIFY(sinceFailure.elapsed() >= 5000 - 50);
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 2);
-        QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
         form->TimerStatusTimer();
         QCOMPARE(form->StatusPanels[1]->text(), QStringLiteral("PicsToDownload: 0"));
     }
@@ -236,7 +236,8 @@ private slots:
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
         QVERIFY(!CheckingStopped);
         QVERIFY(!CancelRequested);
-        QCOMPARE(Dispatcher().RunningWorkers(), 0);
+        QVERIFY(WaitForWorkers());
+        QVERIFY(!Dispatcher().Busy());
     }
 
     // "Cancel" ends the running download; only Stop and Start clear it, and
