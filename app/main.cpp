@@ -3,10 +3,13 @@
 // Licensed under the GNU General Public License version 3 or later.
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLocale>
 
 #include "app/CommandLine.h"
@@ -17,6 +20,14 @@
 #include "download/Dispatcher.h"
 #include "util/DesignedForms.h"
 #include "util/HeapArenas.h"
+#include "util/WorkerThreads.h"
+
+namespace {
+
+// How long the end of the program waits for its workers at most.
+constexpr int ExitWaitMs = 2000;
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -43,17 +54,27 @@ int main(int argc, char *argv[])
     QApplication::setFont(DesignFont());
     InstallTranslations(QLocale(), ProgramTranslationFolders());
 
-    TmainForm form;
-    form.show();
+    auto form = std::make_unique<TmainForm>();
+    form->show();
     if (options.ClipboardGiven)
         QGuiApplication::clipboard()->setText(options.ClipboardText);
     const int result = app.exec();
+    // The window goes first: its viewer stops the decodes it started.
+    form.reset();
 
-    // Closing the window has cancelled the downloads (the flag is set again in
-    // case the loop ended some other way), but a worker may still be removing
-    // its partial file. Let it end before the window and the program's statics
-    // go, without ever holding up the exit for long.
+    // Closing the window has cancelled the requests (the flag is set again in
+    // case the loop ended some other way); every wait of a request ends on it
+    // within a fraction of a second. The download worker may still be removing
+    // its partial file, a check be leaving curl, a decode be finishing its
+    // picture. They get a little while to end; whatever still runs then is
+    // left behind, and the process ends without tearing down its statics and
+    // libraries under it.
     CancelRequested = true;
-    Dispatcher().WaitForWorkers(300);
+    const QDeadlineTimer deadline(ExitWaitMs);
+    if (!Dispatcher().WaitForWorkers(int(deadline.remainingTime())) ||
+        !WaitForWorkerThreads(int(deadline.remainingTime()))) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

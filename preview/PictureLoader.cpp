@@ -18,6 +18,7 @@
 
 #include "core/Mailbox.h"
 #include "preview/PixelBufferPool.h"
+#include "util/WorkerThreads.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void deliver(TLoaderShared &shared, int kind, TDecodedPicture &&picture)
 
 void work(std::shared_ptr<TLoaderShared> shared)
 {
+    CountThisWorkerThread();
     // Scheduled as batch work: its full share of the processor, but the
     // window's thread goes first when it wakes, so decoding on every core
     // does not hold up painting and input.

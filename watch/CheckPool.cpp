@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "util/HeapArenas.h"
+#include "util/WorkerThreads.h"
 
 void TCheckPool::enqueue(THost &slot, TCheck check, TTurn turn)
 {
@@ -53,6 +54,7 @@ void TCheckPool::Start(const QString &host, TCheck check, TTurn turn)
 
 void TCheckPool::work(QString host, TCheck check)
 {
+    CountThisWorkerThread();
     for (;;) {
         check();
         check = nullptr; // what it holds goes before the next one starts

@@ -263,6 +263,26 @@ private slots:
     {
         QFETCH(QString, want);
         QFETCH(QString, close);
+        closeOnce(want, close);
+    }
+
+    // Twenty closes in a row while a check, a download and a decode run,
+    // asked for in turn by the button and by the three signals: each ends
+    // cleanly, whatever moment of a worker's the close meets.
+    void closeRepeatedly()
+    {
+        const QString closes[] = {QStringLiteral("button"), QStringLiteral("SIGTERM"), QStringLiteral("SIGINT"),
+                                  QStringLiteral("SIGHUP")};
+        for (int round = 0; round < 20; ++round) {
+            closeOnce(QStringLiteral("check,download,decode"), closes[round % 4]);
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("in close %1 of 20").arg(round + 1)));
+        }
+    }
+
+private:
+    void closeOnce(const QString &want, const QString &close)
+    {
         const QStringList wanted = want.split(QLatin1Char(','), Qt::SkipEmptyParts);
 
         QTemporaryDir dir;
