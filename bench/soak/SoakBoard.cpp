@@ -355,9 +355,34 @@ void TSoakBoard::Private::answerPage(const httplib::Request &request, httplib::R
     const double shown = std::min(now, plan.endSeconds);
     const int posts = int(std::upper_bound(planned.postTimes.begin(), planned.postTimes.end(), shown) -
                           planned.postTimes.begin());
-    response.set_content(pageHtml(thread, posts), "text/html; charset=utf-8");
+    // The page changes with its posts alone: they make its validators.
+    const std::string etag = "\"" + std::to_string(thread) + "-" + std::to_string(posts) + "\"";
+    const bool notModified = plan.validators && request.get_header_value("If-None-Match") == etag;
+    qint64 bodyBytes = 0;
+    if (plan.validators) {
+        response.set_header("ETag", etag);
+        const double changedAt = posts > 0 ? planned.postTimes[size_t(posts - 1)] : 0;
+        response.set_header("Last-Modified", HttpDate(std::time_t(1700000000 + changedAt)));
+    }
+    if (notModified) {
+        response.status = 304;
+    } else {
+        std::string html = pageHtml(thread, posts);
+        bodyBytes = qint64(html.size());
+        response.set_content(std::move(html), "text/html; charset=utf-8");
+    }
     std::lock_guard lock(mutex);
     TThreadCounts &seen = threadCounts[size_t(thread)];
+    if (seen.lastServedPosts == posts) {
+        ++counts.unchangedPageReads;
+        counts.unchangedPageBodyBytes += bodyBytes;
+    }
+    if (notModified)
+        ++counts.notModifiedAnswers;
+    else
+        ++counts.pageBodies;
+    counts.pageBodyBytes += bodyBytes;
+    seen.lastServedPosts = posts;
     ++seen.pages;
     seen.servedPosts = std::max(seen.servedPosts, posts);
     if (now >= plan.endSeconds)

@@ -48,6 +48,10 @@ struct TBoardPlan
     int slowPagePercent = 20;      // pages that answer after up to slowPageMaxMs; the others within 300 ms
     int slowPageMaxMs = 3000;
     double checkIntervalSeconds = 30; // the program's check interval, for the lateness of page reads
+    // Pages carry an ETag and a Last-Modified, and a request that sends back
+    // the ETag of the page as it stands gets a 304 without a body. Off: the
+    // whole page every time, as a board without validators.
+    bool validators = true;
     quint32 seed = 1;
 };
 
@@ -96,6 +100,7 @@ struct TThreadCounts
     int inFlightMax = 0;   // the most at once: 2 or more means checks of this thread overlapped
     double lastAnsweredAt = -1; // when the latest page answer was sent
     double longestLate = 0;     // the most a page read came later than the interval after the previous answer
+    int lastServedPosts = -1;   // the posts of the latest page answer; -1 before the first
 };
 
 // A request that came sooner after a failure than the failure asked.
@@ -113,6 +118,13 @@ struct TBoardCounts
     int pageRequests = 0;
     int pageConcurrentMax = 0;
     double pageAnswerSeconds = 0; // from arrival to answer, all page requests together
+    // Page reads of a page that had not changed since its previous answer,
+    // and the body bytes sent for them (0 for a 304).
+    int unchangedPageReads = 0;
+    qint64 unchangedPageBodyBytes = 0;
+    int notModifiedAnswers = 0;
+    int pageBodies = 0; // pages sent whole, and their bytes
+    qint64 pageBodyBytes = 0;
     int imageRequests = 0;
     int failuresByMode[FailModeCount] = {};
     int outages = 0;

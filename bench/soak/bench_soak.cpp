@@ -88,6 +88,7 @@ struct TOptions
     int checksPerHost = TCheckPool::MaxChecksPerHost;
     double markMinutes = 5;
     double drainMinutes = 15;
+    bool validators = true;
     quint32 seed = 1;
     QString dir;
     bool keep = false;
@@ -856,6 +857,12 @@ int TController::report()
                     "longest %.1f s (checks every %d s)\n",
                     Percentile(postToStored, 0.5), Percentile(postToStored, 0.95), Percentile(postToStored, 1.0),
                     m_o.interval);
+    std::printf("reads of a page that had not changed since its previous answer: %d, %.0f body bytes each on "
+                "average (%d answered 304 Not Modified; the board %s validators); a page sent whole: %.0f bytes on average\n",
+                board.unchangedPageReads,
+                board.unchangedPageReads > 0 ? double(board.unchangedPageBodyBytes) / board.unchangedPageReads : 0.0,
+                board.notModifiedAnswers, m_o.validators ? "sends" : "sends no",
+                board.pageBodies > 0 ? double(board.pageBodyBytes) / board.pageBodies : 0.0);
     const std::vector<float> late = m_s.board->pageLateness();
     const double answerSeconds = board.pageRequests > 0 ? board.pageAnswerSeconds / board.pageRequests : 0;
     std::printf("page reads later than the interval after the previous answer (the program asks once a whole "
@@ -1055,6 +1062,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption mark = number("mark-minutes", "The first memory mark (at most a sixth of the soak).", QStringLiteral("5"));
     const QCommandLineOption drain = number("drain-minutes", "Longest wait for the drain.", QStringLiteral("15"));
     const QCommandLineOption seed = number("seed", "Seed of the board's plan.", QStringLiteral("1"));
+    const QCommandLineOption noValidators(QStringLiteral("no-validators"),
+                                          QStringLiteral("Pages carry no ETag or Last-Modified (never a 304)."));
+    parser.addOption(noValidators);
     const QCommandLineOption dir(QStringLiteral("dir"), QStringLiteral("Download folder root, kept afterwards."),
                                  QStringLiteral("path"));
     parser.addOption(dir);
@@ -1073,6 +1083,7 @@ int main(int argc, char *argv[])
     options.drainMinutes = std::max(1.0, parser.value(drain).toDouble());
     options.seed = parser.value(seed).toUInt();
     options.dir = parser.value(dir);
+    options.validators = !parser.isSet(noValidators);
 
     QTemporaryDir settings;
     QTemporaryDir downloads;
@@ -1096,6 +1107,7 @@ int main(int argc, char *argv[])
     plan.goneFromSeconds = std::min(end * 0.3, 120.0);
     plan.goneUntilSeconds = end * 0.8;
     plan.seed = options.seed;
+    plan.validators = options.validators;
     plan.checkIntervalSeconds = options.interval;
     TSoakBoard board(plan);
     CheckPool().SetLimits(options.checksPerHost, TCheckPool::MaxCheckWorkers);
