@@ -43,6 +43,11 @@ size_t TCurlTransfer::onHeader(char *data, size_t size, size_t count, void *self
     return static_cast<TCurlTransfer *>(self)->header(data, length) ? length : 0;
 }
 
+int TCurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TCurlTransfer *>(self)->Cancelled() ? 1 : 0; // non-zero aborts the transfer
+}
+
 size_t TCurlTransfer::onBody(char *data, size_t size, size_t count, void *self)
 {
     return static_cast<TCurlTransfer *>(self)->body(data, size * count);
@@ -150,7 +155,12 @@ bool TCurlTransfer::Start(const QByteArray &url)
     // A request ended while its name lookup still runs (a cancel, a close)
     // leaves the lookup's thread to finish alone instead of waiting for it.
     curl_easy_setopt(m_easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 1L);
+    // curl asks its progress callback now and then, inside its own work too
+    // (a name lookup, a TLS handshake, a resumed block): a cancel ends the
+    // transfer there as well as in the wait below.
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &TCurlTransfer::onProgress);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_userAgent.constData());
@@ -318,6 +328,10 @@ void TCurlTransfer::Fail(TNetFailure why, const QString &text)
 // handle still holds its details.
 void TCurlTransfer::failTransfer(CURLcode result)
 {
+    if (result == CURLE_ABORTED_BY_CALLBACK && Cancelled()) {
+        Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
+        return;
+    }
     long osError = 0;
     curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError);
     // curl's own clock starts a moment after ours and may round: a timeout

@@ -103,6 +103,7 @@ private:
 
     static size_t onHeader(char *data, size_t size, size_t count, void *self);
     static size_t onBody(char *data, size_t size, size_t count, void *self);
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     bool header(const char *line, size_t length);
     size_t body(const char *data, size_t length);
     void collectDone();
