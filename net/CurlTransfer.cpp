@@ -113,8 +113,6 @@ void TCurlTransfer::Reset()
     m_bytesSeen = 0;
     m_headerBytes = m_bodyBytes = 0;
     m_headersTooLarge = m_bodyTooLarge = false;
-    m_windowWaited = {};
-    m_windowStartBytes = 0;
     m_response = {};
     m_transferDone = false;
     m_transferResult = CURLE_OK;
@@ -162,6 +160,13 @@ bool TCurlTransfer::Start(const QByteArray &url)
     curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &TCurlTransfer::onProgress);
     curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
+    // A trickle: fewer bytes a second than the floor for the whole window
+    // ends the request (curl does not count the time a paused transfer
+    // waits for the caller's reads).
+    if (m_limits.lowSpeedBytesPerSecond > 0) {
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytesPerSecond));
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_limits.lowSpeedWindowMs + 999) / 1000)));
+    }
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
     curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_userAgent.constData());
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
@@ -205,17 +210,8 @@ void TCurlTransfer::collectDone()
 
 TCurlTransfer::Outcome TCurlTransfer::WaitForNetwork(bool opening)
 {
-    Clock::time_point segmentStart = Clock::now();
-    const Outcome outcome = drive(opening, segmentStart);
-    m_windowWaited += Clock::now() - segmentStart;
-    return outcome;
-}
-
-TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &segmentStart)
-{
     const auto stallTimeout = std::chrono::milliseconds(m_limits.stallTimeoutMs);
-    const auto window = std::chrono::milliseconds(m_limits.lowSpeedWindowMs);
-    auto lastProgress = segmentStart;
+    auto lastProgress = Clock::now();
     quint64 seen = m_bytesSeen;
     for (;;) {
         if (Cancelled()) {
@@ -244,8 +240,9 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
             return Outcome::End;
         }
 
-        // One rule for every phase: connecting, the headers, a redirect's
-        // body and the body alike.
+        // No byte for the stall timeout, in any phase: connecting, the
+        // headers, a redirect's body and the body alike. (curl's low-speed
+        // limit, set in Start, ends a trickle; it counts whole seconds.)
         const auto now = Clock::now();
         if (m_bytesSeen != seen) {
             seen = m_bytesSeen;
@@ -254,16 +251,6 @@ TCurlTransfer::Outcome TCurlTransfer::drive(bool opening, Clock::time_point &seg
             Fail(TNetFailure::Stalled, opening ? Translated("TransferFailure", "no answer in time")
                                                : Translated("TransferFailure", "the server stopped sending"));
             return Outcome::Failed;
-        }
-        if (m_limits.lowSpeedBytesPerSecond > 0 && m_windowWaited + (now - segmentStart) >= window) {
-            const quint64 got = m_bytesSeen - m_windowStartBytes;
-            if (got * 1000 < quint64(m_limits.lowSpeedBytesPerSecond) * quint64(m_limits.lowSpeedWindowMs)) {
-                Fail(TNetFailure::TooSlow, Translated("TransferFailure", "the server sends too slowly"));
-                return Outcome::Failed;
-            }
-            m_windowWaited = {};
-            segmentStart = now;
-            m_windowStartBytes = m_bytesSeen;
         }
 
         if (curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
@@ -338,8 +325,12 @@ void TCurlTransfer::failTransfer(CURLcode result)
     // within a tenth of a second of the deadline is the deadline's.
     const bool pastDeadline =
         Clock::now() - m_started + std::chrono::milliseconds(100) >= std::chrono::milliseconds(deadlineMs());
-    const TTransferFailure why = TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge,
-                                                          m_bodyTooLarge, m_bodyLimit, pastDeadline, deadlineMs()});
+    // A timeout on an open connection before the deadline is curl's low-speed limit.
+    curl_off_t connectedUs = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    const TTransferFailure why =
+        TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_bodyTooLarge,
+                                 m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
     Fail(why.failure, why.text);
 }
 

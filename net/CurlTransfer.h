@@ -21,7 +21,8 @@
 // takes the headers and the body from curl's callbacks (the headers capped at
 // MaxHeaderBytes, the body at the caller's limit, kept in a buffer until they
 // are taken), waits for the network under the rules of TNetLimits (the stall
-// timeout and the low-speed floor, in every phase), and sorts a failure into
+// timeout, ours since it counts milliseconds; curl's own low-speed limit,
+// deadline and progress callback for the cancel), and sorts a failure into
 // the kinds TInternetClient's callers act on. TInternetClient uses it; nothing
 // else does.
 //
@@ -63,8 +64,8 @@ public:
     // Drives the transfer until there is something for the caller: the final
     // headers (opening) or body bytes (reading), the end of the transfer, or a
     // failure (cancel, stall, a trickle below the floor, curl error), which
-    // Failure() then tells. The time spent here counts towards the low-speed
-    // window; the caller's own time between reads does not.
+    // Failure() then tells. The caller's own time between reads counts
+    // towards no limit but the deadline.
     Outcome WaitForNetwork(bool opening);
 
     // The headers of the response being received (after an opening wait:
@@ -107,7 +108,6 @@ private:
     bool header(const char *line, size_t length);
     size_t body(const char *data, size_t length);
     void collectDone();
-    Outcome drive(bool opening, Clock::time_point &segmentStart);
     void failTransfer(CURLcode result);
     int deadlineMs() const;
 
@@ -140,10 +140,6 @@ private:
     qint64 m_bodyBytes = 0;   // of the final response
     bool m_headersTooLarge = false;
     bool m_bodyTooLarge = false;
-    // The low-speed window: the time waited for the network in it so far, and
-    // m_bytesSeen when it began.
-    Clock::duration m_windowWaited{};
-    quint64 m_windowStartBytes = 0;
 
     // Headers of the response being received; reset when a new one starts.
     TResponseHeaders m_response;

@@ -21,9 +21,10 @@ struct TNetLimits
     int connectTimeoutMs = 30 * 1000;
     // No byte for this long ends the request.
     int stallTimeoutMs = 60 * 1000;
-    // An average below lowSpeedBytesPerSecond over a window of lowSpeedWindowMs
-    // ends it: a trickle is a stall that resets the stall timer. Only time spent
-    // waiting for the network counts, not time the caller spends between reads.
+    // Fewer than lowSpeedBytesPerSecond a second for a whole window of
+    // lowSpeedWindowMs (curl's low-speed limit, in whole seconds) ends it: a
+    // trickle is a stall that resets the stall timer. A transfer held back
+    // while the caller has not read its buffer does not count as slow.
     int lowSpeedBytesPerSecond = 1024;
     int lowSpeedWindowMs = 60 * 1000;
     // The whole request, every phase and redirect included, ends after this

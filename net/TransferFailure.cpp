@@ -67,6 +67,8 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
         if (facts.pastDeadline)
             return {TNetFailure::TooLong,
                     Translated("TransferFailure", "the answer took longer than %1").arg(DurationWords(facts.deadlineMs))};
+        if (facts.connected)
+            return {TNetFailure::TooSlow, Translated("TransferFailure", "the server sends too slowly")};
         return {TNetFailure::ConnectTimeout, Translated("TransferFailure", "no answer in time")};
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:

@@ -23,6 +23,7 @@ struct TTransferFacts
     qint64 bodyLimit = -1;         // the caller's body limit
     bool pastDeadline = false;     // the request's deadline has passed
     int deadlineMs = 0;            // and that deadline
+    bool connected = false;        // a connection was made (a timeout then is the low-speed limit's)
 };
 
 struct TTransferFailure
