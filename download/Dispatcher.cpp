@@ -132,14 +132,16 @@ void TDispatcher::runWorker()
         lock.unlock();
         if (resetBar)
             PostDownloadProgress();
-        // After a cancelled attempt the worker waits to be woken.
         const bool goOn = item && DownloadPicture(std::move(item));
         lock.lock();
         if (m_attempting) {
             m_busy = false;
             m_attempting = false;
-            m_woken = goOn;
-            if (!goOn)
+            // After a cancelled attempt the worker waits to be woken, unless
+            // it was woken meanwhile ("Start Checking!" while it ended).
+            if (goOn)
+                m_woken = true;
+            if (!m_woken)
                 m_idle.notify_all();
         }
     }
