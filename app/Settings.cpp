@@ -24,6 +24,22 @@ namespace {
 const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
 
+// The recent folders as the file held them at the start, or at the last save.
+QStringList LoadedFolders;
+
+// The recent folders the file holds: keys 1 to MaxRecentFolders of [Paths]
+// in that order, empty ones left out.
+QStringList FoldersIn(const TIniFile &ini)
+{
+    QStringList folders;
+    for (int n = 1; n <= MaxRecentFolders; ++n) {
+        const QString folder = ini.ReadString(PathsSection, QString::number(n), QString());
+        if (!folder.isEmpty())
+            folders.append(folder);
+    }
+    return folders;
+}
+
 // The folder of the executable with its own bytes: Qt's applicationDirPath()
 // would turn a byte that is not UTF-8 into U+FFFD and miss the file.
 QString ExecutableFolder()
@@ -67,14 +83,10 @@ QString SettingsFilePath()
 
 void LoadSettings()
 {
-    RecentFolders = std::make_unique<QStringList>();
     // One read of the file, however many keys; a missing file reads as empty.
     const TIniFile ini(SettingsFilePath());
-    for (int n = 1; n <= MaxRecentFolders; ++n) {
-        const QString folder = ini.ReadString(PathsSection, QString::number(n), QString());
-        if (!folder.isEmpty())
-            RecentFolders->append(folder);
-    }
+    LoadedFolders = FoldersIn(ini);
+    RecentFolders = std::make_unique<QStringList>(LoadedFolders);
     const QString base = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
     if (!base.isEmpty())
         ImageHostBaseUrl = base;
@@ -85,22 +97,56 @@ void LoadSettings()
         ImageHostBaseUrl = ImageHostBaseUrlOverride;
 }
 
-void SaveRecentFolders()
+QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)
+{
+    if (inFile == loaded)
+        return ours;
+    // A folder used in this run went on top, the others kept their order
+    // below: the folders on top are the fewest after which ours go on as
+    // the loaded ones without them do.
+    qsizetype onTop = 0;
+    for (; onTop < ours.size(); ++onTop) {
+        QStringList rest = loaded;
+        for (qsizetype i = 0; i < onTop; ++i)
+            rest.removeOne(ours[i]);
+        const qsizetype below = ours.size() - onTop;
+        if (rest.size() >= below && ours.mid(onTop) == rest.first(below))
+            break;
+    }
+    QStringList merged = ours.first(onTop);
+    for (const QString &folder : inFile) {
+        if (!ours.first(onTop).contains(folder))
+            merged.append(folder);
+    }
+    if (merged.size() > MaxRecentFolders)
+        merged.resize(MaxRecentFolders);
+    return merged;
+}
+
+void SaveRecentFolders(std::chrono::milliseconds lockWait)
 {
     if (!RecentFolders || RecentFolders->isEmpty())
         return;
+    // A line break would carry the rest of the name onto a line of its own;
+    // the add dialog refuses such a folder, and one that got here anyway is
+    // left out rather than written.
+    QStringList ours;
+    for (const QString &folder : std::as_const(*RecentFolders)) {
+        if (!HoldsLineBreak(folder))
+            ours.append(folder);
+    }
     // All keys in one read and one write of the file, in a folder that may
     // not exist yet when the file lives in the user's configuration folder.
     const QString path = SettingsFilePath();
     MakeFolders(path.left(path.lastIndexOf(QLatin1Char('/'))));
     TIniFile ini(path);
-    int key = 0;
-    for (const QString &folder : std::as_const(*RecentFolders)) {
-        // A line break would carry the rest of the name onto a line of its
-        // own; the add dialog refuses such a folder, and one that got here
-        // anyway is left out rather than written.
-        if (!HoldsLineBreak(folder))
-            ini.StageString(PathsSection, QString::number(++key), folder);
-    }
-    ini.UpdateFile();
+    ini.setLockWait(lockWait);
+    QStringList saved;
+    ini.UpdateFile([&](TIniFile &file) {
+        saved = MergedRecentFolders(LoadedFolders, ours, FoldersIn(file));
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            file.StageString(PathsSection, QString::number(i + 1), saved[i]);
+    });
+    LoadedFolders = saved;
+    *RecentFolders = saved;
 }

@@ -4,7 +4,12 @@
 
 #pragma once
 
+#include <chrono>
+
 #include <QString>
+#include <QStringList>
+
+#include "util/IniFile.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15) and the
 // board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
@@ -32,6 +37,19 @@ extern QString ImageHostBaseUrlOverride;
 void LoadSettings();
 
 // Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
-// read and one write of the file; other keys stay. Throws TError when the
-// file cannot be written; it is then left as it was.
-void SaveRecentFolders();
+// read and one write of the file under its lock (TIniFile::UpdateFile); other
+// keys stay. Another copy of the program may have saved its folders since
+// this one loaded them: then they are merged (MergedRecentFolders), and
+// RecentFolders becomes the merged list. Throws TError when the file cannot
+// be written, or another copy held its lock for all of lockWait; it is then
+// left as it was.
+void SaveRecentFolders(std::chrono::milliseconds lockWait = TIniFile::LockWait);
+
+// The recent folders to save when the file holds inFile now, and this run
+// loaded loaded and has ours. While the file still holds what was loaded,
+// ours as they are. Else another copy saved meanwhile: the folders this run
+// put on top (every new or reused one goes there, ahead of the loaded ones
+// in their order) come first, then the file's without them, at most
+// MaxRecentFolders; the oldest go first, never another copy's newer ones.
+QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours,
+                                const QStringList &inFile);

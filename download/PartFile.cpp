@@ -5,6 +5,7 @@
 #include "download/PartFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,8 @@
 namespace {
 
 constexpr int CreateTries = 16;
+// Set by tests only (TPartFile::SetEmptyNameHook).
+std::atomic<void (*)(TPartFile::TEmptyNameStep)> EmptyNameHook{nullptr};
 const QByteArray PartSuffix = QByteArrayLiteral(".part");
 
 // Eight letters and digits that make a temporary name unique.
@@ -199,6 +202,61 @@ int TPartFile::RenameNoReplace(const QByteArray &target)
     return rename(m_partPath.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
+// Gives ours the name of the empty file under target, but never in place of
+// a picture that another copy (or anyone) put there since the file was seen
+// empty: a look and a rename would replace it, and that copy would report a
+// picture that is gone. Copies of the program replace the empty file only
+// while they hold its lock (flock, as on our temporary files) and the name
+// still leads to it, so one at a time: the others find it locked, or find
+// the name taken by the first one's picture. The file and ours then swap
+// names in one step; should anything but the empty file come back (another
+// program's), it gets its name back by a second swap. 0 when ours holds the
+// name; EEXIST when it stays taken, ours kept for another name; else the
+// error.
+int TPartFile::TakeEmptyPlace(const QByteArray &target)
+{
+    const auto hook = EmptyNameHook.load();
+    if (hook)
+        hook(TEmptyNameStep::Seen);
+    const int empty = open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (empty < 0)
+        return errno == ENOENT ? RenameNoReplace(target) : EEXIST; // gone meanwhile: the name may be free
+    struct stat info;
+    if (!TryLockExclusive(empty) || fstat(empty, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0 ||
+        !NamesOpenFile(empty, target.constData())) {
+        close(empty); // being replaced by another copy, or replaced already
+        return EEXIST;
+    }
+    if (hook)
+        hook(TEmptyNameStep::Locked);
+    int error = ::RenameExchange(m_partPath, target);
+    if (error == 0 && NamesOpenFile(empty, m_partPath.constData())) {
+        unlink(m_partPath.constData()); // the empty file, under our temporary name now
+        close(empty);
+        return 0;
+    }
+    close(empty);
+    if (error == ENOENT) // the empty file went meanwhile: the name may be free
+        return RenameNoReplace(target);
+    if (error == EINVAL || error == ENOSYS)
+        return EEXIST; // no swap here: the empty file stays, and ours looks further
+    if (error != 0)
+        return error;
+    // Another program put a file there meanwhile: it gets its name back.
+    error = ::RenameExchange(m_partPath, target);
+    if (error == 0 && NamesOpenFile(m_fd, m_partPath.constData()))
+        return EEXIST;
+    // Ours is out of reach and our temporary name holds another file, which
+    // is left alone; this attempt ends without a picture.
+    m_partPath.clear();
+    return error != 0 ? error : EBUSY;
+}
+
+void TPartFile::SetEmptyNameHook(void (*hook)(TEmptyNameStep))
+{
+    EmptyNameHook.store(hook);
+}
+
 TFileFault TPartFile::Place(const QString &name)
 {
     const QByteArray target = m_folderPath + EncodeFileName(name);
@@ -210,7 +268,9 @@ TFileFault TPartFile::Place(const QString &name)
         if (there.st_size > 0 || m_size == 0)
             return TFileFault::Exists;
         // An empty file is no picture: ours takes its place.
-        error = rename(m_partPath.constData(), target.constData()) == 0 ? 0 : errno;
+        error = TakeEmptyPlace(target);
+        if (error == EEXIST)
+            return TFileFault::Exists;
     }
     if (error == 0) {
         m_partPath.clear();

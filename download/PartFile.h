@@ -51,8 +51,14 @@ public:
     // Gives the finished file the name in its folder, never over a picture:
     // Exists when a regular file that is not empty holds the name, and ours
     // stays for another name. An empty file under the name is replaced (a
-    // picture is never empty; a power cut can leave one). Name when something
-    // else holds it or the name is refused. Other faults remove ours.
+    // picture is never empty; a power cut can leave one), but never in
+    // place of a picture another copy put there since it was seen empty:
+    // copies replace it one at a time under its lock, by swapping names in
+    // one step, and a file other than the empty one that comes back is
+    // swapped back; the name then counts as taken (Exists). Where the file
+    // system cannot swap names the empty file stays, and the name counts as
+    // taken too. Name when something else holds it or the name is refused.
+    // Other faults remove ours.
     TFileFault Place(const QString &name);
 
     // True when the finished file holds the same bytes as the file under name
@@ -65,12 +71,22 @@ public:
     // The system's error number behind the last fault.
     int Error() const { return m_error; }
 
+    // For tests: called in Place between finding an empty file under the
+    // name and taking its place, where another copy may come in, at each
+    // step. nullptr (the default) for none.
+    enum class TEmptyNameStep {
+        Seen,   // an empty file is under the name
+        Locked, // this attempt holds the empty file's lock, about to swap
+    };
+    static void SetEmptyNameHook(void (*hook)(TEmptyNameStep));
+
 private:
     static constexpr size_t BufferSize = 64 * 1024;
 
     TFileFault Fail(int error);
     TFileFault Flush();
     int RenameNoReplace(const QByteArray &target);
+    int TakeEmptyPlace(const QByteArray &target);
 
     int m_fd = -1;
     int m_error = 0;

@@ -334,6 +334,10 @@ Try &apos;%1 --help&apos; for more information.
         <source>Unable to write to %1</source>
         <translation>%1 kann nicht geschrieben werden</translation>
     </message>
+    <message>
+        <source>Unable to write to %1: another running copy of Quorvex is writing it</source>
+        <translation>%1 kann nicht geschrieben werden: Eine andere laufende Quorvex-Instanz schreibt die Datei gerade</translation>
+    </message>
 </context>
 <context>
     <name>TSettingsForm</name>

@@ -13,3 +13,8 @@ int RenameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
+
+int RenameExchange(const QByteArray &a, const QByteArray &b)
+{
+    return renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}

@@ -4,9 +4,85 @@
 
 #include "util/FileLock.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// True when path still names the file open as fd.
+bool NamesOpenFile(int fd, const char *path)
+{
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+} // namespace
 
 bool TryLockExclusive(int fd)
 {
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+TFileLock::TResult TFileLock::Lock(const QByteArray &path, std::chrono::milliseconds wait)
+{
+    using Clock = std::chrono::steady_clock;
+    Unlock();
+    m_error = 0;
+    const QByteArray lockPath = path + ".lock";
+    const Clock::time_point deadline = Clock::now() + wait;
+    // A holder keeps the lock for a read and a write of a small file: the
+    // first looks come soon, later ones every 50 ms.
+    std::chrono::milliseconds pause(1);
+    for (;;) {
+        // Read and write: over NFS the lock is a byte-range lock, which needs both.
+        const int fd = open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = errno;
+            return TResult::Failed;
+        }
+        if (TryLockExclusive(fd)) {
+            // The holder before us may have removed the file as we opened
+            // it; then the lock is on a file no other copy will find.
+            if (NamesOpenFile(fd, lockPath.constData())) {
+                m_fd = fd;
+                m_lockPath = lockPath;
+                return TResult::Locked;
+            }
+            close(fd);
+            continue;
+        }
+        const int error = errno;
+        close(fd);
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK) { // no locks on this file system
+            m_error = error;
+            return TResult::Failed;
+        }
+        if (Clock::now() >= deadline)
+            return TResult::Busy;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+void TFileLock::Unlock()
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still held: a copy that opens it meanwhile finds, once
+    // it has the lock, that the name leads elsewhere.
+    unlink(m_lockPath.constData());
+    close(m_fd);
+    m_fd = -1;
+    m_lockPath.clear();
 }

@@ -5,12 +5,15 @@
 #include "util/IniFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <QCoreApplication>
 
 #include "util/Errors.h"
+#include "util/FileLock.h"
 #include "util/FileNames.h"
 #include "util/HugePages.h"
 #include "util/WholeFile.h"
@@ -86,6 +89,15 @@ QByteArrayView ReadValue(QByteArrayView bytes)
 }
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
+
+// Set by tests only (TIniFile::SetLockedHook).
+void (*LockedHook)() = nullptr;
+
+// Errors of a lock on a file system that has no locks.
+bool NoLocksHere(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
 
 // A range of byte offsets into the text.
 struct TSpan
@@ -396,15 +408,50 @@ void TIniFile::StageString(const QString &section, const QString &key, const QSt
         m_staged.append(std::move(staged));
 }
 
-void TIniFile::UpdateFile()
+void TIniFile::SetLockedHook(void (*hook)())
 {
-    if (m_staged.isEmpty())
+    LockedHook = hook;
+}
+
+void TIniFile::UpdateFile(const std::function<void(TIniFile &)> &stage)
+{
+    if (!stage && m_staged.isEmpty())
         return;
     const QString failure = QCoreApplication::translate("TIniFile", "Unable to write to %1").arg(m_path);
+    // The lock lives beside the file that is replaced: where a link leads.
+    QByteArray lockedPath = EncodeFileName(m_path);
+    if (char *resolved = ::realpath(lockedPath.constData(), nullptr)) {
+        lockedPath = resolved;
+        ::free(resolved);
+    }
+    TFileLock lock;
+    switch (lock.Lock(lockedPath, m_lockWait)) {
+    case TFileLock::TResult::Locked:
+        break;
+    case TFileLock::TResult::Busy:
+        throw TError(QCoreApplication::translate(
+                         "TIniFile", "Unable to write to %1: another running copy of Quorvex is writing it")
+                         .arg(m_path));
+    case TFileLock::TResult::Failed:
+        // A file system without locks is written unlocked, as it always was;
+        // a folder that takes no lock file takes no new settings file either.
+        if (!NoLocksHere(lock.Error()))
+            throw TError(failure);
+        break;
+    }
     // Start from the file as it is now: another copy of the program may have
     // written it since it was read, and its other keys must survive.
     std::optional<QByteArray> now = ReadWholeFile(m_path);
-    if (!now || !ReplaceFileAtomically(m_path, TIniText(std::move(*now)).withKeys(m_staged)))
+    if (!now)
+        throw TError(failure);
+    m_contents = std::make_unique<TIniText>(std::move(*now));
+    if (stage)
+        stage(*this);
+    if (LockedHook)
+        LockedHook();
+    if (m_staged.isEmpty())
+        return;
+    if (!ReplaceFileAtomically(m_path, m_contents->withKeys(m_staged)))
         throw TError(failure);
     // Read again when next needed: the file as written, or as another copy
     // of the program wrote it since.

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -36,7 +38,10 @@ class TIniText;
 // of its section when asked for. Writing reads the file afresh, so that
 // keys another copy of the program wrote meanwhile survive, sets the keys in
 // it and replaces the file at once (ReplaceFileAtomically), so the file is
-// never seen half written.
+// never seen half written. From that read to the replacement it holds the
+// file's lock (TFileLock: "<file>.lock" beside it, there while held), so
+// that another copy's write waits and then starts from this one's file; a
+// write waits for the lock for LockWait at most.
 //
 // Not for use from several threads at once; any one thread may use it.
 class TIniFile final
@@ -58,11 +63,26 @@ public:
     // in the key, or a key starting with '[', ';' or '#'.
     void StageString(const QString &section, const QString &key, const QString &value);
 
-    // Reads the file, sets every staged key in it and replaces the file: one
-    // read and one write however many keys (none when no key is staged).
+    // Takes the file's lock, reads the file, sets every staged key in it and
+    // replaces the file: one read and one write however many keys (none when
+    // no key is staged). stage, when given, runs under the lock after the
+    // read: ReadString answers from that read, so it may stage keys from
+    // what the file holds now, which no other copy changes before the write.
     // Throws TError("Unable to write to <path>") when the file cannot be read
-    // or written; the file is then left as it was and the keys stay staged.
-    void UpdateFile();
+    // or written, and TError("Unable to write to <path>: another running
+    // copy of Quorvex is writing it") when the lock stayed taken for the
+    // whole wait; the file is then left as it was and the keys stay staged.
+    void UpdateFile(const std::function<void(TIniFile &)> &stage = {});
+
+    // How long UpdateFile waits for another copy's lock; LockWait unless set.
+    static constexpr std::chrono::milliseconds LockWait{5000};
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+
+    // For tests: called in every UpdateFile under the lock, after the keys
+    // are staged and before the file is replaced, so that two copies can be
+    // made to meet there. nullptr (the default) for none; set before any
+    // update runs.
+    static void SetLockedHook(void (*hook)());
 
     const QString &path() const { return m_path; }
 
@@ -81,4 +101,5 @@ private:
     QString m_path;
     mutable std::unique_ptr<TIniText> m_contents; // the file as last read; none before a read
     QList<TStagedKey> m_staged;
+    std::chrono::milliseconds m_lockWait = LockWait;
 };

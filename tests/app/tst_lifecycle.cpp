@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "app/mUnit.h"
 #include "download/Dispatcher.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "util/FileLock.h"
 #include "util/FileNames.h"
 
 namespace {
@@ -71,6 +73,19 @@ QString settingsFileAsAUser(const QString &folder)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? QString::fromUtf8(path) : QString();
+}
+
+// Reads the next line of a child's output; true when it is expected.
+bool awaitLine(QProcess &child, const QByteArray &expected)
+{
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(30000))
+            return false;
+    }
+    const QByteArray line = child.readLine().trimmed();
+    if (line != expected)
+        qWarning("child said \"%s\", not \"%s\"", line.constData(), expected.constData());
+    return line == expected;
 }
 
 } // namespace
@@ -168,14 +183,83 @@ private slots:
         QCOMPARE(loadFolders(), (QStringList{QStringLiteral("/b"), QStringLiteral("/b")}));
     }
 
+    // Another copy of the program saves its folders while this one runs:
+    // they stay, below the one this run added.
     void fileWrittenMeanwhileByAnotherCopy()
     {
-        writeAll(m_ini, "[Paths]\n1=/a\n2=/b\n3=/c\n");
+        writeAll(m_ini, "[Window]\nLeft=10\n[Paths]\n1=/a\n2=/b\n3=/c\n");
         loadFolders();
-        // Another copy of the program writes five folders while this one runs.
-        writeAll(m_ini, "[Paths]\n1=/1\n2=/2\n3=/3\n4=/4\n5=/5\n");
+        RecentFolders->prepend(QStringLiteral("/new"));
+        writeAll(m_ini, "[Window]\nLeft=10\n[Paths]\n1=/1\n2=/a\n3=/b\n4=/c\n");
         closeWithYes();
-        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n2=/b\n3=/c\n4=/4\n5=/5\n"));
+        QCOMPARE(readAll(m_ini), QByteArray("[Window]\nLeft=10\n[Paths]\n1=/new\n2=/1\n3=/a\n4=/b\n5=/c\n"));
+    }
+
+    // What a close saves, from the folders this run loaded, the ones it has
+    // and the ones the file holds by then.
+    void mergedWithAnotherCopy_data()
+    {
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QStringList>("ours");
+        QTest::addColumn<QStringList>("inFile");
+        QTest::addColumn<QStringList>("merged");
+        const auto list = [](const char *letters) {
+            QStringList folders;
+            for (const char *c = letters; *c; ++c)
+                folders.append(QStringLiteral("/") + QLatin1Char(*c));
+            return folders;
+        };
+        QTest::newRow("no other copy saved: ours as they are")
+            << list("abc") << list("cxb") << list("abc") << list("cxb");
+        QTest::newRow("this run changed nothing") << list("abc") << list("abc") << list("yab") << list("yab");
+        QTest::newRow("each added one") << list("abc") << list("xabc") << list("yabc") << list("xyabc");
+        QTest::newRow("this run reused one") << list("abc") << list("cab") << list("yabc") << list("cyab");
+        QTest::newRow("both added the same") << list("abc") << list("xabc") << list("xabc") << list("xabc");
+        QTest::newRow("the other copy removed one")
+            << list("abc") << list("xabc") << list("ac") << list("xac");
+        QTest::newRow("full: the oldest go") << list("abcdefghijklmno") << list("xyabcdefghijklm")
+                                             << list("zabcdefghijklmn") << list("xyzabcdefghijkl");
+        QTest::newRow("none loaded") << list("") << list("xy") << list("ya") << list("xya");
+    }
+    void mergedWithAnotherCopy()
+    {
+        QFETCH(QStringList, loaded);
+        QFETCH(QStringList, ours);
+        QFETCH(QStringList, inFile);
+        QFETCH(QStringList, merged);
+        QCOMPARE(MergedRecentFolders(loaded, ours, inFile), merged);
+    }
+
+    // Two copies of the program, each in a process of its own with a folder
+    // of its own added, close at once. The first holds the file's lock from
+    // its read to its write; the second waits for it, starts from the
+    // first's file and keeps both folders.
+    void twoCopiesCloseAtOnce()
+    {
+        writeAll(m_ini, "[Paths]\n1=/old\n");
+        QProcess copies[2];
+        const QString folders[2] = {QStringLiteral("/first"), QStringLiteral("/second")};
+        for (int i = 0; i < 2; ++i) {
+            copies[i].start(QStringLiteral(SETTINGSCOPY_PATH), {m_ini, folders[i]});
+            QVERIFY(awaitLine(copies[i], "loaded"));
+        }
+        copies[0].write("save\n");
+        QVERIFY(awaitLine(copies[0], "read"));
+        TFileLock probe;
+        QCOMPARE(probe.Lock(QFile::encodeName(m_ini), std::chrono::milliseconds(0)),
+                 TFileLock::TResult::Busy);
+        copies[1].write("save\n");
+        copies[0].write("write\n");
+        QVERIFY(awaitLine(copies[0], "saved"));
+        QVERIFY(awaitLine(copies[1], "read"));
+        copies[1].write("write\n");
+        QVERIFY(awaitLine(copies[1], "saved"));
+        for (QProcess &copy : copies) {
+            QVERIFY(copy.waitForFinished(30000));
+            QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(copy.exitCode(), 0);
+        }
+        QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/second\n2=/first\n3=/old\n"));
     }
 
     void closingWithNoFoldersWritesNothing()

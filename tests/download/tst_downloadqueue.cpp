@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -87,6 +89,30 @@ int WaitForCopy(pid_t pid, int timeoutMs)
     }
     return -1;
 }
+
+// What comes in while the worker replaces an empty file under a picture's
+// name: act runs at the first call of TPartFile's hook at step, on the worker.
+struct TMeanwhile
+{
+    TPartFile::TEmptyNameStep step;
+    std::function<void()> act;
+};
+std::optional<TMeanwhile> Meanwhile;
+
+void RunMeanwhile(TPartFile::TEmptyNameStep step)
+{
+    if (!Meanwhile || Meanwhile->step != step)
+        return;
+    const std::function<void()> act = std::move(Meanwhile->act);
+    Meanwhile.reset();
+    act();
+}
+
+enum TMeanwhileKind {
+    OtherCopy,    // another copy finishes a picture of the same name
+    OtherProgram, // another program renames a file onto the name
+    Removed,      // the empty file is removed
+};
 
 } // namespace
 
@@ -1079,6 +1105,98 @@ private slots:
         QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
     }
 
+    // Another copy finishes a picture of the same name while this one
+    // replaces the empty file under it: before this one takes the empty
+    // file's lock, or while it holds it. Or another program puts a file
+    // there, or the empty file goes. Whatever comes first keeps the name,
+    // the other picture goes beside it, nothing is lost, and each copy
+    // reports the name its own picture has (the same picture: none).
+    void emptyNameTakenMeanwhile_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("sameBytes");    // theirs the same picture as ours
+        QTest::addColumn<QString>("ourName");   // where ours ends; empty: not stored
+        QTest::addColumn<QString>("theirName"); // where theirs ends; empty: nowhere
+        const int seen = int(TPartFile::TEmptyNameStep::Seen);
+        const int locked = int(TPartFile::TEmptyNameStep::Locked);
+        const QString plain = QStringLiteral("1.jpg");
+        const QString beside = QStringLiteral("1 (2).jpg");
+        QTest::newRow("another copy's picture first") << seen << int(OtherCopy) << false << beside << plain;
+        QTest::newRow("another copy while this one holds the lock")
+            << locked << int(OtherCopy) << false << plain << beside;
+        QTest::newRow("another copy's same picture first")
+            << seen << int(OtherCopy) << true << QString() << plain;
+        QTest::newRow("another program's file") << locked << int(OtherProgram) << false << beside << plain;
+        QTest::newRow("the empty file goes") << seen << int(Removed) << false << plain << QString();
+    }
+
+    void emptyNameTakenMeanwhile()
+    {
+        QFETCH(int, step);
+        QFETCH(int, kind);
+        QFETCH(bool, sameBytes);
+        QFETCH(QString, ourName);
+        QFETCH(QString, theirName);
+        const QString path = folder + QStringLiteral("1.jpg");
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const QByteArray ours = PictureBytes(4000, 5);
+        const QByteArray theirs = sameBytes ? ours : PictureBytes(3000, 6);
+
+        TPartFile other;
+        if (kind == OtherCopy) {
+            QCOMPARE(other.Create(folder, QStringLiteral("1.jpg")), TFileFault::None);
+            QCOMPARE(other.Write(theirs.constData(), theirs.size()), TFileFault::None);
+            QCOMPARE(other.Finish(), TFileFault::None);
+        }
+        QString theirPlace;
+        const auto comeIn = [&] {
+            if (kind == OtherCopy) {
+                // As a download does: the name, else the next one.
+                for (const QString &name : {QStringLiteral("1.jpg"), QStringLiteral("1 (2).jpg")}) {
+                    const TFileFault fault = other.Place(name);
+                    if (fault == TFileFault::None)
+                        theirPlace = name;
+                    if (fault != TFileFault::Exists || other.SameBytesAs(name))
+                        break;
+                }
+            } else if (kind == OtherProgram) {
+                const QString written = path + QStringLiteral(".new");
+                QFile file(written);
+                if (file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size() && file.flush())
+                    std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData());
+            } else {
+                QFile::remove(path);
+            }
+        };
+        Meanwhile = TMeanwhile{TPartFile::TEmptyNameStep(step), comeIn};
+        TPartFile::SetEmptyNameHook(RunMeanwhile);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(ours));
+        const auto item = enqueue(QStringLiteral("/src/1.jpg"));
+        Dispatcher().StartNext();
+        const bool ended = WaitForWorkers();
+        TPartFile::SetEmptyNameHook(nullptr);
+        QVERIFY(ended);
+        QVERIFY(!Meanwhile); // it came in
+
+        QVERIFY(item->finished());
+        QStringList entries;
+        for (const QString &name : {ourName, theirName})
+            if (!name.isEmpty())
+                entries.append(name);
+        entries.sort();
+        QCOMPARE(FolderEntries(folder), entries);
+        if (!ourName.isEmpty())
+            QCOMPARE(ReadFile(folder + ourName), ours);
+        if (!theirName.isEmpty())
+            QCOMPARE(ReadFile(folder + theirName), theirs);
+        QCOMPARE(Previewed(), ourName.isEmpty() ? QStringList() : QStringList{folder + ourName});
+        if (kind == OtherCopy)
+            QCOMPARE(theirPlace, theirName);
+    }
+
     // A host that asks for a pause (429, or 503 with Retry-After) gets it for
     // all its pictures: exactly one request until the time passes, while the
     // pictures of another host are fetched. "Start Checking!" asks again.
@@ -1251,24 +1369,34 @@ private slots:
     // Two copies of the program fetch the same picture into one folder at the
     // same time, each into a temporary file of its own. One copy's answer is
     // cut off, or both complete: either way one picture, byte for byte, and
-    // no temporary file is left.
+    // no temporary file is left. Or they fetch two pictures of one name
+    // where an empty file lies: each stores its own, one under the name and
+    // one beside it.
     void twoCopiesInOneFolder_data()
     {
         QTest::addColumn<bool>("cutOff");
-        QTest::newRow("one copy cut off") << true;
-        QTest::newRow("both complete") << false;
+        QTest::addColumn<bool>("emptyFileThere");
+        QTest::newRow("one copy cut off") << true << false;
+        QTest::newRow("both complete") << false << false;
+        QTest::newRow("two pictures, an empty file under the name") << false << true;
     }
 
     void twoCopiesInOneFolder()
     {
         QFETCH(bool, cutOff);
+        QFETCH(bool, emptyFileThere);
         const QByteArray body = PictureBytes(300 * 1024, 11);
+        const QByteArray secondBody = emptyFileThere ? PictureBytes(300 * 1024, 12) : body;
         TTestServer::TRoute first = stallingPicture(body);
         if (cutOff)
             first.closeAfter = 150 * 1024;
+        if (emptyFileThere) {
+            QFile empty(folder + QStringLiteral("1.jpg"));
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
         // Both paths give the picture the same name.
         server->setRoute(QStringLiteral("/a/1.jpg"), first);
-        server->setRoute(QStringLiteral("/b/1.jpg"), stallingPicture(body));
+        server->setRoute(QStringLiteral("/b/1.jpg"), stallingPicture(secondBody));
 
         pid_t copies[2];
         const QString paths[2] = {QStringLiteral("/a/1.jpg"), QStringLiteral("/b/1.jpg")};
@@ -1278,14 +1406,27 @@ private slots:
         }
         QVERIFY(server->waitForStall(20000, 2));
         // Mid-body, each writes a file of its own.
-        const QStringList midway = FolderEntries(folder);
+        QStringList midway = FolderEntries(folder);
+        if (emptyFileThere)
+            QVERIFY(midway.removeOne(QStringLiteral("1.jpg")));
         QCOMPARE(midway.size(), 2);
-        for (const QString &name : midway)
+        for (const QString &name : std::as_const(midway))
             QVERIFY2(IsTemporaryFileName(name) && name.startsWith(QStringLiteral(".1.jpg.")), qPrintable(name));
 
         server->releaseStalls();
         const int ends[2] = {WaitForCopy(copies[0], 30000), WaitForCopy(copies[1], 30000)};
 
+        if (emptyFileThere) {
+            QCOMPARE(FolderEntries(folder),
+                     (QStringList{QStringLiteral("1 (2).jpg"), QStringLiteral("1.jpg")}));
+            const QByteArray stored[2] = {ReadFile(folder + QStringLiteral("1.jpg")),
+                                          ReadFile(folder + QStringLiteral("1 (2).jpg"))};
+            QVERIFY((stored[0] == body && stored[1] == secondBody) ||
+                    (stored[0] == secondBody && stored[1] == body));
+            QCOMPARE(ends[0], int(CopyStored));
+            QCOMPARE(ends[1], int(CopyStored));
+            return;
+        }
         QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
         QVERIFY(ReadFile(folder + QStringLiteral("1.jpg")) == body);
         if (cutOff) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "util/Errors.h"
+#include "util/FileLock.h"
 #include "util/FileNames.h"
 #include "util/IniFile.h"
 
@@ -120,6 +121,9 @@ private slots:
     void failedUpdateKeepsFileAndStagedKeys();
     void fullDiskLeavesFileWhole();
     void replacedFileKeepsPermissionsAndLinks();
+    void lockOfAnotherCopy_data();
+    void lockOfAnotherCopy();
+    void stagedFromTheFileUnderTheLock();
 
 private:
     QTemporaryDir m_dir;
@@ -662,6 +666,77 @@ void TestIniFile::replacedFileKeepsPermissionsAndLinks()
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("real.ini"), QStringLiteral("settings.ini")}));
+}
+
+// Another copy holds the lock: the write waits its time, then fails with
+// a message that says so and leaves the file and the staged keys; once the
+// lock is let go it goes through. A lock file that no copy holds (left by a
+// crash) stops nothing. Either way no lock file stays behind.
+void TestIniFile::lockOfAnotherCopy_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("held by another copy") << true;
+    QTest::newRow("left over, held by none") << false;
+}
+
+void TestIniFile::lockOfAnotherCopy()
+{
+    QFETCH(bool, held);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.ini"));
+    const QByteArray before("[Paths]\n1=/a\n");
+    WriteBytes(path, before);
+    TFileLock other;
+    if (held)
+        QCOMPARE(other.Lock(QFile::encodeName(path), std::chrono::milliseconds(0)),
+                 TFileLock::TResult::Locked);
+    else
+        WriteBytes(path + QStringLiteral(".lock"), QByteArray());
+
+    TIniFile ini(path);
+    ini.setLockWait(std::chrono::milliseconds(20));
+    ini.StageString(paths, QStringLiteral("2"), QStringLiteral("/b"));
+    QString message;
+    try {
+        ini.UpdateFile();
+    } catch (const TError &error) {
+        message = error.message();
+    }
+    if (held) {
+        QCOMPARE(
+            message,
+            QStringLiteral("Unable to write to %1: another running copy of Quorvex is writing it").arg(path));
+        QCOMPARE(ReadBytes(path), before);
+        other.Unlock();
+        ini.UpdateFile(); // the key stayed staged
+    } else {
+        QCOMPARE(message, QString());
+    }
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n2=/b\n"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("settings.ini")});
+}
+
+// The stage of an update sees the file as it is at the write, not as it was
+// first read, and runs with the lock held: no other copy gets in between.
+void TestIniFile::stagedFromTheFileUnderTheLock()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stage.ini"));
+    WriteBytes(path, "[Paths]\n1=/a\n");
+    TIniFile ini(path);
+    QCOMPARE(ini.ReadString(paths, QStringLiteral("1"), QString()), QStringLiteral("/a"));
+    WriteBytes(path, "[Paths]\n1=/other\n"); // another copy, meanwhile
+
+    bool lockedMeanwhile = false;
+    ini.UpdateFile([&](TIniFile &file) {
+        TFileLock probe;
+        lockedMeanwhile =
+            probe.Lock(QFile::encodeName(path), std::chrono::milliseconds(0)) == TFileLock::TResult::Busy;
+        file.StageString(paths, QStringLiteral("2"),
+                         file.ReadString(paths, QStringLiteral("1"), QString()) + QStringLiteral("/2"));
+    });
+    QVERIFY(lockedMeanwhile);
+    QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/other\n2=/other/2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
