@@ -10,11 +10,12 @@
 # the AppStream metadata and the manual page. openssl: the TLS test server.
 # qt6-l10n-tools and qt6-tools-dev: lupdate and lrelease, which build the
 # translations and check them; qt6-translations-l10n: Qt's own translations,
-# which the tests of the German window load.
+# which the tests of the German window load. zlib1g-dev: the tests make their
+# big PNGs with it.
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
-                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
+                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

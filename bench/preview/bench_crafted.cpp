@@ -9,6 +9,7 @@
 //   it took above the idle process, its CPU time;
 // - djpeg on the same file, once as it comes (-scale 1/8 for the fitted row)
 //   and once with its own guards (-strict -maxscans 500 -maxmemory 256M);
+//   on the icon too, though it reads no icons: it says so and takes nothing;
 // - a crafted file queued behind the picture on view, no step taken: the
 //   memory the window took within 3 s (the next entry is decoded ahead);
 // - an animated GIF with a 5000 x 5000 canvas and one-pixel frames every
@@ -69,6 +70,10 @@ QList<TCrafted> craftedFiles()
         {"scans150.jpg", "valid progressive 4000x4000 grey, 150 scans", GreyJpeg(QSize(4000, 4000), true, 150)},
         {"png60k.png", "PNG claiming 60000x60000", PngClaiming(QSize(60000, 60000))},
         {"grey100mp.jpg", "valid baseline 10000x10000 grey (100 MP)", GreyJpeg(QSize(10000, 10000))},
+        {"scan1of3.jpg", "valid baseline 16000x16000, three components, its one scan of one",
+         FlatJpeg(QSize(16000, 16000), 3, 1)},
+        {"png7500.ico", "ICO whose entry claims 256x256, holding a 7500x7500 PNG",
+         IcoHolding(FlatPng(QSize(7500, 7500), QColor(40, 200, 60)), QSize(0, 0))},
     };
 }
 
@@ -312,6 +317,10 @@ int main(int argc, char *argv[])
                 std::printf("    viewer, %-20s %9ld MB %8.2f s   %s\n", fit ? "fitted into 800x600" : "actual size",
                             run.maxRssKb / 1024, run.cpu, qPrintable(exitText(run)));
         }
+        if (QByteArray(crafted.name).endsWith(".ico"))
+            djpegRow("djpeg, guarded", {QStringLiteral("-strict"), QStringLiteral("-maxscans"), QStringLiteral("500"),
+                                        QStringLiteral("-maxmemory"), QStringLiteral("256M")},
+                     path, capMb);
         if (QByteArray(crafted.name).endsWith(".jpg")) {
             djpegRow("djpeg -scale 1/8", {QStringLiteral("-scale"), QStringLiteral("1/8")}, path, capMb);
             djpegRow("djpeg", {}, path, capMb);
