@@ -285,8 +285,9 @@ private slots:
     }
 
     // What a file claims is weighed before anything is allocated: the
-    // decoded image, the fitted copy and, for a JPEG with more than one scan,
-    // libjpeg's coefficients for the whole picture. A JPEG over the budget
+    // decoded image, the fitted copy and, for a JPEG with more than one scan
+    // or a first scan of fewer components than its frame, libjpeg's
+    // coefficients for the whole picture. A JPEG over the budget
     // is decoded smaller where that fits; the scans' work is bounded too.
     void plans_data()
     {
@@ -315,6 +316,13 @@ private slots:
             // Valid, yet its coefficients alone take 288 MB.
             QTest::addRow("progressive 12000x12000, %s", mode)
                 << GreyJpeg(QSize(12000, 12000), true, 2) << box << false << none << qint64(288'000'000) << false;
+            // Valid, but its one scan names one of its three components:
+            // libjpeg keeps all three's coefficients at full size, whatever
+            // the scale (1.5 GB, 384 MB).
+            QTest::addRow("one of three components scanned, 16000x16000, %s", mode)
+                << FlatJpeg(QSize(16000, 16000), 3, 1) << box << false << none << qint64(1'536'000'000) << false;
+            QTest::addRow("one of three components scanned, 8000x8000, %s", mode)
+                << FlatJpeg(QSize(8000, 8000), 3, 1) << box << false << none << qint64(384'000'000) << false;
             // 4 bytes a pixel read, 4 more for the copy.
             QTest::addRow("PNG claiming 60000x60000, %s", mode)
                 << PngClaiming(QSize(60000, 60000)) << box << false << none << qint64(28'800'000'000) << false;
@@ -334,6 +342,8 @@ private slots:
         QTest::newRow("60 scans of 4000x4000, actual size")
             << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000) << qint64(96'000'000)
             << true;
+        QTest::newRow("one of three components scanned, 2000x2000, fitted")
+            << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000) << true;
         QTest::newRow("PNG claiming 4000x4000, fitted")
             << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
         QTest::newRow("GIF with a 5000x5000 canvas, fitted")
