@@ -4,21 +4,11 @@
 
 #include "preview/DecodePlan.h"
 
+#include "preview/JpegDecoder.h"
 #include "preview/JpegLayout.h"
 #include "preview/QtPictureReader.h"
 
 namespace {
-
-// Whether TurboJPEG decodes it (CMYK pictures are left to Qt's reader).
-bool turboTakes(tjhandle handle, QByteArrayView data)
-{
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    return handle &&
-           tjDecompressHeader3(handle, reinterpret_cast<const unsigned char *>(data.data()),
-                               static_cast<unsigned long>(data.size()), &width, &height, &subsampling,
-                               &colorspace) == 0 &&
-           colorspace != TJCS_CMYK && colorspace != TJCS_YCCK;
-}
 
 // The memory of a decode at decoded, shown at shown: the coefficients kept,
 // the decoded image, and the shrunk copy where the two differ.
@@ -50,31 +40,19 @@ qint64 PixelBytes(const QSize &size)
     return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
 }
 
-bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan)
+void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan)
 {
     TJpegLayout layout;
     if (!ReadJpegLayout(data, layout))
-        return false;
+        return;
     plan.pictureSize = layout.size;
     const QSize wanted = request.fullSize() ? layout.size : FitSize(layout.size, request.box);
     const qint64 held = layout.heldBytes();
-    const bool workable = layout.scanBlocks <= MaxJpegScanBlocks;
-    if (!turboTakes(handle, data)) {
-        plan.decodedSize = layout.size;
-        plan.bytes = held + qtReadBytes(layout.size, 32, request);
-        plan.ok = workable && plan.bytes <= DecodeBudgetBytes;
-        return false;
-    }
     const auto holdsWanted = [&wanted](const QSize &size) {
         return size.width() >= wanted.width() && size.height() >= wanted.height();
     };
-    int count = 0;
-    const tjscalingfactor *factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        const QSize scaled(TJSCALED(layout.size.width(), f), TJSCALED(layout.size.height(), f));
+    for (int eighths = 8; eighths >= 1; --eighths) {
+        const QSize scaled = JpegScaledSize(layout.size, eighths);
         const qint64 bytes = decodeBytes(held, scaled, holdsWanted(scaled) ? wanted : scaled);
         const bool fits = bytes <= DecodeBudgetBytes;
         const qint64 area = PixelBytes(scaled), bestArea = PixelBytes(plan.decodedSize);
@@ -93,8 +71,7 @@ bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle hand
             plan.bytes = bytes;
         }
     }
-    plan.ok = plan.ok && workable;
-    return true;
+    plan.ok = plan.ok && layout.scanBlocks <= MaxJpegScanBlocks;
 }
 
 // What Qt's reader makes: the image it reads (4 bytes a pixel unless it
@@ -142,10 +119,9 @@ TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request)
     PrepareDecoding();
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
-    if (plan.format == TPictureFormat::Jpeg) {
-        TTurboHandle handle;
-        PlanJpeg(data, request, handle.get(), plan);
-    } else if (plan.format != TPictureFormat::None) {
+    if (plan.format == TPictureFormat::Jpeg)
+        PlanJpeg(data, request, plan);
+    else if (plan.format != TPictureFormat::None) {
         TQtPicture picture(data, plan.format);
         PlanQt(data, picture, request, plan);
     }

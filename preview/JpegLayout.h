@@ -13,7 +13,8 @@
 // the frame's size and components, and what its scans ask of the decoder.
 // No widgets, no allocation beyond the list of components; any thread.
 
-// The most scans of one JPEG, as TurboJPEG's own limit (TJFLAG_LIMITSCANS).
+// The most scans of one JPEG, as TurboJPEG's limit (TJFLAG_LIMITSCANS) and
+// djpeg -maxscans 500 have it.
 inline constexpr int MaxJpegScans = 500;
 
 struct TJpegLayout
