@@ -4,6 +4,8 @@
 
 #include "preview/DecodePlan.h"
 
+#include <memory>
+
 #include "preview/JpegDecoder.h"
 #include "preview/JpegLayout.h"
 #include "preview/QtPictureReader.h"
@@ -80,20 +82,48 @@ void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &
 // its canvas while the frame is converted, which the copies cover.
 void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan)
 {
-    QImageReader &reader = *picture.reader;
-    if (!reader.canRead())
+    QImageReader *reader = picture.reader.get();
+    if (!reader->canRead())
         return;
-    QSize size = reader.size();
+    // An icon's PNG is planned as the PNG it is (Qt's reader decodes it at its
+    // own size, whatever the icon's entry claims).
+    std::unique_ptr<TQtPicture> held;
+    if (plan.format == TPictureFormat::Ico) {
+        const QByteArray png = IcoPng(data);
+        if (!png.isNull()) {
+            held = std::make_unique<TQtPicture>(png, TPictureFormat::Png);
+            reader = held->reader.get();
+            if (!reader->canRead())
+                return;
+        }
+    }
+    QSize size = reader->size();
     if (plan.format == TPictureFormat::Gif)
         size = gifCanvas(data, size);
     if (!size.isValid() || size.isEmpty())
         return;
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = reader->imageFormat();
     plan.pictureSize = size;
     plan.decodedSize = size;
     plan.bytes = qtReadBytes(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(),
                              request);
     plan.ok = plan.bytes <= DecodeBudgetBytes;
+}
+
+QByteArray IcoPng(const QByteArray &data)
+{
+    // The directory (6 bytes) and its first entry (16 bytes): the size of the
+    // entry's picture at 8, where it starts at 12, each 4 bytes little-endian.
+    const auto little32 = [&data](qsizetype at) {
+        return quint32(uchar(data[at])) | quint32(uchar(data[at + 1])) << 8 | quint32(uchar(data[at + 2])) << 16 |
+               quint32(uchar(data[at + 3])) << 24;
+    };
+    if (data.size() < 6 + 16 || little32(0) != 0x10000 || (uchar(data[4]) | uchar(data[5]) << 8) == 0)
+        return QByteArray();
+    const qint64 bytes = little32(6 + 8), start = little32(6 + 12);
+    if (start >= data.size() || !QByteArrayView(data).sliced(start).startsWith("\x89PNG\r\n\x1A\n"))
+        return QByteArray();
+    return QByteArray::fromRawData(data.constData() + start, qsizetype(qMin<qint64>(bytes, data.size() - start)));
 }
 
 TPictureFormat SniffPictureFormat(const QByteArray &data)

@@ -24,5 +24,12 @@ qint64 PixelBytes(const QSize &size);
 void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan);
 
 // The plan of a picture Qt's reader decodes, read through picture (made for
-// plan.format).
+// plan.format); an icon's from the picture its first entry holds where that
+// is a PNG, as Qt's reader decodes it (a bitmap entry it decodes at the
+// entry's own size, 256 x 256 at most).
 void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan);
+
+// The PNG an icon's first entry holds, the entry Qt's reader decodes: its
+// bytes as the entry gives them, not copied (valid while data is); null
+// where the entry holds none.
+QByteArray IcoPng(const QByteArray &data);

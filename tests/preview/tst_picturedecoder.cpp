@@ -333,6 +333,11 @@ private slots:
             // The canvas counts, not the one-pixel frames.
             QTest::addRow("GIF with a 6000x6000 canvas, %s", mode)
                 << GifWithCanvas(QSize(6000, 6000), 3, 2) << box << false << none << qint64(288'000'000) << false;
+            // An icon's PNG counts at its own size, not at its entry's
+            // 256x256: read with alpha, 4 bytes a pixel, then converted.
+            QTest::addRow("ICO holding a 7500x7500 PNG, %s", mode)
+                << IcoHolding(FlatPng(QSize(7500, 7500), Green), QSize(0, 0)) << box << false << none
+                << qint64(450'000'000) << false;
         }
         QTest::newRow("baseline claiming 16000x16000, fitted")
             << JpegClaiming(QSize(16000, 16000), false) << fit << true << QSize(2000, 2000) << qint64(16'000'000)
@@ -348,6 +353,9 @@ private slots:
             << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000) << true;
         QTest::newRow("PNG claiming 4000x4000, fitted")
             << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
+        QTest::newRow("ICO holding a 2000x1500 PNG under a 16x16 entry, fitted")
+            << IcoHolding(FlatPng(QSize(2000, 1500), Green), QSize(16, 16)) << fit << true << QSize(2000, 1500)
+            << qint64(24'000'000) << true;
         QTest::newRow("GIF with a 5000x5000 canvas, fitted")
             << GifWithCanvas(QSize(5000, 5000), 3, 2) << fit << true << QSize(5000, 5000) << qint64(200'000'000)
             << true;
@@ -372,6 +380,7 @@ private slots:
         // never garbage.
         const char *extension = plan.format == TPictureFormat::Png   ? "png"
                                 : plan.format == TPictureFormat::Gif ? "gif"
+                                : plan.format == TPictureFormat::Ico ? "ico"
                                                                      : "jpg";
         const QString path = file(QStringLiteral("crafted.") + QLatin1String(extension));
         QVERIFY(WriteBytes(path, bytes));
