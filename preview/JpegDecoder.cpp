@@ -88,7 +88,8 @@ bool decodeInto(jpeg_decompress_struct &cinfo, TJpegErrors &errors, QByteArrayVi
     jpeg_create_decompress(&cinfo);
     cinfo.progress = &errors.progress;
     cinfo.mem->max_memory_to_use = long(qMax<qint64>(1, memoryLimit));
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(data.data()),
+                 static_cast<unsigned long>(data.size()));
     jpeg_read_header(&cinfo, TRUE); // all of the file is there: an image, or an error
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : Rgb32Space;
@@ -132,7 +133,8 @@ bool decodeInto(jpeg_decompress_struct &cinfo, TJpegErrors &errors, QByteArrayVi
 
 QSize JpegScaledSize(const QSize &size, int eighths)
 {
-    return QSize(int((qint64(size.width()) * eighths + 7) / 8), int((qint64(size.height()) * eighths + 7) / 8));
+    return QSize(int((qint64(size.width()) * eighths + 7) / 8),
+                 int((qint64(size.height()) * eighths + 7) / 8));
 }
 
 bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString *error)

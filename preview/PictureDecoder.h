@@ -60,9 +60,9 @@ struct TPictureRequest
 // out a component, 2 bytes each). What a file claims is checked against it
 // before anything is allocated, by the JPEG decoder and Qt's readers alike;
 // libjpeg also gets what it leaves beside the decoded image as its own
-// memory limit, and Qt's readers get it as their allocation limit. A JPEG over it is decoded smaller where that fits
-// (fitted, or in actual size at the largest size that fits); any other
-// picture over it is not shown.
+// memory limit, and Qt's readers get it as their allocation limit. A JPEG
+// over it is decoded smaller where that fits (fitted, or in actual size at
+// the largest size that fits); any other picture over it is not shown.
 inline constexpr qint64 DecodeBudgetBytes = qint64(256) << 20;
 // The most 8 x 8 blocks the scans of one JPEG may pass over together. Each
 // scan of a progressive JPEG passes over the whole picture again, a few bytes

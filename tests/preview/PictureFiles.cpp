@@ -439,7 +439,8 @@ void putChunk(QByteArray &png, const char *type, const QByteArray &data)
     putBig32(png, quint32(data.size()));
     const QByteArray typed = QByteArray(type, 4) + data;
     png.append(typed);
-    putBig32(png, quint32(::crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    const auto *bytes = reinterpret_cast<const Bytef *>(typed.constData());
+    putBig32(png, quint32(::crc32(0, bytes, uInt(typed.size()))));
 }
 
 } // namespace

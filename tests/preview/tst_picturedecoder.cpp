@@ -322,7 +322,8 @@ private slots:
             // libjpeg keeps all three's coefficients at full size, whatever
             // the scale (1.5 GB, 384 MB).
             QTest::addRow("one of three components scanned, 16000x16000, %s", mode)
-                << FlatJpeg(QSize(16000, 16000), 3, 1) << box << false << none << qint64(1'536'000'000) << false;
+                << FlatJpeg(QSize(16000, 16000), 3, 1) << box << false << none << qint64(1'536'000'000)
+                << false;
             QTest::addRow("one of three components scanned, 8000x8000, %s", mode)
                 << FlatJpeg(QSize(8000, 8000), 3, 1) << box << false << none << qint64(384'000'000) << false;
             // 4 bytes a pixel read, 4 more for the copy.
@@ -350,7 +351,8 @@ private slots:
             << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000) << qint64(96'000'000)
             << true;
         QTest::newRow("one of three components scanned, 2000x2000, fitted")
-            << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000) << true;
+            << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000)
+            << true;
         QTest::newRow("PNG claiming 4000x4000, fitted")
             << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
         QTest::newRow("ICO holding a 2000x1500 PNG under a 16x16 entry, fitted")
@@ -403,7 +405,8 @@ private slots:
         QTest::addColumn<QColor>("colour");
         const QColor grey(128, 128, 128);
         const QByteArray hundred = GreyJpeg(QSize(10000, 10000));
-        QTest::newRow("100 MP fitted") << hundred << QSize(800, 600) << QSize(10000, 10000) << QSize(600, 600) << grey;
+        QTest::newRow("100 MP fitted")
+            << hundred << QSize(800, 600) << QSize(10000, 10000) << QSize(600, 600) << grey;
         QTest::newRow("100 MP actual size")
             << hundred << QSize() << QSize(10000, 10000) << QSize(7500, 7500) << grey;
         const QByteArray progressive = GreyJpeg(QSize(4000, 3000), true, 10);
@@ -412,7 +415,8 @@ private slots:
         QTest::newRow("progressive actual size")
             << progressive << QSize() << QSize(4000, 3000) << QSize(4000, 3000) << grey;
         QTest::newRow("one of three components scanned, fitted")
-            << FlatJpeg(QSize(3000, 2000), 3, 1) << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533) << grey;
+            << FlatJpeg(QSize(3000, 2000), 3, 1) << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533)
+            << grey;
         const QByteArray cmyk = FlatJpeg(QSize(3000, 2000), 4, 4);
         QTest::newRow("CMYK fitted") << cmyk << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533)
                                      << QColor(64, 64, 64);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blocks += c.blocks;
         }
         FUZZ_CHECK(layout.scanBlocks >= layout.scans && layout.scanBlocks <= blocks * layout.scans, "scan work");
-        FUZZ_CHECK(layout.firstScanComponents >= 1 && layout.firstScanComponents <= int(layout.components.size()),
+        FUZZ_CHECK(layout.firstScanComponents >= 1 &&
+                       layout.firstScanComponents <= int(layout.components.size()),
                    "first scan");
         const bool held = layout.progressive || layout.scans > 1 ||
                           layout.firstScanComponents < int(layout.components.size());
