@@ -4,21 +4,13 @@
 
 #include "preview/DecodePlan.h"
 
+#include <memory>
+
+#include "preview/JpegDecoder.h"
 #include "preview/JpegLayout.h"
 #include "preview/QtPictureReader.h"
 
 namespace {
-
-// Whether TurboJPEG decodes it (CMYK pictures are left to Qt's reader).
-bool turboTakes(tjhandle handle, QByteArrayView data)
-{
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    return handle &&
-           tjDecompressHeader3(handle, reinterpret_cast<const unsigned char *>(data.data()),
-                               static_cast<unsigned long>(data.size()), &width, &height, &subsampling,
-                               &colorspace) == 0 &&
-           colorspace != TJCS_CMYK && colorspace != TJCS_YCCK;
-}
 
 // The memory of a decode at decoded, shown at shown: the coefficients kept,
 // the decoded image, and the shrunk copy where the two differ.
@@ -50,31 +42,19 @@ qint64 PixelBytes(const QSize &size)
     return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
 }
 
-bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan)
+void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan)
 {
     TJpegLayout layout;
     if (!ReadJpegLayout(data, layout))
-        return false;
+        return;
     plan.pictureSize = layout.size;
     const QSize wanted = request.fullSize() ? layout.size : FitSize(layout.size, request.box);
     const qint64 held = layout.heldBytes();
-    const bool workable = layout.scanBlocks <= MaxJpegScanBlocks;
-    if (!turboTakes(handle, data)) {
-        plan.decodedSize = layout.size;
-        plan.bytes = held + qtReadBytes(layout.size, 32, request);
-        plan.ok = workable && plan.bytes <= DecodeBudgetBytes;
-        return false;
-    }
     const auto holdsWanted = [&wanted](const QSize &size) {
         return size.width() >= wanted.width() && size.height() >= wanted.height();
     };
-    int count = 0;
-    const tjscalingfactor *factors = tjGetScalingFactors(&count);
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom)
-            continue;
-        const QSize scaled(TJSCALED(layout.size.width(), f), TJSCALED(layout.size.height(), f));
+    for (int eighths = 8; eighths >= 1; --eighths) {
+        const QSize scaled = JpegScaledSize(layout.size, eighths);
         const qint64 bytes = decodeBytes(held, scaled, holdsWanted(scaled) ? wanted : scaled);
         const bool fits = bytes <= DecodeBudgetBytes;
         const qint64 area = PixelBytes(scaled), bestArea = PixelBytes(plan.decodedSize);
@@ -93,8 +73,7 @@ bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle hand
             plan.bytes = bytes;
         }
     }
-    plan.ok = plan.ok && workable;
-    return true;
+    plan.ok = plan.ok && layout.scanBlocks <= MaxJpegScanBlocks;
 }
 
 // What Qt's reader makes: the image it reads (4 bytes a pixel unless it
@@ -103,20 +82,49 @@ bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle hand
 // its canvas while the frame is converted, which the copies cover.
 void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan)
 {
-    QImageReader &reader = *picture.reader;
-    if (!reader.canRead())
+    QImageReader *reader = picture.reader.get();
+    if (!reader->canRead())
         return;
-    QSize size = reader.size();
+    // An icon's PNG is planned as the PNG it is (Qt's reader decodes it at its
+    // own size, whatever the icon's entry claims).
+    std::unique_ptr<TQtPicture> held;
+    if (plan.format == TPictureFormat::Ico) {
+        const QByteArray png = IcoPng(data);
+        if (!png.isNull()) {
+            held = std::make_unique<TQtPicture>(png, TPictureFormat::Png);
+            reader = held->reader.get();
+            if (!reader->canRead())
+                return;
+        }
+    }
+    QSize size = reader->size();
     if (plan.format == TPictureFormat::Gif)
         size = gifCanvas(data, size);
     if (!size.isValid() || size.isEmpty())
         return;
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = reader->imageFormat();
     plan.pictureSize = size;
     plan.decodedSize = size;
     plan.bytes = qtReadBytes(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(),
                              request);
     plan.ok = plan.bytes <= DecodeBudgetBytes;
+}
+
+QByteArray IcoPng(const QByteArray &data)
+{
+    // The directory (6 bytes) and its first entry (16 bytes): the size of the
+    // entry's picture at 8, where it starts at 12, each 4 bytes little-endian.
+    const auto little32 = [&data](qsizetype at) {
+        return quint32(uchar(data[at])) | quint32(uchar(data[at + 1])) << 8 |
+               quint32(uchar(data[at + 2])) << 16 | quint32(uchar(data[at + 3])) << 24;
+    };
+    if (data.size() < 6 + 16 || little32(0) != 0x10000 || (uchar(data[4]) | uchar(data[5]) << 8) == 0)
+        return QByteArray();
+    const qint64 bytes = little32(6 + 8), start = little32(6 + 12);
+    if (start >= data.size() || !QByteArrayView(data).sliced(start).startsWith("\x89PNG\r\n\x1A\n"))
+        return QByteArray();
+    return QByteArray::fromRawData(data.constData() + start,
+                                   qsizetype(qMin<qint64>(bytes, data.size() - start)));
 }
 
 TPictureFormat SniffPictureFormat(const QByteArray &data)
@@ -142,10 +150,9 @@ TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request)
     PrepareDecoding();
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
-    if (plan.format == TPictureFormat::Jpeg) {
-        TTurboHandle handle;
-        PlanJpeg(data, request, handle.get(), plan);
-    } else if (plan.format != TPictureFormat::None) {
+    if (plan.format == TPictureFormat::Jpeg)
+        PlanJpeg(data, request, plan);
+    else if (plan.format != TPictureFormat::None) {
         TQtPicture picture(data, plan.format);
         PlanQt(data, picture, request, plan);
     }

@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <QSize>
 
-#include <turbojpeg.h>
-
 #include "preview/PictureDecoder.h"
 
 struct TQtPicture;
@@ -20,31 +18,18 @@ struct TQtPicture;
 // The memory of an image of 4 bytes a pixel.
 qint64 PixelBytes(const QSize &size);
 
-// A TurboJPEG decompressor, destroyed with this object.
-class TTurboHandle
-{
-public:
-    TTurboHandle() : m_handle(tjInitDecompress()) {}
-    ~TTurboHandle()
-    {
-        if (m_handle)
-            tjDestroy(m_handle);
-    }
-    TTurboHandle(const TTurboHandle &) = delete;
-    TTurboHandle &operator=(const TTurboHandle &) = delete;
-    tjhandle get() const { return m_handle; }
-
-private:
-    tjhandle m_handle;
-};
-
-// The JPEG's plan: TurboJPEG decodes at one of its scaled sizes, the
-// smallest that holds what is shown within the budget, else the largest
-// within it; Qt's reader decodes at full size (with its copies, as for any
-// picture it reads). Over the budget, the plan tells the least a decode
-// would take. Returns whether TurboJPEG decodes it.
-bool PlanJpeg(QByteArrayView data, const TPictureRequest &request, tjhandle handle, TDecodePlan &plan);
+// The JPEG's plan: libjpeg decodes at one of its scaled sizes (DecodeJpeg),
+// the smallest that holds what is shown within the budget, else the largest
+// within it. Over the budget, the plan tells the least a decode would take.
+void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan);
 
 // The plan of a picture Qt's reader decodes, read through picture (made for
-// plan.format).
+// plan.format); an icon's from the picture its first entry holds where that
+// is a PNG, as Qt's reader decodes it (a bitmap entry it decodes at the
+// entry's own size, 256 x 256 at most).
 void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan);
+
+// The PNG an icon's first entry holds, the entry Qt's reader decodes: its
+// bytes as the entry gives them, not copied (valid while data is); null
+// where the entry holds none.
+QByteArray IcoPng(const QByteArray &data);

@@ -60,6 +60,8 @@ bool readScan(QByteArrayView segment, TJpegLayout &layout)
         ids.push_back(id);
         layout.scanBlocks += c->blocks;
     }
+    if (layout.scans == 1)
+        layout.firstScanComponents = count;
     return true;
 }
 
@@ -67,7 +69,7 @@ bool readScan(QByteArrayView segment, TJpegLayout &layout)
 
 qint64 TJpegLayout::heldBytes() const
 {
-    if (!progressive && scans <= 1)
+    if (!progressive && scans <= 1 && firstScanComponents >= int(components.size()))
         return 0;
     qint64 blocks = 0;
     for (const TComponent &c : components)

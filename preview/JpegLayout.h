@@ -13,7 +13,8 @@
 // the frame's size and components, and what its scans ask of the decoder.
 // No widgets, no allocation beyond the list of components; any thread.
 
-// The most scans of one JPEG, as TurboJPEG's own limit (TJFLAG_LIMITSCANS).
+// The most scans of one JPEG, as TurboJPEG's limit (TJFLAG_LIMITSCANS) and
+// djpeg -maxscans 500 have it.
 inline constexpr int MaxJpegScans = 500;
 
 struct TJpegLayout
@@ -29,10 +30,14 @@ struct TJpegLayout
     bool progressive = false;
     std::vector<TComponent> components; // 1 to 4
     int scans = 0;
+    int firstScanComponents = 0;
     qint64 scanBlocks = 0; // the blocks all scans pass over together
 
-    // The coefficients libjpeg keeps for the whole picture when it has more
-    // than one scan: 64 of 2 bytes per block, at the component's own size.
+    // The coefficients libjpeg keeps for the whole picture, 64 of 2 bytes per
+    // block of every component at its own size, whatever scale it decodes
+    // at: for a progressive JPEG, one of more than one scan, and one whose
+    // first scan leaves out a component of the frame (libjpeg then expects
+    // more scans, even where none follows).
     qint64 heldBytes() const;
 };
 

@@ -18,6 +18,7 @@
 #include "preview/AnimationFrames.h"
 #include "preview/DecodePlan.h"
 #include "preview/ImageScale.h"
+#include "preview/JpegDecoder.h"
 #include "preview/PixelBufferPool.h"
 #include "preview/QtPictureReader.h"
 #include "util/FileNames.h"
@@ -68,24 +69,19 @@ QSize FitSize(const QSize &pictureSize, const QSize &box)
 
 namespace {
 
-// JPEG through TurboJPEG at the plan's size, then shrunk to what is shown.
-// Any warning ends the decode and fails it, as an error does: a file cut
-// short or with corrupt data would show grey or garbage where it is missing,
-// and stopping at once also ends the work a crafted file asks for.
-bool decodeTurbo(const QByteArray &data, const TDecodePlan &plan, tjhandle handle, TDecodedPicture &out,
-                 TPixelBufferPool *pool)
+// JPEG through libjpeg at the plan's size, then shrunk to what is shown.
+// libjpeg's own memory is held to what the budget leaves beside the decoded
+// image, which the plan's coefficients fit in: a file whose markers ask for
+// more than the plan saw fails there, before it is allocated. The shrunk
+// copy is made once libjpeg's memory is freed.
+bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture &out, TPixelBufferPool *pool)
 {
     const QSize decoded = plan.decodedSize;
     const QSize wanted = out.request.fullSize() ? plan.pictureSize : FitSize(plan.pictureSize, out.request.box);
     const QSize shown = decoded.width() >= wanted.width() && decoded.height() >= wanted.height() ? wanted : decoded;
     const bool big = PixelBytes(decoded) >= TPixelBufferPool::BigImageBytes;
     QImage image = pool && big ? pool->Take(decoded, QImage::Format_RGB32) : QImage(decoded, QImage::Format_RGB32);
-    if (image.isNull())
-        return false;
-    if (tjDecompress2(handle, reinterpret_cast<const unsigned char *>(data.constData()),
-                      static_cast<unsigned long>(data.size()), image.bits(), decoded.width(),
-                      int(image.bytesPerLine()), decoded.height(), TJPF_BGRA,
-                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
+    if (image.isNull() || !DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image))
         return false;
     if (decoded != shown)
         image = ScaledByArea(image, shown);
@@ -93,9 +89,8 @@ bool decodeTurbo(const QByteArray &data, const TDecodePlan &plan, tjhandle handl
     return !out.image.isNull();
 }
 
-// Any other picture through Qt's reader (planned by PlanQt or, for a JPEG
-// TurboJPEG leaves, PlanJpeg); an animation through a reader of its own that
-// goes on to its next frames.
+// Any other picture through Qt's reader (planned by PlanQt); an animation
+// through a reader of its own that goes on to its next frames.
 bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &picture, TDecodedPicture &out,
               const std::atomic<bool> *abandoned)
 {
@@ -156,14 +151,14 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool, c
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
     if (plan.format == TPictureFormat::Jpeg) {
-        TTurboHandle handle;
-        const bool turbo = PlanJpeg(data, request, handle.get(), plan);
-        if (turbo && plan.ok) {
+        PlanJpeg(data, request, plan);
+        if (plan.ok) {
             out.pictureSize = plan.pictureSize;
-            out.ok = decodeTurbo(data, plan, handle.get(), out, pool);
-            return out;
+            out.ok = decodeJpeg(data, plan, out, pool);
         }
-    } else if (plan.format != TPictureFormat::None) {
+        return out;
+    }
+    if (plan.format != TPictureFormat::None) {
         TQtPicture picture(data, plan.format);
         PlanQt(data, picture, request, plan);
     }

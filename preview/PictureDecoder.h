@@ -56,12 +56,13 @@ struct TPictureRequest
 
 // The most memory one decode may take, in bytes: the image it makes, the
 // copies made on the way, and what the decoder keeps besides (libjpeg holds
-// every coefficient of a progressive JPEG, 2 bytes each). What a file
-// claims is checked against it before anything is allocated, by the JPEG
-// decoder and Qt's readers alike; Qt's readers also get it as their
-// allocation limit. A JPEG over it is decoded smaller where that fits
-// (fitted, or in actual size at the largest size that fits); any other
-// picture over it is not shown.
+// every coefficient of a progressive JPEG, or of one whose first scan leaves
+// out a component, 2 bytes each). What a file claims is checked against it
+// before anything is allocated, by the JPEG decoder and Qt's readers alike;
+// libjpeg also gets what it leaves beside the decoded image as its own
+// memory limit, and Qt's readers get it as their allocation limit. A JPEG
+// over it is decoded smaller where that fits (fitted, or in actual size at
+// the largest size that fits); any other picture over it is not shown.
 inline constexpr qint64 DecodeBudgetBytes = qint64(256) << 20;
 // The most 8 x 8 blocks the scans of one JPEG may pass over together. Each
 // scan of a progressive JPEG passes over the whole picture again, a few bytes
@@ -115,12 +116,13 @@ struct TDecodedPicture
 };
 
 // Reads the file and decodes it at the requested size: JPEG through
-// TurboJPEG (scaled inside the decoder where that is enough for the box),
+// libjpeg (scaled inside the decoder where that is enough for the box),
 // the other formats through Qt's image plugins, told by the file's content
 // (SniffPictureFormat); for an animation, its first frame. A missing file, an
 // unregistered extension, a file over the budget (PlanDecode) or undecodable
 // data gives ok false; so does a JPEG the decoder warns about (cut short or
-// corrupt), which would show grey or garbage where its data is missing. With
+// corrupt), which would show grey or garbage where its data is missing, and
+// one whose decoder would take more memory than the budget leaves. With
 // a pool, big images live in the pool's memory (JPEGs are decoded straight
 // into it). Once *abandoned turns true, a decode through Qt's plugins stops
 // at its next read of the data and fails (a big PNG takes a second or more,

@@ -6,7 +6,8 @@
 
 namespace {
 
-// The name of each format's reader among Qt's image plugins.
+// The name of each format's reader among Qt's image plugins; none for JPEG,
+// which libjpeg decodes under its own memory limit (JpegDecoder.h).
 const char *qtFormatName(TPictureFormat format)
 {
     static constexpr struct
@@ -14,8 +15,8 @@ const char *qtFormatName(TPictureFormat format)
         TPictureFormat format;
         const char *name;
     } names[] = {
-        {TPictureFormat::Jpeg, "jpeg"}, {TPictureFormat::Png, "png"}, {TPictureFormat::Gif, "gif"},
-        {TPictureFormat::WebP, "webp"}, {TPictureFormat::Bmp, "bmp"}, {TPictureFormat::Ico, "ico"},
+        {TPictureFormat::Png, "png"}, {TPictureFormat::Gif, "gif"}, {TPictureFormat::WebP, "webp"},
+        {TPictureFormat::Bmp, "bmp"}, {TPictureFormat::Ico, "ico"},
     };
     for (const auto &entry : names)
         if (entry.format == format)

@@ -4,17 +4,20 @@
 
 # Installs, with apt-get, the Debian 12 packages that building, running and
 # testing Quorvex need, when any of them is missing. Sourced by run.sh and test.sh.
+# libjpeg62-turbo-dev: libjpeg, which decodes the viewer's JPEGs under its own
+# memory limit; libjpeg-turbo-progs: djpeg, beside which the benchmarks run.
 # libc6-dbg: glibc's symbols, so that sanitizer reports name its functions and
 # the glibc entry of tests/tsan.supp matches. desktop-file-utils, appstream,
 # groff-base and mandoc: the validators the tests run on the desktop entry,
 # the AppStream metadata and the manual page. openssl: the TLS test server.
 # qt6-l10n-tools and qt6-tools-dev: lupdate and lrelease, which build the
 # translations and check them; qt6-translations-l10n: Qt's own translations,
-# which the tests of the German window load.
-quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
+# which the tests of the German window load. zlib1g-dev: the tests make their
+# big PNGs with it.
+quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
-                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
+                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

@@ -9,6 +9,10 @@
 //   it took above the idle process, its CPU time;
 // - djpeg on the same file, once as it comes (-scale 1/8 for the fitted row)
 //   and once with its own guards (-strict -maxscans 500 -maxmemory 256M);
+//   on the icon too, though it reads no icons: it says so and takes nothing;
+// - each JPEG decoded at 1/8 by the viewer's libjpeg decoder alone, the plan
+//   skipped, under the memory limit the viewer gives it: what that limit
+//   holds by itself;
 // - a crafted file queued behind the picture on view, no step taken: the
 //   memory the window took within 3 s (the next entry is decoded ahead);
 // - an animated GIF with a 5000 x 5000 canvas and one-pixel frames every
@@ -43,6 +47,8 @@
 #include "BenchWatch.h"
 #include "PictureFiles.h"
 #include "app/mUnit.h"
+#include "preview/JpegDecoder.h"
+#include "preview/JpegLayout.h"
 #include "preview/PictureDecoder.h"
 #include "preview/PictureView.h"
 
@@ -69,6 +75,10 @@ QList<TCrafted> craftedFiles()
         {"scans150.jpg", "valid progressive 4000x4000 grey, 150 scans", GreyJpeg(QSize(4000, 4000), true, 150)},
         {"png60k.png", "PNG claiming 60000x60000", PngClaiming(QSize(60000, 60000))},
         {"grey100mp.jpg", "valid baseline 10000x10000 grey (100 MP)", GreyJpeg(QSize(10000, 10000))},
+        {"scan1of3.jpg", "valid baseline 16000x16000, three components, its one scan of one",
+         FlatJpeg(QSize(16000, 16000), 3, 1)},
+        {"png7500.ico", "ICO whose entry claims 256x256, holding a 7500x7500 PNG",
+         IcoHolding(FlatPng(QSize(7500, 7500), QColor(40, 200, 60)), QSize(0, 0))},
     };
 }
 
@@ -107,6 +117,30 @@ int childDecode(const QString &path, bool fit)
     const TDecodedPicture picture = DecodePicture({path, fit ? FitBox : QSize()});
     std::printf("%d %ld %.3f %dx%d\n", picture.ok ? 1 : 0, statusKb("VmHWM:") - before,
                 cpuSeconds(RUSAGE_SELF) - cpu, picture.image.width(), picture.image.height());
+    return 0;
+}
+
+// Child: one JPEG decoded at 1/8 by DecodeJpeg alone, under the limit the
+// viewer gives it beside that image. Prints "decoded above_kb cpu_s", then
+// libjpeg's message on a line of its own.
+int childLibjpeg(const QString &path)
+{
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    TJpegLayout layout;
+    if (!ReadJpegLayout(bytes, layout)) {
+        std::printf("0 0 0\nmarkers not read\n");
+        return 0;
+    }
+    const long before = statusKb("VmRSS:");
+    resetPeak();
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    QImage image(JpegScaledSize(layout.size, 1), QImage::Format_RGB32);
+    const qint64 imageBytes = qint64(image.width()) * image.height() * 4;
+    QString error;
+    const bool decoded = DecodeJpeg(bytes, DecodeBudgetBytes - imageBytes, image, &error);
+    std::printf("%d %ld %.3f\n%s\n", decoded ? 1 : 0, statusKb("VmHWM:") - before, cpuSeconds(RUSAGE_SELF) - cpu,
+                qPrintable(error.left(48)));
     return 0;
 }
 
@@ -272,6 +306,10 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return childDecode(QString::fromLocal8Bit(argv[2]), qstrcmp(argv[3], "fit") == 0);
     }
+    if (argc == 3 && qstrcmp(argv[1], "--libjpeg") == 0) {
+        QCoreApplication app(argc, argv);
+        return childLibjpeg(QString::fromLocal8Bit(argv[2]));
+    }
     if (argc == 4 && (qstrcmp(argv[1], "--queued") == 0 || qstrcmp(argv[1], "--gif") == 0)) {
         QApplication app(argc, argv);
         QTemporaryDir settings;
@@ -312,7 +350,22 @@ int main(int argc, char *argv[])
                 std::printf("    viewer, %-20s %9ld MB %8.2f s   %s\n", fit ? "fitted into 800x600" : "actual size",
                             run.maxRssKb / 1024, run.cpu, qPrintable(exitText(run)));
         }
+        if (QByteArray(crafted.name).endsWith(".ico"))
+            djpegRow("djpeg, guarded", {QStringLiteral("-strict"), QStringLiteral("-maxscans"), QStringLiteral("500"),
+                                        QStringLiteral("-maxmemory"), QStringLiteral("256M")},
+                     path, capMb);
         if (QByteArray(crafted.name).endsWith(".jpg")) {
+            const TChild alone = runChild({self, QStringLiteral("--libjpeg"), path}, capMb);
+            const QList<QByteArray> lines = alone.out.split('\n');
+            const QList<QByteArray> fields = lines.first().split(' ');
+            const char *label = "viewer's libjpeg alone, 1/8";
+            if (fields.size() == 3 && lines.size() >= 2)
+                std::printf("    %-28s %9ld MB %8.2f s   %s%s\n", label, fields[1].toLong() / 1024,
+                            fields[2].toDouble(), fields[0] == "1" ? "decoded" : "not decoded: ",
+                            fields[0] == "1" ? "" : lines[1].constData());
+            else
+                std::printf("    %-28s %9ld MB %8.2f s   %s\n", label, alone.maxRssKb / 1024, alone.cpu,
+                            qPrintable(exitText(alone)));
             djpegRow("djpeg -scale 1/8", {QStringLiteral("-scale"), QStringLiteral("1/8")}, path, capMb);
             djpegRow("djpeg", {}, path, capMb);
             djpegRow("djpeg, guarded", {QStringLiteral("-strict"), QStringLiteral("-maxscans"), QStringLiteral("500"),

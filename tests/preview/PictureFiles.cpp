@@ -11,6 +11,8 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <zlib.h>
+
 namespace {
 
 // 6 x 6 x 6 colour cube, then greys.
@@ -385,4 +387,127 @@ QByteArray GreyJpeg(const QSize &size, bool progressive, int scans)
     }
     jpeg.append("\xFF\xD9", 2);
     return jpeg;
+}
+
+QByteArray FlatJpeg(const QSize &size, int frameComponents, int scanComponents)
+{
+    if (frameComponents < 1 || frameComponents > 4 || scanComponents < 1 || scanComponents > frameComponents)
+        return QByteArray();
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    QByteArray jpeg("\xFF\xD8", 2);
+    if (frameComponents == 4) { // Adobe's marker: no colour transform, CMYK
+        jpeg.append("\xFF\xEE", 2);
+        putBig16(jpeg, 2 + 12);
+        jpeg.append("Adobe\0\x64\0\0\0\0\0", 12);
+    }
+    jpeg.append("\xFF\xDB", 2); // quantisation table 0: all ones
+    putBig16(jpeg, 2 + 1 + 64);
+    jpeg.append(char(0));
+    jpeg.append(QByteArray(64, '\x01'));
+    jpeg.append("\xFF\xC0", 2);
+    putBig16(jpeg, 2 + 6 + 3 * frameComponents);
+    jpeg.append(char(8));
+    putBig16(jpeg, size.height());
+    putBig16(jpeg, size.width());
+    jpeg.append(char(frameComponents));
+    for (int id = 1; id <= frameComponents; ++id) {
+        jpeg.append(char(id));
+        jpeg.append(char(0x11)); // no subsampling
+        jpeg.append(char(0));    // quantisation table 0
+    }
+    jpeg.append(oneSymbolTable(0, 0x00)); // DC: difference 0
+    jpeg.append(oneSymbolTable(1, 0x00)); // AC: end of block
+    jpeg.append("\xFF\xDA", 2);
+    putBig16(jpeg, 2 + 1 + 2 * scanComponents + 3);
+    jpeg.append(char(scanComponents));
+    for (int id = 1; id <= scanComponents; ++id) {
+        jpeg.append(char(id));
+        jpeg.append(char(0x00)); // DC table 0, AC table 0
+    }
+    jpeg.append("\x00\x3F\x00", 3); // the whole band, no approximation
+    // Each block of each component in the scan: a 0 bit for its DC, a 0 bit
+    // for its end of block.
+    jpeg.append(QByteArray(int((blocks * 2 * scanComponents + 7) / 8), '\0'));
+    jpeg.append("\xFF\xD9", 2);
+    return jpeg;
+}
+
+namespace {
+
+void putChunk(QByteArray &png, const char *type, const QByteArray &data)
+{
+    putBig32(png, quint32(data.size()));
+    const QByteArray typed = QByteArray(type, 4) + data;
+    png.append(typed);
+    const auto *bytes = reinterpret_cast<const Bytef *>(typed.constData());
+    putBig32(png, quint32(::crc32(0, bytes, uInt(typed.size()))));
+}
+
+} // namespace
+
+QByteArray FlatPng(const QSize &size, const QColor &color)
+{
+    if (size.isEmpty())
+        return QByteArray();
+    QByteArray header;
+    putBig32(header, quint32(size.width()));
+    putBig32(header, quint32(size.height()));
+    header.append("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, deflate, no filter choice, no interlace
+    // The first row as it is; each row after it filtered by the one above
+    // (filter 2, "up"): all zeros.
+    const qsizetype rowBytes = 1 + qsizetype(size.width()) * 4;
+    QByteArray first(rowBytes, '\0'), next(rowBytes, '\0');
+    for (qsizetype x = 1; x < rowBytes; x += 4) {
+        first[x] = char(color.red());
+        first[x + 1] = char(color.green());
+        first[x + 2] = char(color.blue());
+        first[x + 3] = char(color.alpha());
+    }
+    next[0] = 2;
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK)
+        return QByteArray();
+    QByteArray compressed;
+    char out[1 << 16];
+    const auto feed = [&](const QByteArray &row, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        int status;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            status = deflate(&stream, flush);
+            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    };
+    feed(first, Z_NO_FLUSH);
+    for (int y = 1; y < size.height(); ++y)
+        feed(next, y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH);
+    if (size.height() == 1)
+        feed(QByteArray(), Z_FINISH);
+    deflateEnd(&stream);
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", compressed);
+    putChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QByteArray IcoHolding(const QByteArray &picture, const QSize &entrySize)
+{
+    QByteArray ico;
+    put16(ico, 0); // reserved
+    put16(ico, 1); // an icon
+    put16(ico, 1); // one entry
+    ico.append(char(entrySize.width() & 0xFF));
+    ico.append(char(entrySize.height() & 0xFF));
+    ico.append(char(0)); // no palette
+    ico.append(char(0));
+    put16(ico, 1);  // planes
+    put16(ico, 32); // bits a pixel
+    put16(ico, int(picture.size() & 0xFFFF));
+    put16(ico, int(picture.size() >> 16));
+    put16(ico, 6 + 16); // the picture follows the directory
+    put16(ico, 0);
+    return ico + picture;
 }

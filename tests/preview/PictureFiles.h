@@ -55,3 +55,21 @@ QByteArray GifWithCanvas(const QSize &canvas, int frames, int delayCs);
 // coefficients, each passing over every block in a few bytes (at most 882
 // scans make a valid progression).
 QByteArray GreyJpeg(const QSize &size, bool progressive = false, int scans = 1);
+// A whole, valid baseline JPEG of any size made the same way, with a frame of
+// frameComponents components (1, 3 or 4, none subsampled) and one scan of the
+// first scanComponents of them; every sample is 128 (grey where the frame is
+// YCbCr; four components are CMYK stored inverted, with Adobe's marker, as
+// Photoshop writes it). A scan of fewer components than the frame has makes
+// libjpeg keep every component's coefficients for the whole picture, 128
+// bytes a block, at any scale: 16000 x 16000 with a scan of one of three
+// components is a megabyte of file asking for 1.5 GB.
+QByteArray FlatJpeg(const QSize &size, int frameComponents, int scanComponents);
+
+// A PNG of one colour (8 bits a channel, with alpha), of any size: its rows
+// are compressed as they are made, so 7500 x 7500 is made in little memory
+// and takes about a quarter of a megabyte.
+QByteArray FlatPng(const QSize &size, const QColor &color);
+// An icon file of one entry holding picture (a PNG's bytes), the entry
+// claiming entrySize (256 at most each way; 0 stands for 256), as any
+// program may write it whatever the picture's own size.
+QByteArray IcoHolding(const QByteArray &picture, const QSize &entrySize);

@@ -15,6 +15,8 @@
 
 #include "PictureFiles.h"
 #include "preview/ImageScale.h"
+#include "preview/JpegDecoder.h"
+#include "preview/JpegLayout.h"
 #include "preview/PictureDecoder.h"
 #include "preview/PixelBufferPool.h"
 
@@ -285,8 +287,9 @@ private slots:
     }
 
     // What a file claims is weighed before anything is allocated: the
-    // decoded image, the fitted copy and, for a JPEG with more than one scan,
-    // libjpeg's coefficients for the whole picture. A JPEG over the budget
+    // decoded image, the fitted copy and, for a JPEG with more than one scan
+    // or a first scan of fewer components than its frame, libjpeg's
+    // coefficients for the whole picture. A JPEG over the budget
     // is decoded smaller where that fits; the scans' work is bounded too.
     void plans_data()
     {
@@ -315,6 +318,14 @@ private slots:
             // Valid, yet its coefficients alone take 288 MB.
             QTest::addRow("progressive 12000x12000, %s", mode)
                 << GreyJpeg(QSize(12000, 12000), true, 2) << box << false << none << qint64(288'000'000) << false;
+            // Valid, but its one scan names one of its three components:
+            // libjpeg keeps all three's coefficients at full size, whatever
+            // the scale (1.5 GB, 384 MB).
+            QTest::addRow("one of three components scanned, 16000x16000, %s", mode)
+                << FlatJpeg(QSize(16000, 16000), 3, 1) << box << false << none << qint64(1'536'000'000)
+                << false;
+            QTest::addRow("one of three components scanned, 8000x8000, %s", mode)
+                << FlatJpeg(QSize(8000, 8000), 3, 1) << box << false << none << qint64(384'000'000) << false;
             // 4 bytes a pixel read, 4 more for the copy.
             QTest::addRow("PNG claiming 60000x60000, %s", mode)
                 << PngClaiming(QSize(60000, 60000)) << box << false << none << qint64(28'800'000'000) << false;
@@ -323,6 +334,11 @@ private slots:
             // The canvas counts, not the one-pixel frames.
             QTest::addRow("GIF with a 6000x6000 canvas, %s", mode)
                 << GifWithCanvas(QSize(6000, 6000), 3, 2) << box << false << none << qint64(288'000'000) << false;
+            // An icon's PNG counts at its own size, not at its entry's
+            // 256x256: read with alpha, 4 bytes a pixel, then converted.
+            QTest::addRow("ICO holding a 7500x7500 PNG, %s", mode)
+                << IcoHolding(FlatPng(QSize(7500, 7500), Green), QSize(0, 0)) << box << false << none
+                << qint64(450'000'000) << false;
         }
         QTest::newRow("baseline claiming 16000x16000, fitted")
             << JpegClaiming(QSize(16000, 16000), false) << fit << true << QSize(2000, 2000) << qint64(16'000'000)
@@ -334,8 +350,14 @@ private slots:
         QTest::newRow("60 scans of 4000x4000, actual size")
             << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000) << qint64(96'000'000)
             << true;
+        QTest::newRow("one of three components scanned, 2000x2000, fitted")
+            << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000)
+            << true;
         QTest::newRow("PNG claiming 4000x4000, fitted")
             << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
+        QTest::newRow("ICO holding a 2000x1500 PNG under a 16x16 entry, fitted")
+            << IcoHolding(FlatPng(QSize(2000, 1500), Green), QSize(16, 16)) << fit << true << QSize(2000, 1500)
+            << qint64(24'000'000) << true;
         QTest::newRow("GIF with a 5000x5000 canvas, fitted")
             << GifWithCanvas(QSize(5000, 5000), 3, 2) << fit << true << QSize(5000, 5000) << qint64(200'000'000)
             << true;
@@ -360,6 +382,7 @@ private slots:
         // never garbage.
         const char *extension = plan.format == TPictureFormat::Png   ? "png"
                                 : plan.format == TPictureFormat::Gif ? "gif"
+                                : plan.format == TPictureFormat::Ico ? "ico"
                                                                      : "jpg";
         const QString path = file(QStringLiteral("crafted.") + QLatin1String(extension));
         QVERIFY(WriteBytes(path, bytes));
@@ -370,20 +393,35 @@ private slots:
 
     // Real pictures still show: 100 megapixels fitted (the decoder scales by
     // 1/8 as it decodes) and, over the budget at full size, in actual size at
-    // the largest size within it; a progressive one within the budget.
+    // the largest size within it; a progressive one within the budget; one
+    // whose scan leaves out two of its components; CMYK, scaled as any JPEG
+    // (Photoshop's inverted CMYK of 128 each is a grey of 64).
     void bigValidJpegsShow_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("box");
         QTest::addColumn<QSize>("pictureSize");
         QTest::addColumn<QSize>("imageSize");
+        QTest::addColumn<QColor>("colour");
+        const QColor grey(128, 128, 128);
         const QByteArray hundred = GreyJpeg(QSize(10000, 10000));
-        QTest::newRow("100 MP fitted") << hundred << QSize(800, 600) << QSize(10000, 10000) << QSize(600, 600);
-        QTest::newRow("100 MP actual size") << hundred << QSize() << QSize(10000, 10000) << QSize(7500, 7500);
+        QTest::newRow("100 MP fitted")
+            << hundred << QSize(800, 600) << QSize(10000, 10000) << QSize(600, 600) << grey;
+        QTest::newRow("100 MP actual size")
+            << hundred << QSize() << QSize(10000, 10000) << QSize(7500, 7500) << grey;
         const QByteArray progressive = GreyJpeg(QSize(4000, 3000), true, 10);
-        QTest::newRow("progressive fitted") << progressive << QSize(800, 600) << QSize(4000, 3000) << QSize(800, 600);
+        QTest::newRow("progressive fitted")
+            << progressive << QSize(800, 600) << QSize(4000, 3000) << QSize(800, 600) << grey;
         QTest::newRow("progressive actual size")
-            << progressive << QSize() << QSize(4000, 3000) << QSize(4000, 3000);
+            << progressive << QSize() << QSize(4000, 3000) << QSize(4000, 3000) << grey;
+        QTest::newRow("one of three components scanned, fitted")
+            << FlatJpeg(QSize(3000, 2000), 3, 1) << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533)
+            << grey;
+        const QByteArray cmyk = FlatJpeg(QSize(3000, 2000), 4, 4);
+        QTest::newRow("CMYK fitted") << cmyk << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533)
+                                     << QColor(64, 64, 64);
+        QTest::newRow("CMYK actual size") << cmyk << QSize() << QSize(3000, 2000) << QSize(3000, 2000)
+                                          << QColor(64, 64, 64);
     }
     void bigValidJpegsShow()
     {
@@ -391,13 +429,53 @@ private slots:
         QFETCH(QSize, box);
         QFETCH(QSize, pictureSize);
         QFETCH(QSize, imageSize);
+        QFETCH(QColor, colour);
         const QString path = file(QStringLiteral("big.jpg"));
         QVERIFY(WriteBytes(path, bytes));
         const TDecodedPicture picture = DecodePicture({path, box});
         QVERIFY(picture.ok);
         QCOMPARE(picture.pictureSize, pictureSize);
         QCOMPARE(picture.image.size(), imageSize);
-        QCOMPARE(picture.image.pixelColor(imageSize.width() / 2, imageSize.height() / 2), QColor(128, 128, 128));
+        QCOMPARE(picture.image.format(), QImage::Format_RGB32);
+        QCOMPARE(picture.image.pixelColor(imageSize.width() / 2, imageSize.height() / 2), colour);
+    }
+
+    // Whatever the plan saw, libjpeg's whole-picture coefficients never take
+    // more than its memory limit: past it, the decode fails as they are
+    // allocated. Decoded here without the plan, at the limit the decoder
+    // gives libjpeg beside a 1/8-scale image.
+    void jpegMemoryLimit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("eighths");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("ok");
+        const QSize huge(16000, 16000);
+        const qint64 beside = DecodeBudgetBytes - qint64(2000) * 2000 * 4;
+        // 1.5 GB of coefficients; a scan of all three keeps none.
+        QTest::newRow("one of three scanned, 16000x16000") << FlatJpeg(huge, 3, 1) << 1 << beside << false;
+        QTest::newRow("progressive 16000x16000") << GreyJpeg(huge, true, 2) << 1 << beside << false;
+        QTest::newRow("three of three scanned, 16000x16000") << FlatJpeg(huge, 3, 3) << 1 << beside << true;
+        // 24 MB of coefficients.
+        const QByteArray small = FlatJpeg(QSize(2000, 2000), 3, 1);
+        QTest::newRow("one of three scanned, 2000x2000, 32 MB") << small << 8 << qint64(32'000'000) << true;
+        QTest::newRow("one of three scanned, 2000x2000, 16 MB") << small << 8 << qint64(16'000'000) << false;
+    }
+    void jpegMemoryLimit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, eighths);
+        QFETCH(qint64, limit);
+        QFETCH(bool, ok);
+        TJpegLayout layout;
+        QVERIFY(ReadJpegLayout(bytes, layout));
+        QImage image(JpegScaledSize(layout.size, eighths), QImage::Format_RGB32);
+        QString error;
+        QCOMPARE(DecodeJpeg(bytes, limit, image, &error), ok);
+        if (ok)
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2), QColor(128, 128, 128));
+        else
+            QCOMPARE(error, QStringLiteral("Backing store not supported"));
     }
 
     // An animation's frames one after the other, looping as the file says;

@@ -7,7 +7,8 @@
 //  - a size of 1 to 65535 each way, 1 to 4 components sampled 1 to 4 times;
 //  - each component's blocks as libjpeg counts them, padded to whole
 //    sampling units, so the held coefficients follow from the size;
-//  - 1 to MaxJpegScans scans, each passing over at least one component.
+//  - 1 to MaxJpegScans scans, each passing over at least one component;
+//  - the coefficients held for the whole picture where libjpeg holds them.
 
 #include <algorithm>
 #include <cstdint>
@@ -47,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             blocks += c.blocks;
         }
         FUZZ_CHECK(layout.scanBlocks >= layout.scans && layout.scanBlocks <= blocks * layout.scans, "scan work");
-        FUZZ_CHECK(layout.heldBytes() == ((layout.progressive || layout.scans > 1) ? blocks * 128 : 0),
-                   "held coefficients");
+        FUZZ_CHECK(layout.firstScanComponents >= 1 &&
+                       layout.firstScanComponents <= int(layout.components.size()),
+                   "first scan");
+        const bool held = layout.progressive || layout.scans > 1 ||
+                          layout.firstScanComponents < int(layout.components.size());
+        FUZZ_CHECK(layout.heldBytes() == (held ? blocks * 128 : 0), "held coefficients");
     }
     return 0;
 }
