@@ -78,14 +78,6 @@ bool IsOurPartFileName(QByteArrayView name)
     return true;
 }
 
-// True when path names the file open as fd, not another one put there since.
-bool NamesOpenFile(int fd, const char *path, int dirFd = AT_FDCWD)
-{
-    struct stat opened, named;
-    return fstat(fd, &opened) == 0 && fstatat(dirFd, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 bool ReadWhole(int fd, char *buffer, size_t size, off_t offset)
 {
     while (size > 0) {

@@ -13,17 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// True when path still names the file open as fd.
-bool NamesOpenFile(int fd, const char *path)
+bool NamesOpenFile(int fd, const char *path, int dirFd)
 {
     struct stat opened, named;
-    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return fstat(fd, &opened) == 0 && fstatat(dirFd, path, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
-
-} // namespace
 
 bool TryLockExclusive(int fd)
 {

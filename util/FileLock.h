@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include <fcntl.h>
+
 #include <QByteArray>
 
 // Takes an exclusive advisory lock on the open file fd without waiting; true
@@ -13,6 +15,11 @@
 // close. Any thread.
 // Windows: LockFileEx with LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY.
 bool TryLockExclusive(int fd);
+
+// True when path (relative to the folder open as dirFd, or to the working
+// folder) names the file open as fd itself, not another one put there since
+// or a link to it. Any thread.
+bool NamesOpenFile(int fd, const char *path, int dirFd = AT_FDCWD);
 
 // The lock of a file that is replaced rather than written in place (a new
 // file renamed over it), between copies of the program: it is held on a file
