@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <QtEndian>
+
 #include "preview/JpegDecoder.h"
 #include "preview/JpegLayout.h"
 #include "preview/QtPictureReader.h"
@@ -114,17 +116,16 @@ QByteArray IcoPng(const QByteArray &data)
 {
     // The directory (6 bytes) and its first entry (16 bytes): the size of the
     // entry's picture at 8, where it starts at 12, each 4 bytes little-endian.
-    const auto little32 = [&data](qsizetype at) {
-        return quint32(uchar(data[at])) | quint32(uchar(data[at + 1])) << 8 |
-               quint32(uchar(data[at + 2])) << 16 | quint32(uchar(data[at + 3])) << 24;
-    };
-    if (data.size() < 6 + 16 || little32(0) != 0x10000 || (uchar(data[4]) | uchar(data[5]) << 8) == 0)
+    if (data.size() < 6 + 16 || SniffPictureFormat(data) != TPictureFormat::Ico ||
+        qFromLittleEndian<quint16>(data.constData() + 4) == 0)
         return QByteArray();
-    const qint64 bytes = little32(6 + 8), start = little32(6 + 12);
-    if (start >= data.size() || !QByteArrayView(data).sliced(start).startsWith("\x89PNG\r\n\x1A\n"))
+    const qint64 bytes = qFromLittleEndian<quint32>(data.constData() + 6 + 8);
+    const qint64 start = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
+    if (start >= data.size() ||
+        SniffPictureFormat(QByteArray::fromRawData(data.constData() + start, data.size() - start)) !=
+            TPictureFormat::Png)
         return QByteArray();
-    return QByteArray::fromRawData(data.constData() + start,
-                                   qsizetype(qMin<qint64>(bytes, data.size() - start)));
+    return QByteArray::fromRawData(data.constData() + start, qsizetype(qMin<qint64>(bytes, data.size() - start)));
 }
 
 TPictureFormat SniffPictureFormat(const QByteArray &data)
