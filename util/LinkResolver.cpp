@@ -56,21 +56,63 @@ bool isDotDot(std::string_view segment)
            equalsFolded(segment, "%2e%2e");
 }
 
-// Spaces and control bytes cannot stand in a request line: they go in as
-// %XX. Every other byte is kept as the page wrote it.
+// The length of the well-formed UTF-8 sequence that starts at bytes[i]
+// (Unicode's table 3-7: no overlong form, no surrogate, nothing past
+// U+10FFFF), or 0 when none starts there.
+size_t utf8SequenceAt(std::string_view bytes, size_t i)
+{
+    const auto at = [&](size_t n) { return i + n < bytes.size() ? static_cast<unsigned char>(bytes[i + n]) : 0u; };
+    const auto tail = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
+    const unsigned lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return tail(at(1)) ? 2 : 0;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        const unsigned low = lead == 0xe0 ? 0xa0 : 0x80;
+        const unsigned high = lead == 0xed ? 0x9f : 0xbf;
+        return at(1) >= low && at(1) <= high && tail(at(2)) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        const unsigned low = lead == 0xf0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xf4 ? 0x8f : 0xbf;
+        return at(1) >= low && at(1) <= high && tail(at(2)) && tail(at(3)) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = utf8SequenceAt(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Spaces and control bytes cannot stand in a request line, and a byte that
+// is not part of well-formed UTF-8 (a page in Latin-1 or Shift_JIS) would not
+// survive the address's way as text: they go in as %XX, the bytes the page
+// had. Every other byte, UTF-8 included, is kept as the page wrote it.
 void appendEncoded(std::string &out, std::string_view bytes)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
     size_t run = 0; // start of the bytes not appended yet
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    for (size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte > 0x20 && byte != 0x7f)
-            continue;
+        if (byte > 0x20 && byte != 0x7f) {
+            if (const size_t length = utf8SequenceAt(bytes, i)) {
+                i += length;
+                continue;
+            }
+        }
         out.append(bytes.substr(run, i - run));
         out += '%';
         out += Hex[byte >> 4];
         out += Hex[byte & 15];
-        run = i + 1;
+        run = ++i;
     }
     out.append(bytes.substr(run));
 }
@@ -141,7 +183,7 @@ bool appendAuthority(std::string &out, std::string_view authority, std::string_v
             port = host.substr(colon + 1);
             host = host.substr(0, colon);
         }
-        if (host.empty())
+        if (host.empty() || !isUtf8(host))
             return false;
         for (const char c : host) {
             const auto byte = static_cast<unsigned char>(c);

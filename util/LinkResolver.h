@@ -14,12 +14,14 @@
 //     scheme://host[:port]/path[?query]
 // with the scheme and host in lower case, the scheme's default port left
 // out, dot segments removed, the fragment dropped, backslashes before the
-// query read as slashes (as browsers do for http) and spaces and control
-// bytes percent-encoded; other bytes (UTF-8 included) are kept as written.
-// Anything else names no address: a fragment alone (#p2), an empty link,
-// another scheme (javascript:, mailto:, data:), a link with a user name
-// (user@host), a host of characters no host name has, a port that is no
-// number.
+// query read as slashes (as browsers do for http), and spaces, control bytes
+// and bytes that are not part of well-formed UTF-8 percent-encoded; other
+// bytes (UTF-8 included) are kept as written. A result is therefore always
+// well-formed UTF-8, and the text it decodes to encodes back to the same
+// bytes. Anything else names no address: a fragment alone (#p2), an empty
+// link, another scheme (javascript:, mailto:, data:), a link with a user name
+// (user@host), a host of characters no host name has (bytes that are not
+// UTF-8 included), a port that is no number.
 //
 // Pure and const: one object may serve any number of threads at once.
 class TLinkResolver final

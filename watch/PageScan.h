@@ -47,8 +47,9 @@ inline constexpr size_t MaxPageLinkBytes = 8 * 1024 * 1024;
 // count is TPictureLinkRule's: with baseUrl (the image server's address)
 // those under it, with baseUrl empty those with a picture's extension. A
 // link equal to the one found just before it is dropped; equal links with
-// another between them are both kept. Links compare as the text they decode
-// to from UTF-8, where bytes that are not UTF-8 become U+FFFD.
+// another between them are both kept. A link is well-formed UTF-8 (the
+// resolver percent-encodes any other byte), so its text is its bytes and
+// MaxLinkBytes holds for the address as sent.
 //
 // cancel, when given, is polled before each link is taken: once it is set
 // the scan ends, keeping the links found so far.

@@ -114,11 +114,12 @@ void TestPageScan::scanPage_data()
         << QByteArray() << QStringList();
     QTest::newRow("UTF-8 in a link") << anchor("src/\xc3\xa4.jpg") + "</a>" << Base
                                      << QStringList{u"http://i.example.org/src/ä.jpg"_s};
-    // Links compare as the text they decode to: bytes that are not UTF-8
-    // both become U+FFFD, so the second link is the first one again.
-    QTest::newRow("adjacent links that decode alike")
+    // Bytes that are not UTF-8 are sent as the page had them, encoded, so
+    // two such links stay two.
+    QTest::newRow("links of bytes that are not UTF-8")
         << anchor("src/\xff.jpg") + anchor("src/\xfe.jpg") + anchor("src/\xc3\xa4.jpg") + "</a>" << Base
-        << QStringList{u"http://i.example.org/src/\ufffd.jpg"_s, u"http://i.example.org/src/ä.jpg"_s};
+        << QStringList{u"http://i.example.org/src/%FF.jpg"_s, u"http://i.example.org/src/%FE.jpg"_s,
+                       u"http://i.example.org/src/ä.jpg"_s};
     QTest::newRow("by extension, without a base")
         << "<a href=\"/b/src/1.JPG\"><a href=\"/b/src/2.png?x=1\"><a href=\"/b/src/3.webm#t\">"
            "<a href=\"/b/res/4.html\"><a href=\"/b/src/5.jpg/\"><a href=\"/b/src.jpg/6\"><a href=\"/b/src/7\">"_ba
@@ -226,6 +227,16 @@ void TestPageScan::resolve_data()
     QTest::newRow("backslashes") << page << "\\\\x.test\\e.png?a\\b"_ba << "http://x.test/e.png?a\\b"_ba;
     QTest::newRow("spaces and controls encoded, tabs and breaks dropped")
         << page << "  my pic\x01.png\n?a b\t "_ba << "http://a.test/b/c/my%20pic%01.png?a%20b"_ba;
+    // A page in Latin-1 or Shift_JIS: each byte that is no part of
+    // well-formed UTF-8 goes as %XX; UTF-8 stays as written.
+    QTest::newRow("Latin-1") << page << "caf\xe9 \xe4.png?s=\xdf"_ba << "http://a.test/b/c/caf%E9%20%E4.png?s=%DF"_ba;
+    QTest::newRow("Shift_JIS") << page << "\x93\xfa\x96\x7b.jpg"_ba << "http://a.test/b/c/%93%FA%96{.jpg"_ba;
+    QTest::newRow("overlong, surrogate, past U+10FFFF, cut short")
+        << page << "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82"_ba
+        << "http://a.test/b/c/%C0%AF%ED%A0%80%F4%90%80%80%E2%82"_ba;
+    QTest::newRow("UTF-8 kept") << page << "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80.png"_ba
+                                << "http://a.test/b/c/\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80.png"_ba;
+    QTest::newRow("host of bytes that are not UTF-8") << page << "http://b\xe4r.test/e"_ba << QByteArray();
     QTest::newRow("IPv6 host") << page << "http://[::1]:8080/e"_ba << "http://[::1]:8080/e"_ba;
     QTest::newRow("user name") << page << "http://user@x.test/e"_ba << QByteArray();
     QTest::newRow("no host") << page << "http:///"_ba << QByteArray();
@@ -292,8 +303,13 @@ void TestPageScan::pageIsBounded()
     QVERIFY(found.size() > 1000);
     QVERIFY(bytes <= qsizetype(MaxPageLinkBytes + MaxLinkBytes));
 
-    // A link past the longest allowed is none.
+    // A link past the longest allowed is none, counted in the bytes sent:
+    // 1,000 bytes that are not UTF-8 are 3,000 once encoded.
     QCOMPARE(scan("<a href=/" + QByteArray(MaxLinkBytes, 'x') + ".png>", QByteArray()), QStringList());
+    QCOMPARE(scan("<a href=/" + QByteArray(1000, '\xff') + ".png>", QByteArray()), QStringList());
+    const QStringList encoded = scan("<a href=/" + QByteArray(600, '\xff') + ".png>", QByteArray());
+    QCOMPARE(encoded.size(), 1);
+    QCOMPARE(encoded[0].toUtf8(), "http://board.example.org/" + QByteArray("%FF").repeated(600) + ".png");
 
     // So many links, each of them counted once: the scan ends at the cap.
     QByteArray many;
