@@ -19,6 +19,21 @@ inline constexpr QLatin1String StatusToCheck("to check..");
 inline constexpr QLatin1String StatusChecking("checking..");
 inline constexpr QLatin1String StatusGone("404");
 
+// What one watched thread may hold, whatever its page says. Real boards cap
+// a thread at a few hundred pictures (4chan at 150 images; engines that allow
+// 750 posts of five files each, 3,750), so these never bind on a real
+// thread; they keep a page that names new links at every check (up to
+// MaxPageLinks each time) from growing the program without end.
+// - MaxThreadPictures: picture links a thread keeps in Links. Past it a
+//   check queues nothing more and says so; at most about 40 MiB of links of
+//   the longest kind (MaxLinkBytes), 1-2 MiB of real ones.
+// - MaxQueuedPerThread: the thread's entries in DownloadQueue at once, and so
+//   the most one check adds. The rest of the page's new links wait for later
+//   checks, which read the page whole again and go on where this one
+//   stopped (the oldest are queued first).
+inline constexpr qsizetype MaxThreadPictures = 10000;
+inline constexpr qsizetype MaxQueuedPerThread = 2500;
+
 // The cells of a thread's row that a check reports to, as sub-items (sub-item
 // n is the list's column n + 1): the known picture count and the status.
 inline constexpr int PicsSubItem = 1;
@@ -48,6 +63,8 @@ public:
     QByteArray PageETag;
     QByteArray PageLastModified;
     const std::shared_ptr<TPictureTrouble> PictureTrouble = std::make_shared<TPictureTrouble>();
+    // How many of its pictures are queued (shared with their entries).
+    const std::shared_ptr<TQueuedCount> QueuedPictures = std::make_shared<TQueuedCount>();
 
     // Check workers started for this thread that have not ended yet. Raised by
     // the starter before the worker runs, so the deletion sweep spares a row

@@ -19,6 +19,16 @@ struct TPictureTrouble
     QString Url;  // the picture it tells about
 };
 
+// How many of a watched thread's pictures are in DownloadQueue: raised by the
+// check that queues them, lowered by the dispatcher when it drops them once
+// finished. Shared by the thread's record and its entries, so the check can
+// hold the thread to its bound (MaxQueuedPerThread) without walking the
+// queue; guarded by StateLock.
+struct TQueuedCount
+{
+    qsizetype Entries = 0;
+};
+
 // One queued picture. The download queue owns it; the download worker holds a
 // reference for the length of its attempt, so the record outlives a queue that
 // shutdown released. Url and Folder never change after creation; the two
@@ -26,8 +36,10 @@ struct TPictureTrouble
 class Tpictodownload final
 {
 public:
-    Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr)
-        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Trouble(std::move(trouble))
+    Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr,
+                   std::shared_ptr<TQueuedCount> queued = nullptr)
+        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Trouble(std::move(trouble)),
+          Queued(std::move(queued))
     {
     }
 
@@ -40,6 +52,8 @@ public:
 
     // Where the worker tells about trouble with this picture; may be null.
     const std::shared_ptr<TPictureTrouble> Trouble;
+    // The count of its thread's entries this one is counted in; may be null.
+    const std::shared_ptr<TQueuedCount> Queued;
 
     // Retry state, guarded by StateLock. After an attempt that ended "retry
     // later" the entry waits until the tick count reaches RetryAt; Failures

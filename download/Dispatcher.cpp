@@ -26,16 +26,47 @@ quint32 Ahead(quint32 due, quint32 now)
 
 } // namespace
 
+void TDispatcher::dropFinished()
+{
+    DownloadQueue->removeIf([](const TDownloadQueueEntry &entry) {
+        if (entry.Item && !entry.Item->finished())
+            return false;
+        if (entry.Item && entry.Item->Queued)
+            --entry.Item->Queued->Entries;
+        return true;
+    });
+}
+
+qsizetype TDispatcher::firstUnseen() const
+{
+    if (!m_lookedUpTo)
+        return 0;
+    for (qsizetype n = DownloadQueue->size(); n-- > 0;) {
+        if (DownloadQueue->at(n).Item == m_lookedUpTo)
+            return n + 1;
+    }
+    return 0; // not there (another queue): everything is unseen
+}
+
 std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
 {
-    DownloadQueue->removeIf([](const TDownloadQueueEntry &entry) { return !entry.Item || entry.Item->finished(); });
+    // Entries already looked at cannot have fallen due before m_nextDueAt:
+    // only the ones queued since need a look. Otherwise the whole queue is
+    // looked at again, and its finished entries dropped first.
+    const bool fellDue = m_nextDueAt && Ahead(*m_nextDueAt, now) == 0;
+    const qsizetype start = fellDue ? 0 : firstUnseen();
+    if (start == 0) {
+        forgetLook();
+        dropFinished();
+    }
 
     std::shared_ptr<Tpictodownload> retried; // the retried entry due longest
     quint32 retriedOverdue = 0;
-    std::optional<quint32> earliest;
+    std::optional<quint32> earliest = m_nextDueAt ? std::optional<quint32>(Ahead(*m_nextDueAt, now)) : std::nullopt;
     const bool pauses = !m_pauses.IsEmpty();
-    for (const TDownloadQueueEntry &entry : std::as_const(*DownloadQueue)) {
-        const std::shared_ptr<Tpictodownload> &item = entry.Item;
+    const TDownloadQueue &queue = *DownloadQueue;
+    for (qsizetype n = start; n < queue.size(); ++n) {
+        const std::shared_ptr<Tpictodownload> &item = queue[n].Item;
         quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
         if (pauses) {
             if (const std::optional<quint32> until = m_pauses.PausedUntil(item->Host, now))
@@ -44,7 +75,7 @@ std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
         if (wait > 0) {
             earliest = std::min(earliest.value_or(wait), wait);
         } else if (item->Failures == 0) {
-            m_nextDueIn.reset();
+            forgetLook();
             return item; // never tried: the first in queue order
         } else {
             const quint32 overdue = item->Waiting ? now - item->RetryAt : 0;
@@ -54,9 +85,22 @@ std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
             }
         }
     }
-    m_nextDueIn = retried ? std::nullopt : earliest;
-    m_lookedAt = now;
-    return retried;
+    if (retried) {
+        forgetLook();
+        return retried;
+    }
+    // Nothing due: remember how far the look went and when the earliest
+    // entry falls due.
+    m_lookedUpTo = queue.isEmpty() ? nullptr : queue.constLast().Item;
+    m_nextDueAt = earliest ? std::optional<quint32>(now + *earliest) : std::nullopt;
+    return nullptr;
+}
+
+void TDispatcher::forgetLook()
+{
+    // The attempt about to run changes its entry, and may pause a host.
+    m_lookedUpTo.reset();
+    m_nextDueAt.reset();
 }
 
 void TDispatcher::StartNext()
@@ -86,6 +130,7 @@ void TDispatcher::MakeWaitingDue()
         }
     }
     m_pauses.Clear();
+    forgetLook();
 }
 
 void TDispatcher::StopChecking()
@@ -106,10 +151,10 @@ void TDispatcher::runWorker()
     for (;;) {
         // Look when woken, or when the earliest waiting entry has fallen due.
         const quint32 now = GetTickCount();
-        const bool due = m_nextDueIn && Ahead(m_lookedAt + *m_nextDueIn, now) == 0;
+        const bool due = m_nextDueAt && Ahead(*m_nextDueAt, now) == 0;
         if (!m_woken && !due) {
-            if (m_nextDueIn)
-                m_wake.wait_for(lock, std::chrono::milliseconds(Ahead(m_lookedAt + *m_nextDueIn, now)));
+            if (m_nextDueAt)
+                m_wake.wait_for(lock, std::chrono::milliseconds(Ahead(*m_nextDueAt, now)));
             else
                 m_wake.wait(lock);
             continue;
@@ -117,8 +162,9 @@ void TDispatcher::runWorker()
 
         std::shared_ptr<Tpictodownload> item;
         bool resetBar = false;
-        m_nextDueIn.reset();
-        if (!CheckingStopped && SharedStateAlive()) {
+        if (CheckingStopped || !SharedStateAlive()) {
+            forgetLook(); // the next look, after "Start Checking!", is a whole one
+        } else {
             // The bar starts again from 0 for whatever comes next.
             resetBar = !DownloadQueue->isEmpty() && StoreDownloadPosition(0);
             item = takeDueEntry(now);

@@ -70,9 +70,17 @@ public:
 
 private:
     [[noreturn]] void runWorker();
-    // Drops the finished entries and takes the next due one (see the order
-    // above); with none due, notes when the earliest falls due. StateLock held.
+    // Takes the next due entry (see the order above); with none due, notes
+    // how far it looked and when the earliest entry falls due, so that the
+    // next look, until then, reads only the entries queued meanwhile: a
+    // queue held back by a paused host or back-offs costs a wake nothing per
+    // entry. A whole look drops the finished entries first. StateLock held.
     std::shared_ptr<Tpictodownload> takeDueEntry(quint32 now);
+    void dropFinished();
+    // The position after the last entry looked at; 0 when the next look is a whole one.
+    qsizetype firstUnseen() const;
+    // The next look is a whole one.
+    void forgetLook();
 
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_attempting{false};
@@ -81,8 +89,11 @@ private:
     // Guarded by StateLock.
     THostPauses m_pauses;
     bool m_workerStarted = false;
-    std::optional<quint32> m_nextDueIn; // ms from m_lookedAt to the earliest waiting entry
-    quint32 m_lookedAt = 0;
+    // The last entry the latest look read, none of which was due; null when
+    // the next look is a whole one. Kept alive here, so it is never taken
+    // for another entry at its address.
+    std::shared_ptr<Tpictodownload> m_lookedUpTo;
+    std::optional<quint32> m_nextDueAt; // the tick at which the earliest waiting entry falls due
 
     // Wakes the worker (StartNext, MakeWaitingDue), and those waiting for it
     // to be idle (WaitForWorkers); both wait on StateLock.

@@ -94,6 +94,14 @@
         <source>, page not scanned</source>
         <translation>, Seite nicht durchsucht</translation>
     </message>
+    <message>
+        <source>; %1 more not fetched (a thread keeps at most %2 pictures)</source>
+        <translation>; %1 weitere nicht geladen (ein Thread behält höchstens %2 Bilder)</translation>
+    </message>
+    <message>
+        <source>; %1 more at a later check (at most %2 of a thread&apos;s pictures wait at once)</source>
+        <translation>; %1 weitere bei einer späteren Prüfung (höchstens %2 Bilder eines Threads warten zugleich)</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -4,6 +4,7 @@
 
 #include "watch/CheckNote.h"
 
+#include "core/TchanThread.h"
 #include "util/Translated.h"
 
 namespace {
@@ -57,6 +58,14 @@ QString CheckResultText(const TCheckResult &result)
                Translated("CheckNote", ", page not scanned");
 
     QString text = PicturesText(result.newPictures);
+    if (result.threadFull)
+        text += Translated("CheckNote", "; %1 more not fetched (a thread keeps at most %2 pictures)")
+                    .arg(result.heldBack)
+                    .arg(MaxThreadPictures);
+    else if (result.heldBack > 0)
+        text += Translated("CheckNote", "; %1 more at a later check (at most %2 of a thread's pictures wait at once)")
+                    .arg(result.heldBack)
+                    .arg(MaxQueuedPerThread);
     if (result.cancelled || result.failure == TNetFailure::Cancelled)
         text += Translated("CheckNote", " (reading cancelled)");
     else if (result.failure != TNetFailure::None)

@@ -17,6 +17,8 @@ struct TCheckResult
     bool gone = false;                       // gone: answered 404 or 410, or the board's 404 page
     bool unchanged = false;                  // answered 304: the page had not changed
     qsizetype newPictures = 0;               // links queued by this check
+    qsizetype heldBack = 0;                  // new links the thread's bounds left out (TchanThread.h)
+    bool threadFull = false;                 // left out for good: the thread holds the most pictures kept
     bool cancelled = false;                  // reading was cancelled
     TNetFailure failure = TNetFailure::None; // why the page could not be opened or read to its end
     QString failureText;                     // the same in words
@@ -29,5 +31,6 @@ struct TCheckResult
 // "no answer from the server: connection refused", "HTTP 503, page not
 // scanned", "page not changed", "3 new pictures", "thread gone (404 page)", "thread gone (HTTP
 // 410)", "1 new picture (page cut short: the answer ended early)", "page not
-// read: the answer is larger than 32 MiB".
+// read: the answer is larger than 32 MiB", "2500 new pictures; 40 more at a
+// later check (at most 2500 of a thread's pictures wait at once)".
 QString CheckResultText(const TCheckResult &result);

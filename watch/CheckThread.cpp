@@ -4,6 +4,7 @@
 
 #include "watch/CheckThread.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -81,28 +82,68 @@ QStringList ownCopy(const QStringList &list)
     return copy;
 }
 
-// Decides which found links are new and claims them by appending them to
-// Links, oldest first, in one step with a last look at Links: another check of
+// What queueing a page's new links came to.
+struct TQueued
+{
+    qsizetype pictures = 0; // links queued
+    qsizetype heldBack = 0; // new links left for a later check by the thread's bounds
+    bool threadFull = false; // the thread holds MaxThreadPictures: none of them will come
+};
+
+// The queue entries for the oldest count links of newestFirst, oldest first.
+// Made outside the lock: an entry parses its host.
+TDownloadQueue entriesFor(const QStringList &newestFirst, qsizetype count, const QString &folder,
+                          const TchanThread &record)
+{
+    TDownloadQueue entries;
+    entries.reserve(count);
+    for (qsizetype n = newestFirst.size() - 1; n >= newestFirst.size() - count; --n)
+        entries.append({newestFirst[n],
+                        std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
+                                                         record.QueuedPictures)});
+    return entries;
+}
+
+// Decides which found links are new and queues as many of them as the
+// thread's bounds allow, oldest first, appending each to Links as it is
+// queued. The claim is one step with a last look at Links: another check of
 // the same thread may have added links while the folder was being looked at,
-// and then the decision is taken again, so no link is claimed twice.
-QStringList claimNewLinks(TchanThread &record, const QStringList &found)
+// and then the decision is taken again, so no link is claimed twice. After
+// shutdown nothing is queued.
+TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QString &folder)
 {
     for (;;) {
         QStringList links;
         {
             std::lock_guard lock(StateLock);
+            if (!SharedStateAlive())
+                return {};
             links = ownCopy(record.Links);
         }
         // The folder is asked by its bytes: its name need not be UTF-8. An
         // empty file is no picture.
         const QStringList newestFirst = DecideNewLinks(found, links, IsNonEmptyFile);
+        const TDownloadQueue entries =
+            entriesFor(newestFirst, std::min(newestFirst.size(), MaxQueuedPerThread), folder, record);
 
         std::lock_guard lock(StateLock);
+        if (!SharedStateAlive())
+            return {};
         if (record.Links.size() != links.size())
             continue; // Links only grows, so an equal size means unchanged
-        QStringList oldestFirst(newestFirst.crbegin(), newestFirst.crend());
-        record.Links += oldestFirst;
-        return oldestFirst;
+        const qsizetype known = std::max<qsizetype>(0, record.Links.size() - 2);
+        const qsizetype room = std::max<qsizetype>(
+            0, std::min(MaxThreadPictures - known, MaxQueuedPerThread - record.QueuedPictures->Entries));
+        TQueued queued;
+        queued.pictures = std::min(room, entries.size());
+        queued.heldBack = newestFirst.size() - queued.pictures;
+        queued.threadFull = queued.heldBack > 0 && known + queued.pictures >= MaxThreadPictures;
+        for (qsizetype n = 0; n < queued.pictures; ++n) {
+            record.Links.append(entries[n].Url);
+            DownloadQueue->append(entries[n]);
+        }
+        record.QueuedPictures->Entries += queued.pictures;
+        return queued;
     }
 }
 
@@ -224,32 +265,31 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         return;
     }
 
-    // 6. Scan.
+    // 6. Scan. A cancel during the scan ends it early: the check is a
+    // cancelled one, whatever it found.
+    bool scanCancelled = false;
     const QStringList found =
         ScanPageLinks(text, std::string_view(pageAddress.constData(), size_t(pageAddress.size())),
-                      std::string_view(base.constData(), size_t(base.size())), &CancelRequested);
+                      std::string_view(base.constData(), size_t(base.size())), &CancelRequested, &scanCancelled);
     page = QByteArray();
+    result.cancelled = result.cancelled || scanCancelled;
 
-    // 7 and 8. Decide, then queue the new links oldest first; the dispatcher is
-    // asked after each one. After shutdown nothing is queued.
+    // 7 and 8. Decide, then queue the new links oldest first, and wake the
+    // dispatcher once for all of them.
     if (!found.isEmpty()) {
-        for (const QString &link : claimNewLinks(*record, found)) {
-            {
-                std::lock_guard lock(StateLock);
-                if (!SharedStateAlive())
-                    break;
-                DownloadQueue->append(
-                    {link, std::make_shared<Tpictodownload>(link, folder, record->PictureTrouble)});
-            }
-            ++result.newPictures;
+        const TQueued queued = queueNewLinks(*record, found, folder);
+        result.newPictures = queued.pictures;
+        result.heldBack = queued.heldBack;
+        result.threadFull = queued.threadFull;
+        if (queued.pictures > 0)
             DownloadPort().PicturesQueued();
-        }
     }
 
-    // A page read whole and scanned is the one the next check asks about;
-    // after a page cut short or a cancelled read the next check reads it all.
+    // A page read whole, scanned whole and queued whole is the one the next
+    // check asks about; after a page cut short, a cancelled read or scan, or
+    // links left for later, the next check reads it all.
     {
-        const bool whole = result.failure == TNetFailure::None && !result.cancelled;
+        const bool whole = result.failure == TNetFailure::None && !result.cancelled && result.heldBack == 0;
         std::lock_guard lock(StateLock);
         record->PageETag = whole ? etag : QByteArray();
         record->PageLastModified = whole ? lastModified : QByteArray();

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool cancelled(const std::atomic<bool> *cancel)
+bool isSet(const std::atomic<bool> *cancel)
 {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
@@ -38,7 +38,7 @@ bool IsGoneStatus(int status)
 }
 
 QStringList ScanPageLinks(std::string_view page, std::string_view pageUrl, std::string_view baseUrl,
-                          const std::atomic<bool> *cancel)
+                          const std::atomic<bool> *cancel, bool *cancelled)
 {
     const TPictureLinkRule rule(pageUrl, baseUrl);
     if (!rule.CanCount())
@@ -54,8 +54,11 @@ QStringList ScanPageLinks(std::string_view page, std::string_view pageUrl, std::
     QString lastText;
     std::string link;
     ReadAnchorHrefs(page, [&](std::string_view href) {
-        if (cancelled(cancel))
+        if (isSet(cancel)) {
+            if (cancelled)
+                *cancelled = true;
             return false;
+        }
         if (href == lastHref && !found.isEmpty())
             return true;
         if (href.size() > MaxLinkBytes || !rule.MayCount(href) || !rule.Take(href, link) ||

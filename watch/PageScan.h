@@ -52,9 +52,10 @@ inline constexpr size_t MaxPageLinkBytes = 8 * 1024 * 1024;
 // MaxLinkBytes holds for the address as sent.
 //
 // cancel, when given, is polled before each link is taken: once it is set
-// the scan ends, keeping the links found so far.
+// the scan ends, keeping the links found so far, and sets *cancelled when
+// that is given.
 QStringList ScanPageLinks(std::string_view page, std::string_view pageUrl, std::string_view baseUrl,
-                          const std::atomic<bool> *cancel = nullptr);
+                          const std::atomic<bool> *cancel = nullptr, bool *cancelled = nullptr);
 
 // Answers whether a file exists at a path.
 using TFileExists = std::function<bool(const QString &path)>;

@@ -88,6 +88,24 @@ private slots:
         result.failureText = failureText;
         QCOMPARE(CheckResultText(result), words);
     }
+
+    // New links a thread's bounds left out are told apart: those that come
+    // at a later check, and those that never come.
+    void heldBack()
+    {
+        TCheckResult result;
+        result.opened = true;
+        result.status = 200;
+        result.newPictures = 2500;
+        result.heldBack = 40;
+        QCOMPARE(CheckResultText(result),
+                 QStringLiteral("2500 new pictures; 40 more at a later check (at most 2500 of a thread's pictures "
+                                "wait at once)"));
+        result.newPictures = 0;
+        result.threadFull = true;
+        QCOMPARE(CheckResultText(result),
+                 QStringLiteral("no new pictures; 40 more not fetched (a thread keeps at most 10000 pictures)"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCheckNote)

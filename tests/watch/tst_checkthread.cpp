@@ -2,6 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <numeric>
+#include <thread>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +21,7 @@
 #include "net/InternetClient.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/CheckThread.h"
+#include "watch/PageScan.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +76,8 @@ private slots:
     void compressedPageScanned();
     void checkWhileCancelled();
     void cancelWhileReading();
+    void cancelWhileScanning();
+    void threadIsBounded();
     void unreachablePage_data();
     void unreachablePage();
     void checkAfterShutdown();
@@ -385,6 +395,125 @@ void TestCheckThread::cancelWhileReading()
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 60000u);
     QCOMPARE(row->subItem(1), u"0"_s);
+}
+
+// A cancel that comes while the page is scanned stops the scan: the check
+// keeps no validators, so once checking starts again the next check reads
+// the page whole instead of being answered 304, and every picture of it is
+// queued.
+void TestCheckThread::cancelWhileScanning()
+{
+    // A page of 2.5 million short anchors on a long address: each one is
+    // resolved into 2 KB of address and refused, so the scan takes several
+    // times as long as the read. The pictures come last.
+    const QString longPath = u"/b/"_s + QString(1900, u'x') + u"/res/100"_s;
+    ImageHostBaseUrl = server->url(u"/src/"_s);
+    QByteArray body = QByteArray("<a href=x>").repeated(2500000);
+    QStringList pictures;
+    for (int n = 1; n <= 3; ++n) {
+        body += "<a href=/src/" + QByteArray::number(n) + ".jpg>";
+        pictures.append(server->url(u"/src/%1.jpg"_s.arg(n)));
+    }
+    TTestServer::TRoute route = pageRoute(body);
+    route.headers.append(qMakePair("ETag"_ba, "\"v1\""_ba));
+    server->setRoute(longPath, route);
+    const QString probePath = u"/c/"_s + QString(1900, u'x') + u"/res/100"_s;
+    server->setRoute(probePath, route);
+
+    // How long the scan takes here, and how long a check goes on once the
+    // whole page has been sent (the rest of its read, then its scan), found
+    // on a thread of its own: the cancel is pressed halfway through the scan.
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray pageUrl = server->url(longPath).toUtf8();
+    const QByteArray base = ImageHostBaseUrl.toUtf8();
+    QCOMPARE(ScanPageLinks(std::string_view(body.constData(), size_t(body.size())),
+                           std::string_view(pageUrl.constData(), size_t(pageUrl.size())),
+                           std::string_view(base.constData(), size_t(base.size())))
+                 .size(),
+             3);
+    const qint64 scanMs = timer.elapsed();
+    const auto checkSent = [&](TThreadRow *row, const QString &path, const std::function<void()> &sent) {
+        StartCheckWorker(row->Data);
+        QVERIFY(server->waitForRequest(path, 5000));
+        while (server->concurrentRequests() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sent();
+        QVERIFY(window->waitForChecks());
+    };
+    checkSent(window->addThread(server->url(probePath), folder), probePath, [&] { timer.start(); });
+    const qint64 checkMs = timer.elapsed();
+    QCOMPARE(queuedUrls(), pictures);
+    {
+        std::lock_guard lock(StateLock);
+        DownloadQueue->clear();
+    }
+
+    TThreadRow *row = window->addThread(server->url(longPath), folder);
+    checkSent(row, longPath, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, checkMs - scanMs / 2)));
+        CancelRequested = true;
+    });
+    QVERIFY(queuedUrls().size() < 3);
+
+    // Stop, then Start.
+    CancelRequested = false;
+    FakeNow = 60000;
+    check(row);
+    QVERIFY(server->requestHeader(longPath, "If-None-Match").isNull());
+    QCOMPARE(queuedUrls(), pictures);
+}
+
+// A page that names a hundred thousand new links at every check queues no
+// more of them than a thread may hold, and nothing of the thread grows past
+// its bounds, however often it is checked. The rest waits, and the row's
+// tooltip says so. While the pictures' host is paused, another thread never
+// waits for the shared lock longer than a frame.
+void TestCheckThread::threadIsBounded()
+{
+    TThreadRow *row = window->addThread(server->url(PagePath), folder);
+    const QString host = Tpictodownload(picture(1), folder).Host;
+    {
+        std::lock_guard lock(StateLock);
+        Dispatcher().Pauses().Pause(host, FakeNow, 3600 * 1000);
+    }
+    CheckingStopped = false;
+
+    std::atomic<bool> done{false};
+    std::chrono::steady_clock::duration longestWait{};
+    std::thread watcher([&] {
+        while (!done) {
+            const auto asked = std::chrono::steady_clock::now();
+            {
+                std::lock_guard lock(StateLock);
+                longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    constexpr int PageLinks = 100000;
+    for (int round = 0; round < 4; ++round) {
+        QList<int> pictures(PageLinks);
+        std::iota(pictures.begin(), pictures.end(), round * PageLinks);
+        server->setRoute(PagePath, pageRoute(threadPage(pictures)));
+        FakeNow += 60000;
+        check(row);
+        const qsizetype queued = queuedUrls().size();
+        const qsizetype known = copyOf(*row->Data).Links.size() - 2;
+        QCOMPARE(queued, MaxQueuedPerThread);
+        QCOMPARE(known, MaxQueuedPerThread);
+        const QString words = round == 0 ? u"%1 new pictures; %2 more at a later check"_s.arg(MaxQueuedPerThread)
+                                                 .arg(PageLinks - MaxQueuedPerThread)
+                                         : u"no new pictures; %1 more at a later check"_s.arg(PageLinks);
+        QVERIFY2(row->toolTip(0).contains(words), qPrintable(row->toolTip(0)));
+    }
+    done = true;
+    watcher.join();
+    QVERIFY2(longestWait < std::chrono::milliseconds(16),
+             qPrintable(u"%1 ms"_s.arg(std::chrono::duration<double, std::milli>(longestWait).count())));
+    Dispatcher().MakeWaitingDue(); // the pause ends with the test
+    CheckingStopped = true;
 }
 
 void TestCheckThread::unreachablePage_data()
