@@ -1249,6 +1249,17 @@ private slots:
                      qPrintable(trouble->Text));
         }
 
+        // Pictures queued meanwhile: the other host's is fetched at once, the
+        // paused host's waits with the others.
+        other.setRoute(QStringLiteral("/src/late.jpg"), picture(PictureBytes(100, 99)));
+        Enqueue(other.url(QStringLiteral("/src/late.jpg")), folder);
+        server->setRoute(QStringLiteral("/src/later.jpg"), busy);
+        Enqueue(server->url(QStringLiteral("/src/later.jpg")), folder, trouble);
+        Dispatcher().StartNext();
+        QVERIFY(WaitForWorkers());
+        QCOMPARE(other.totalRequests(), OtherPictures + 1);
+        QCOMPARE(server->totalRequests(), 1);
+
         // Until the time has passed, nothing more; then one request, which
         // pauses the host again.
         time.advance(quint32(pauseSeconds) * 1000 - 1);
@@ -1261,12 +1272,13 @@ private slots:
         // "Start Checking!" asks at once; the host gives the pictures now.
         for (int i = 0; i < BusyPictures; ++i)
             server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(200, i)));
+        server->setRoute(QStringLiteral("/src/later.jpg"), picture(PictureBytes(200, 99)));
         Dispatcher().MakeWaitingDue();
         Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
-        QCOMPARE(server->totalRequests(), 2 + BusyPictures);
+        QCOMPARE(server->totalRequests(), 2 + BusyPictures + 1);
         QCOMPARE(QueueCount(), 0);
-        QCOMPARE(FolderEntries(folder).size(), BusyPictures + OtherPictures);
+        QCOMPARE(FolderEntries(folder).size(), BusyPictures + OtherPictures + 2);
     }
 
     // What a crash left goes when a run first uses the folder; a temporary
