@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -23,6 +24,9 @@ quint32 Ahead(quint32 due, quint32 now)
 {
     return TickReached(due, now) ? 0 : due - now;
 }
+
+// No entry waits: no wait is this long (back-offs and pauses are capped at an hour).
+constexpr quint32 NoneWaiting = UINT32_MAX;
 
 } // namespace
 
@@ -62,7 +66,7 @@ std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
 
     std::shared_ptr<Tpictodownload> retried; // the retried entry due longest
     quint32 retriedOverdue = 0;
-    std::optional<quint32> earliest = m_nextDueAt ? std::optional<quint32>(Ahead(*m_nextDueAt, now)) : std::nullopt;
+    quint32 earliest = m_nextDueAt ? Ahead(*m_nextDueAt, now) : NoneWaiting; // ms until the earliest falls due
     const bool pauses = !m_pauses.IsEmpty();
     const TDownloadQueue &queue = *DownloadQueue;
     for (qsizetype n = start; n < queue.size(); ++n) {
@@ -73,7 +77,7 @@ std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
                 wait = std::max(wait, Ahead(*until, now));
         }
         if (wait > 0) {
-            earliest = std::min(earliest.value_or(wait), wait);
+            earliest = std::min(earliest, wait);
         } else if (item->Failures == 0) {
             forgetLook();
             return item; // never tried: the first in queue order
@@ -92,7 +96,7 @@ std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
     // Nothing due: remember how far the look went and when the earliest
     // entry falls due.
     m_lookedUpTo = queue.isEmpty() ? nullptr : queue.constLast().Item;
-    m_nextDueAt = earliest ? std::optional<quint32>(now + *earliest) : std::nullopt;
+    m_nextDueAt = earliest == NoneWaiting ? std::nullopt : std::optional<quint32>(now + earliest);
     return nullptr;
 }
 
