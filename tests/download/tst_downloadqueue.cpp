@@ -130,6 +130,8 @@ const QByteArray FlushAndNameCalls = "fsync,fdatasync,syncfs,?rename,?renameat,r
 // trace, each descriptor with the path it is open on (-y); inject, when
 // given, makes strace fail a call as the kernel would ("fdatasync:error=EIO").
 // The copy's standard output (its trouble note) goes to output.
+// LeakSanitizer cannot work under ptrace: in the sanitizer build the traced
+// copy leaves the leak check to the untraced ones.
 pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &trace,
                       const QByteArray &inject, const QString &output)
 {
@@ -138,6 +140,9 @@ pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &
     if (!inject.isEmpty())
         args << "-e"
              << "inject=" + inject;
+    const QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
+    args << "-E"
+         << "LSAN_OPTIONS=" + leakOptions + (leakOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
     return Spawn(args + CopyArguments(url, folder), output);
 }
 
