@@ -29,8 +29,9 @@ class Tpictodownload;
 //   attempt took) or cancelled.
 //
 // The body goes to a temporary file of its own in the picture's folder that
-// is given the picture's name only when the download is complete, so a file
-// under a picture's name always stands for a finished picture.
+// is given the picture's name only when the download is complete and on the
+// disk, so a file under a picture's name always stands for a finished
+// picture, after a power cut too.
 
 // Fetches one picture into its folder and records how the attempt ended.
 // False when it was cancelled. The download worker.

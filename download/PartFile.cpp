@@ -24,6 +24,7 @@
 #include "util/ExclusiveRename.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
+#include "util/FlushToDisk.h"
 #include "util/WholeFile.h"
 
 namespace {
@@ -148,7 +149,7 @@ TFileFault TPartFile::Create(const QString &folder, const QString &name)
 TFileFault TPartFile::Write(const char *data, qint64 size)
 {
     if (m_buffer.size() + size_t(size) > BufferSize) {
-        const TFileFault fault = Flush();
+        const TFileFault fault = WriteBuffer();
         if (fault != TFileFault::None)
             return fault;
     }
@@ -157,7 +158,7 @@ TFileFault TPartFile::Write(const char *data, qint64 size)
     return TFileFault::None;
 }
 
-TFileFault TPartFile::Flush()
+TFileFault TPartFile::WriteBuffer()
 {
     if (!WriteAll(m_fd, QByteArrayView(m_buffer.data(), qsizetype(m_buffer.size()))))
         return Fail(errno);
@@ -167,7 +168,15 @@ TFileFault TPartFile::Flush()
 
 TFileFault TPartFile::Finish()
 {
-    return Flush();
+    const TFileFault fault = WriteBuffer();
+    if (fault != TFileFault::None)
+        return fault;
+    // A file takes a picture's name only once its bytes are on the disk:
+    // otherwise a power cut may leave the name over a short file, which
+    // counts as a finished picture for good.
+    if (const int error = FlushFileData(m_fd))
+        return Fail(error);
+    return TFileFault::None;
 }
 
 // Renames the temporary file to target without replacing anything there: an
@@ -266,7 +275,15 @@ TFileFault TPartFile::Place(const QString &name)
     }
     if (error == 0) {
         m_partPath.clear();
+        // The name on the disk too, while the file is still locked: without
+        // it a power cut may take the name away again and leave the picture
+        // under its temporary name, for the sweep to remove.
+        error = FlushFolder(m_folderPath);
         Discard(); // closes the file, which ends the lock
+        if (error != 0) {
+            m_error = error;
+            return FaultOf(error);
+        }
         return TFileFault::None;
     }
     if (FaultOf(error) == TFileFault::Name) {

@@ -14,8 +14,11 @@
 // picture and locked (flock) for as long as the attempt runs, so two attempts
 // (in this program or another copy of it) never write into the same file, and
 // a file that no attempt holds is known to be left over from a crash. Only a
-// complete body is given a picture's name, and never over another picture.
-// One object is used by one thread at a time.
+// complete body is given a picture's name, only once its bytes are on the
+// disk, and never over another picture; the name is then flushed to the disk
+// too, so that neither a crash nor a power cut leaves a short file under a
+// picture's name, or a picture without it. One object is used by one thread
+// at a time.
 
 // What a file operation ran into.
 enum class TFileFault {
@@ -45,7 +48,9 @@ public:
     // Appends bytes; small pieces are gathered and written in larger blocks.
     TFileFault Write(const char *data, qint64 size);
 
-    // Writes what is left. The file stays open and locked for Place.
+    // Writes what is left and waits until the whole file is on the disk. A
+    // failed flush (the disk's error, or no room) is a fault like a failed
+    // write, and the file is removed. The file stays open and locked for Place.
     TFileFault Finish();
 
     // Gives the finished file the name in its folder, never over a picture:
@@ -58,7 +63,9 @@ public:
     // swapped back; the name then counts as taken (Exists). Where the file
     // system cannot swap names the empty file stays, and the name counts as
     // taken too. Name when something else holds it or the name is refused.
-    // Other faults remove ours.
+    // Other faults remove ours, except where the folder fails to flush the
+    // new name: the file (on the disk already) keeps it, and the fault tells
+    // that the name may not survive a power cut.
     TFileFault Place(const QString &name);
 
     // True when the finished file holds the same bytes as the file under name
@@ -84,7 +91,7 @@ private:
     static constexpr size_t BufferSize = 64 * 1024;
 
     TFileFault Fail(int error);
-    TFileFault Flush();
+    TFileFault WriteBuffer();
     int RenameNoReplace(const QByteArray &target);
     int TakeEmptyPlace(const QByteArray &target);
 

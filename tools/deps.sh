@@ -13,11 +13,12 @@
 # qt6-l10n-tools and qt6-tools-dev: lupdate and lrelease, which build the
 # translations and check them; qt6-translations-l10n: Qt's own translations,
 # which the tests of the German window load. zlib1g-dev: the tests make their
-# big PNGs with it.
+# big PNGs with it. strace: the download tests watch a picture flushed before
+# it takes its name, and make the flush fail, through it.
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
-                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev)
+                  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev strace)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

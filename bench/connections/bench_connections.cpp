@@ -19,6 +19,11 @@
 //
 //     bench_connections [--rounds 1] [--pictures 200] [--delay-ms 25] [--no-single] [--no-latency]
 //
+// The pictures, the program's and curl's, are written under the temporary
+// folder (TMPDIR), whose file system is printed: a picture is flushed to the
+// disk before it takes its name, which costs nothing on tmpfs
+// (TMPDIR=/dev/shm) and a journal commit or two on a disk.
+//
 // On a busy machine a burst on loopback takes a few dozen milliseconds and its
 // rate varies from round to round by half or more; the ratios are taken in
 // each round (the clients one right after the other, their order swapped every
@@ -34,6 +39,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -295,6 +301,8 @@ int main(int argc, char *argv[])
 
     std::printf("%d pictures of 45-55 KB from one nginx on 127.0.0.1, one after the other; relay: %s\n", pictures,
                 delayText.constData());
+    std::printf("written under %s (%s)\n", qPrintable(work.path()),
+                QStorageInfo(work.path()).fileSystemType().constData());
     std::printf("%-24s %-22s %-22s %-22s %9s %11s\n", "setting", "program", "curl -K", "curl per picture",
                 "/curl -K", "/per pict.");
     std::fflush(stdout);

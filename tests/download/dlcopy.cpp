@@ -8,7 +8,8 @@
 //     dlcopy URL FOLDER
 //
 // Runs one attempt at the picture and tells by its exit status how the entry
-// ended (see TCopyEnd).
+// ended (see TCopyEnd); the trouble note it left, if any, goes to the
+// standard output.
 
 #include <cstdio>
 
@@ -29,7 +30,8 @@ int main(int argc, char *argv[])
     }
     CreateSharedLists(nullptr);
     CheckingStopped = true; // the attempt's closing dispatch starts nothing more
-    auto item = std::make_shared<Tpictodownload>(args[1], args[2]);
+    const auto trouble = std::make_shared<TPictureTrouble>();
+    auto item = std::make_shared<Tpictodownload>(args[1], args[2], trouble);
     {
         std::lock_guard lock(StateLock);
         DownloadQueue->append({args[1], item});
@@ -38,11 +40,15 @@ int main(int argc, char *argv[])
 
     bool waiting;
     qsizetype previewed;
+    QString note;
     {
         std::lock_guard lock(StateLock);
         waiting = item->Waiting;
         previewed = PreviewList->size();
+        note = trouble->Text;
     }
+    if (!note.isEmpty())
+        std::printf("%s\n", note.toUtf8().constData());
     ReleaseSharedLists();
     if (item->finished())
         return previewed > 0 ? CopyStored : CopyFinished;

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -65,15 +67,37 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-// Starts dlcopy for url into folder. posix_spawn, not fork: this process has
-// threads (the server's), and ThreadSanitizer refuses a child forked from it.
+// Starts the program args[0] (looked up on PATH) with its arguments, its
+// standard output into output when one is given. posix_spawn, not fork: this
+// process has threads (the server's), and ThreadSanitizer refuses a child
+// forked from it.
+pid_t Spawn(QList<QByteArray> args, const QString &output = QString())
+{
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const QByteArray outputPath = QFile::encodeName(output);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+QList<QByteArray> CopyArguments(const QString &url, const QString &folder)
+{
+    return {DLCOPY_PATH, url.toUtf8(), QFile::encodeName(folder)};
+}
+
+// Starts dlcopy for url into folder.
 pid_t StartCopy(const QString &url, const QString &folder)
 {
-    const QByteArray program = DLCOPY_PATH;
-    QByteArray args[2] = {url.toUtf8(), QFile::encodeName(folder)};
-    char *argv[] = {const_cast<char *>(program.constData()), args[0].data(), args[1].data(), nullptr};
-    pid_t pid = -1;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    return Spawn(CopyArguments(url, folder));
 }
 
 // The copy's exit status once it has ended, or -1 after timeoutMs.
@@ -88,6 +112,38 @@ int WaitForCopy(pid_t pid, int timeoutMs)
         QTest::qWait(10);
     }
     return -1;
+}
+
+// True when strace is installed and may trace a child here (a container may
+// forbid ptrace).
+bool StraceWorks()
+{
+    const pid_t pid = Spawn({"strace", "-o", "/dev/null", "true"});
+    return pid > 0 && WaitForCopy(pid, 10000) == 0;
+}
+
+// The calls that flush a file or give it a name, as strace calls them ('?':
+// a call some processors do without).
+const QByteArray FlushAndNameCalls = "fsync,fdatasync,syncfs,?rename,?renameat,renameat2,?link,linkat";
+
+// Starts dlcopy under strace, which writes those calls of the copy into
+// trace, each descriptor with the path it is open on (-y); inject, when
+// given, makes strace fail a call as the kernel would ("fdatasync:error=EIO").
+// The copy's standard output (its trouble note) goes to output.
+// LeakSanitizer cannot work under ptrace: in the sanitizer build the traced
+// copy leaves the leak check to the untraced ones.
+pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &trace,
+                      const QByteArray &inject, const QString &output)
+{
+    QList<QByteArray> args{
+        "strace", "-f", "-y", "-o", QFile::encodeName(trace), "-e", "trace=" + FlushAndNameCalls};
+    if (!inject.isEmpty())
+        args << "-e"
+             << "inject=" + inject;
+    const QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
+    args << "-E"
+         << "LSAN_OPTIONS=" + leakOptions + (leakOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
+    return Spawn(args + CopyArguments(url, folder), output);
 }
 
 // What comes in while the worker replaces an empty file under a picture's
@@ -1449,6 +1505,113 @@ private slots:
             QCOMPARE(std::min(ends[0], ends[1]), int(CopyStored));
             QCOMPARE(std::max(ends[0], ends[1]), int(CopyFinished));
         }
+    }
+
+    // A picture is on the disk before it takes its name, and the name is on
+    // the disk before the attempt ends: the copy's calls, as strace records
+    // them, in their order. Where the name is free, and where an empty file
+    // held it (the names are swapped).
+    void flushedBeforeAndAfterItsName_data()
+    {
+        QTest::addColumn<bool>("emptyFileThere");
+        QTest::newRow("free name") << false;
+        QTest::newRow("an empty file under the name") << true;
+    }
+
+    void flushedBeforeAndAfterItsName()
+    {
+        QFETCH(bool, emptyFileThere);
+        if (!StraceWorks())
+            QSKIP("strace is not installed, or may not trace here");
+        // strace names a descriptor's file by its real path.
+        const QString real = QFileInfo(dir->path()).canonicalFilePath();
+        const QString target = real + QStringLiteral("/1.jpg");
+        if (emptyFileThere) {
+            QFile empty(target);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        const QByteArray body = PictureBytes(200 * 1024, 13);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        QTemporaryDir logs;
+        const QString trace = logs.filePath(QStringLiteral("trace"));
+        const pid_t copy = StartTracedCopy(server->url(QStringLiteral("/src/1.jpg")), real + QLatin1Char('/'),
+                                           trace, {}, logs.filePath(QStringLiteral("note")));
+        QVERIFY(copy > 0);
+        QCOMPARE(WaitForCopy(copy, 30000), int(CopyStored));
+        QCOMPARE(ReadFile(target), body);
+
+        const QString log = QString::fromUtf8(ReadFile(trace));
+        const QStringList calls = log.split(QLatin1Char('\n'));
+        const QString folderPattern = QRegularExpression::escape(real);
+        // "1234  fdatasync(7</tmp/x/.1.jpg.AbCd1234.part>) = 0"
+        const QRegularExpression fileFlush(
+            QStringLiteral("^\\d+ +fdatasync\\(\\d+<(%1/\\.1\\.jpg\\.[A-Za-z0-9]{8}\\.part)>\\) += 0$")
+                .arg(folderPattern));
+        const qsizetype flushed = calls.indexOf(fileFlush);
+        QVERIFY2(flushed >= 0, qPrintable(log));
+        const QString part = fileFlush.match(calls[flushed]).captured(1);
+        // "1234  renameat2(AT_FDCWD</...>, "/tmp/x/.1.jpg.AbCd1234.part", AT_FDCWD</...>, "/tmp/x/1.jpg",
+        // RENAME_NOREPLACE) = 0"
+        const QRegularExpression naming(
+            QStringLiteral("^\\d+ +(renameat2|rename|renameat|linkat|link)\\(.*\"%1\", .*\"%2\".* += 0$")
+                .arg(QRegularExpression::escape(part), QRegularExpression::escape(target)));
+        const qsizetype named = calls.indexOf(naming);
+        QVERIFY2(named > flushed, qPrintable(log));
+        const QRegularExpression folderFlush(
+            QStringLiteral("^\\d+ +fsync\\(\\d+<%1>\\) += 0$").arg(folderPattern));
+        QVERIFY2(calls.indexOf(folderFlush, named) > named, qPrintable(log));
+    }
+
+    // A flush that fails (the disk's error, no room; strace makes the call
+    // fail) ends the attempt as a failed write does: the entry waits for its
+    // next try, its note tells why, and no short file is left under the
+    // picture's name. A failed flush of the file leaves nothing; of the
+    // folder, the picture (on the disk already) under its name. The next
+    // try, without the fault, stores the picture or finds it there.
+    void failedFlushIsAFailedAttempt_data()
+    {
+        QTest::addColumn<QByteArray>("inject");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<bool>("pictureStays");
+        const QString unwritable = QStringLiteral("cannot write into the folder: input/output error");
+        QTest::newRow("the file's, input/output error")
+            << QByteArray("fdatasync:error=EIO") << unwritable << false;
+        QTest::newRow("the file's, no room")
+            << QByteArray("fdatasync:error=ENOSPC") << QStringLiteral("the disk is full") << false;
+        QTest::newRow("the folder's, input/output error")
+            << QByteArray("fsync:error=EIO") << unwritable << true;
+    }
+
+    void failedFlushIsAFailedAttempt()
+    {
+        QFETCH(QByteArray, inject);
+        QFETCH(QString, words);
+        QFETCH(bool, pictureStays);
+        if (!StraceWorks())
+            QSKIP("strace is not installed, or may not trace here");
+        const QByteArray body = PictureBytes(200 * 1024, 14);
+        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        const QString url = server->url(QStringLiteral("/src/1.jpg"));
+        QTemporaryDir logs;
+        const QString note = logs.filePath(QStringLiteral("note"));
+        const pid_t copy = StartTracedCopy(url, folder, logs.filePath(QStringLiteral("trace")), inject, note);
+        QVERIFY(copy > 0);
+        QCOMPARE(WaitForCopy(copy, 30000), int(CopyWaiting));
+        const QString noted = QString::fromUtf8(ReadFile(note));
+        QVERIFY2(noted.contains(QStringLiteral("picture 1.jpg: ") + words + QStringLiteral(", next try at ")),
+                 qPrintable(noted));
+        if (pictureStays) {
+            QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+            QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+        } else {
+            QVERIFY(FolderEntries(folder).isEmpty());
+        }
+
+        const pid_t again = StartCopy(url, folder);
+        QVERIFY(again > 0);
+        QCOMPARE(WaitForCopy(again, 30000), int(pictureStays ? CopyFinished : CopyStored));
+        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
+        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
     }
 
     // The thread's trouble note tells of a picture that waits and when it is
