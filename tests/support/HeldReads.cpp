@@ -14,14 +14,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 struct THeldFile
 {
-    dev_t device;
-    ino_t inode;
+    QByteArray path; // as /proc/self/fd shows it
     off_t from;
     bool held;
     int waiting; // reads waiting now
@@ -57,13 +58,19 @@ void WaitWhileHeld(int fd)
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return;
+    char path[4096];
+    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
+                                      sizeof path);
+    if (length <= 0 || size_t(length) >= sizeof path)
+        return;
+    const QByteArrayView name(path, length);
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     THeldFiles &held = Held();
     std::unique_lock lock(held.lock);
     // By index: the list may grow while a read waits.
     for (size_t i = 0; i < held.files.size(); ++i) {
         const THeldFile &file = held.files[i];
-        if (!file.held || file.device != status.st_dev || file.inode != status.st_ino || at < file.from)
+        if (!file.held || file.path != name || at < file.from)
             continue;
         ++held.files[i].waiting;
         held.changed.notify_all();
@@ -83,13 +90,14 @@ extern "C" ssize_t read(int fd, void *buffer, size_t bytes)
 
 THeldReads::THeldReads(const QString &path, qint64 from)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
         return;
     THeldFiles &held = Held();
     std::lock_guard lock(held.lock);
     m_entry = int(held.files.size());
-    held.files.push_back({status.st_dev, status.st_ino, off_t(from), true, 0});
+    held.files.push_back({QFile::encodeName(folder + QLatin1Char('/') + file.fileName()), off_t(from), true, 0});
     HeldCount.fetch_add(1, std::memory_order_release);
 }
 

@@ -17,8 +17,9 @@
 class THeldReads final
 {
 public:
-    // Holds every read of the file at path (which must exist) that starts at
-    // offset from or later, until Release or the object's end.
+    // Holds every read of the file at path that starts at offset from or
+    // later, until Release or the object's end: of whatever file has that
+    // name when it is opened (it may come later; its folder must be there).
     explicit THeldReads(const QString &path, qint64 from = 0);
     ~THeldReads();
     THeldReads(const THeldReads &) = delete;
