@@ -67,7 +67,8 @@ bool TPictureFile::readTo(QByteArray &data, qint64 bytes, const std::atomic<bool
         // Within what is set aside while there is room: a file that has not
         // grown is read into one buffer, never copied.
         const qsizetype room = data.capacity() - used;
-        const qsizetype piece = qsizetype(qMin(qMin(PieceBytes, bytes - used), room > 0 ? qint64(room) : PieceBytes));
+        const qsizetype piece =
+            qsizetype(qMin(qMin(PieceBytes, bytes - used), room > 0 ? qint64(room) : PieceBytes));
         data.resize(used + piece);
         const ssize_t got = ::read(m_fd, data.data() + used, size_t(piece));
         data.resize(used + qMax<qsizetype>(0, got));

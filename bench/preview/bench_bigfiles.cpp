@@ -58,7 +58,8 @@ int childDecode(const QString &path)
     clock.start();
     const TDecodedPicture picture = DecodePicture({path, QSize(800, 600)});
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("%d %.1f %lld %ld\n", picture.ok ? 1 : 0, ms, readBytes() - read, statusKb("VmHWM:") - before);
+    std::printf("%d %.1f %lld %ld\n", picture.ok ? 1 : 0, ms, readBytes() - read,
+                statusKb("VmHWM:") - before);
     return 0;
 }
 
@@ -160,13 +161,16 @@ int main(int argc, char *argv[])
             std::printf("    %-40s %8.0f ms %12s %12s   %s\n", "viewer's decoder", viewer.ms, "?", "?",
                         viewer.blocked ? "blocked: killed" : "failed");
         else
-            std::printf("    %-40s %8.1f ms %10.1f MB %9ld MB   %s\n", "viewer's decoder", fields[1].toDouble(),
-                        fields[2].toDouble() / (1 << 20), fields[3].toLong() / 1024,
+            std::printf("    %-40s %8.1f ms %10.1f MB %9ld MB   %s\n", "viewer's decoder",
+                        fields[1].toDouble(), fields[2].toDouble() / (1 << 20), fields[3].toLong() / 1024,
                         fields[0] == "1" ? "shown" : "not shown");
-        const TRun djpeg = run({QStringLiteral("djpeg"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
-        std::printf("    %-40s %8.1f ms %12s %9ld MB   %s\n", "djpeg (whole process, its whole peak)", djpeg.ms, "",
-                    djpeg.maxRssKb / 1024,
-                    djpeg.blocked ? "blocked: killed" : WEXITSTATUS(djpeg.status) == 0 ? "decoded" : "refused");
+        const TRun djpeg =
+            run({QStringLiteral("djpeg"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path});
+        std::printf("    %-40s %8.1f ms %12s %9ld MB   %s\n", "djpeg (whole process, its whole peak)",
+                    djpeg.ms, "", djpeg.maxRssKb / 1024,
+                    djpeg.blocked                    ? "blocked: killed"
+                    : WEXITSTATUS(djpeg.status) == 0 ? "decoded"
+                                                     : "refused");
     }
     return 0;
 }

@@ -59,8 +59,8 @@ void WaitWhileHeld(int fd)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return;
     char path[4096];
-    const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
-                                      sizeof path);
+    const ssize_t length =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path, sizeof path);
     if (length <= 0 || size_t(length) >= sizeof path)
         return;
     const QByteArrayView name(path, length);
@@ -97,7 +97,8 @@ THeldReads::THeldReads(const QString &path, qint64 from)
     THeldFiles &held = Held();
     std::lock_guard lock(held.lock);
     m_entry = int(held.files.size());
-    held.files.push_back({QFile::encodeName(folder + QLatin1Char('/') + file.fileName()), off_t(from), true, 0});
+    held.files.push_back(
+        {QFile::encodeName(folder + QLatin1Char('/') + file.fileName()), off_t(from), true, 0});
     HeldCount.fetch_add(1, std::memory_order_release);
 }
 
