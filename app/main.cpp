@@ -22,13 +22,6 @@
 #include "util/HeapArenas.h"
 #include "util/WorkerThreads.h"
 
-namespace {
-
-// How long the end of the program waits for its workers at most.
-constexpr int ExitWaitMs = 2000;
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     LimitHeapArenas();
@@ -59,7 +52,10 @@ int main(int argc, char *argv[])
     if (options.ClipboardGiven)
         QGuiApplication::clipboard()->setText(options.ClipboardText);
     const int result = app.exec();
-    // The window goes first: its viewer stops the decodes it started.
+    // One deadline for every wait from here on (ExitWaitMs).
+    const QDeadlineTimer deadline(ExitWaitMs);
+    // The window goes first: its viewer abandons the decodes it started and
+    // waits for them, within the deadline.
     form.reset();
 
     // Closing the window has cancelled the requests (the flag is set again in
@@ -70,7 +66,6 @@ int main(int argc, char *argv[])
     // left behind, and the process ends without tearing down its statics and
     // libraries under it.
     CancelRequested = true;
-    const QDeadlineTimer deadline(ExitWaitMs);
     if (!Dispatcher().WaitForWorkers(int(deadline.remainingTime())) ||
         !WaitForWorkerThreads(int(deadline.remainingTime()))) {
         std::fflush(nullptr);

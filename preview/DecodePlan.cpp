@@ -44,11 +44,11 @@ qint64 PixelBytes(const QSize &size)
     return qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
 }
 
-void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan)
+namespace {
+
+// The JPEG's plan from its layout (see PlanJpeg).
+void planJpegLayout(const TJpegLayout &layout, const TPictureRequest &request, TDecodePlan &plan)
 {
-    TJpegLayout layout;
-    if (!ReadJpegLayout(data, layout))
-        return;
     plan.pictureSize = layout.size;
     const QSize wanted = request.fullSize() ? layout.size : FitSize(layout.size, request.box);
     const qint64 held = layout.heldBytes();
@@ -76,6 +76,15 @@ void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &
         }
     }
     plan.ok = plan.ok && layout.scanBlocks <= MaxJpegScanBlocks;
+}
+
+} // namespace
+
+void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &plan)
+{
+    TJpegLayout layout;
+    if (ReadJpegLayout(data, layout))
+        planJpegLayout(layout, request, plan);
 }
 
 // What Qt's reader makes: the image it reads (4 bytes a pixel unless it
@@ -144,6 +153,32 @@ TPictureFormat SniffPictureFormat(const QByteArray &data)
     if (bytes.size() >= 6 && bytes.startsWith(QByteArrayView("\0\0\1\0", 4)))
         return TPictureFormat::Ico;
     return TPictureFormat::None;
+}
+
+bool PlanHead(const QByteArray &head, const TPictureRequest &request)
+{
+    const TPictureFormat format = SniffPictureFormat(head);
+    if (format == TPictureFormat::None)
+        return false;
+    TDecodePlan plan;
+    plan.format = format;
+    if (format == TPictureFormat::Jpeg) {
+        TJpegLayout layout;
+        const TJpegFrameRead read = ReadJpegFrame(head, layout);
+        if (read != TJpegFrameRead::Read)
+            return read == TJpegFrameRead::CutShort;
+        // The least its scans may ask: one of every component, all of a
+        // progressive one's coefficients held.
+        layout.scans = 1;
+        layout.firstScanComponents = int(layout.components.size());
+        planJpegLayout(layout, request, plan);
+        return plan.ok;
+    }
+    TQtPicture picture(head, format);
+    PlanQt(head, picture, request, plan);
+    // A size read and weighed over the budget; where head did not tell, the
+    // plan of the whole file decides.
+    return plan.ok || !plan.pictureSize.isValid();
 }
 
 TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request)

@@ -29,6 +29,15 @@ void PlanJpeg(QByteArrayView data, const TPictureRequest &request, TDecodePlan &
 // entry's own size, 256 x 256 at most).
 void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &request, TDecodePlan &plan);
 
+// Whether a file whose first bytes are head (PictureHeadBytes of it) may be
+// a picture within the budget for request, told before the rest is read:
+// false for a format none of ours, for a JPEG whose markers before its
+// frame are refused, and for a size the headers claim that the budget does
+// not hold at the least its decode takes (a JPEG's at its smallest scale,
+// one scan of each component); true where head does not tell (PlanDecode
+// on the whole file decides then).
+bool PlanHead(const QByteArray &head, const TPictureRequest &request);
+
 // The PNG an icon's first entry holds, the entry Qt's reader decodes: its
 // bytes as the entry gives them, not copied (valid while data is); null
 // where the entry holds none.

@@ -77,10 +77,19 @@ qint64 TJpegLayout::heldBytes() const
     return blocks * 64 * 2;
 }
 
-bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout)
+namespace {
+
+// How far a walk of the markers came.
+enum class TWalk { End, Frame, CutShort, Refused };
+
+// Walks the markers from the start of the image to its end, or to its frame
+// header when toFrame.
+TWalk walkMarkers(QByteArrayView data, TJpegLayout &layout, bool toFrame)
 {
-    if (data.size() < 2 || uchar(data[0]) != 0xFF || uchar(data[1]) != 0xD8)
-        return false;
+    if (data.size() < 2)
+        return TWalk::CutShort;
+    if (uchar(data[0]) != 0xFF || uchar(data[1]) != 0xD8)
+        return TWalk::Refused;
     qsizetype at = 2;
     const qsizetype end = data.size();
     for (;;) {
@@ -89,32 +98,38 @@ bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout)
         while (at < end && uchar(data[at]) == 0xFF) // fill bytes
             ++at;
         if (at >= end)
-            return false;
+            return TWalk::CutShort;
         const uchar marker = uchar(data[at++]);
         if (marker == 0xD9) // end of image
-            return layout.scans > 0;
+            return layout.scans > 0 ? TWalk::End : TWalk::Refused;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no segment follows
-        if (at + 2 > end || big16(data, at) < 2 || at + big16(data, at) > end)
-            return false;
+        if (at + 2 > end)
+            return TWalk::CutShort;
+        if (big16(data, at) < 2)
+            return TWalk::Refused;
+        if (at + big16(data, at) > end)
+            return TWalk::CutShort;
         const QByteArrayView segment = data.sliced(at + 2, big16(data, at) - 2);
         at += 2 + segment.size();
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && !readFrame(segment, marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE, layout))
-            return false;
+            return TWalk::Refused;
+        if (frame && toFrame)
+            return TWalk::Frame;
         if (marker != 0xDA)
             continue;
         if (!readScan(segment, layout))
-            return false;
+            return TWalk::Refused;
         // The scan's data runs to the next marker: a 0xFF not followed by a
         // stuffed 0 or a restart marker.
         for (;;) {
             const void *found = std::memchr(data.data() + at, 0xFF, size_t(end - at));
             if (!found)
-                return false;
+                return TWalk::CutShort;
             at = static_cast<const char *>(found) - data.data();
             if (at + 1 >= end)
-                return false;
+                return TWalk::CutShort;
             const uchar next = uchar(data[at + 1]);
             if (next != 0 && next != 0xFF && (next < 0xD0 || next > 0xD7))
                 break;
@@ -123,3 +138,23 @@ bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout)
     }
 }
 
+} // namespace
+
+bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout)
+{
+    return walkMarkers(data, layout, false) == TWalk::End;
+}
+
+TJpegFrameRead ReadJpegFrame(QByteArrayView head, TJpegLayout &layout)
+{
+    switch (walkMarkers(head, layout, true)) {
+    case TWalk::Frame:
+        return TJpegFrameRead::Read;
+    case TWalk::CutShort:
+        return TJpegFrameRead::CutShort;
+    case TWalk::End:
+    case TWalk::Refused:
+        break;
+    }
+    return TJpegFrameRead::Refused;
+}

@@ -47,3 +47,9 @@ struct TJpegLayout
 // frame, sampling factors beyond 4, a scan of an unknown component), or has
 // more than MaxJpegScans scans.
 bool ReadJpegLayout(QByteArrayView data, TJpegLayout &layout);
+
+// The same walk up to the frame header, which it reads (size, components,
+// progressive or not; nothing of the scans): Read; CutShort when head ends
+// before it; Refused for bytes ReadJpegLayout refuses on the way.
+enum class TJpegFrameRead { Read, CutShort, Refused };
+TJpegFrameRead ReadJpegFrame(QByteArrayView head, TJpegLayout &layout);

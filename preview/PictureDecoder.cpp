@@ -12,23 +12,16 @@
 
 #include <mutex>
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "preview/AnimationFrames.h"
 #include "preview/DecodePlan.h"
 #include "preview/ImageScale.h"
 #include "preview/JpegDecoder.h"
+#include "preview/PictureFile.h"
 #include "preview/PixelBufferPool.h"
 #include "preview/QtPictureReader.h"
 #include "util/FileNames.h"
-
-namespace {
-
-// Largest file the viewer reads.
-constexpr qint64 MaxFileBytes = qint64(1) << 30;
-
-} // namespace
 
 TFileStamp ReadFileStamp(const QString &path)
 {
@@ -115,29 +108,17 @@ bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &pictu
     return !out.image.isNull();
 }
 
-// The file's bytes: read, not mapped (a file cut short by another program
-// while mapped would end the program), opened by its bytes, which need not
-// be UTF-8. Read to its end in pieces, so that nothing is set aside for more
-// than it holds; empty when it cannot be read or is too big.
-QByteArray readPictureFile(const QString &path, TFileStamp &stamp)
+// The file's bytes, read only as far as its first bytes let it be a picture
+// within the budget: empty when it is no picture of ours, too big, cannot
+// be read or the decode is abandoned.
+QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp, const std::atomic<bool> *abandoned)
 {
-    constexpr qint64 Piece = qint64(1) << 20;
-    stamp = ReadFileStamp(path);
-    if (!stamp.exists() || stamp.size > MaxFileBytes)
-        return QByteArray();
-    QFile file;
-    if (!OpenForReading(file, path))
-        return QByteArray();
+    TPictureFile file(request.path);
+    stamp = file.stamp();
     QByteArray data;
-    data.reserve(stamp.size);
-    for (;;) {
-        const QByteArray piece = file.read(qMin(Piece, MaxFileBytes + 1 - data.size()));
-        if (piece.isEmpty())
-            break;
-        data += piece;
-        if (data.size() > MaxFileBytes)
-            return QByteArray();
-    }
+    if (!file.isOpen() || !file.ReadHead(data, abandoned) || !PlanHead(data, request) ||
+        !file.ReadRest(data, abandoned))
+        return QByteArray();
     return data;
 }
 
@@ -147,7 +128,7 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool, c
     out.request = request;
     if (!IsRegisteredPictureFile(request.path))
         return out;
-    const QByteArray data = readPictureFile(request.path, out.stamp);
+    const QByteArray data = readPictureFile(request, out.stamp, abandoned);
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
     if (plan.format == TPictureFormat::Jpeg) {

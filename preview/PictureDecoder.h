@@ -69,6 +69,18 @@ inline constexpr qint64 DecodeBudgetBytes = qint64(256) << 20;
 // may make it do so hundreds of times; this is about half a second of
 // decoding here.
 inline constexpr qint64 MaxJpegScanBlocks = qint64(1) << 24;
+// The largest picture file the viewer reads, refused by its size before any
+// byte of it is read. Its bytes stay in memory beside what the decode takes
+// (an animation's for as long as it plays), so they are held to the budget's
+// figure: no still picture the budget admits comes in a larger file (a BMP
+// of 4 bytes a pixel within it is under 90 MiB, a PNG of 8 under 130 MiB),
+// but for a JPEG of some hundred megapixels at the highest quality, fitted.
+inline constexpr qint64 MaxPictureFileBytes = DecodeBudgetBytes;
+// What is read of a file before its decode is planned (PlanHead): every
+// header the plan reads lies in it, unless a JPEG has more metadata than
+// that before its frame (an ICC profile, a big EXIF block); such a file is
+// read on and planned whole.
+inline constexpr qint64 PictureHeadBytes = qint64(64) << 10;
 
 // The formats the viewer decodes, told by a file's first bytes whatever its
 // name; None for anything else (TIFF, ICNS, ... even when a plugin for it is
@@ -118,15 +130,19 @@ struct TDecodedPicture
 // Reads the file and decodes it at the requested size: JPEG through
 // libjpeg (scaled inside the decoder where that is enough for the box),
 // the other formats through Qt's image plugins, told by the file's content
-// (SniffPictureFormat); for an animation, its first frame. A missing file, an
-// unregistered extension, a file over the budget (PlanDecode) or undecodable
+// (SniffPictureFormat); for an animation, its first frame. The file's first
+// PictureHeadBytes are read and planned first (PlanHead): the rest is read
+// only where they may be a picture within the budget. A missing file, an
+// unregistered extension, no regular file (a FIFO, a device), a file over
+// MaxPictureFileBytes, a file over the budget (PlanDecode) or undecodable
 // data gives ok false; so does a JPEG the decoder warns about (cut short or
 // corrupt), which would show grey or garbage where its data is missing, and
 // one whose decoder would take more memory than the budget leaves. With
 // a pool, big images live in the pool's memory (JPEGs are decoded straight
-// into it). Once *abandoned turns true, a decode through Qt's plugins stops
-// at its next read of the data and fails (a big PNG takes a second or more,
-// too long for a program closing to wait for).
+// into it). Once *abandoned turns true, the file's reading stops before its
+// next piece (a megabyte), and a decode through Qt's plugins at its next
+// read of the data; either fails (a big PNG takes a second or more, too long
+// for a program closing to wait for).
 TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *pool = nullptr,
                               const std::atomic<bool> *abandoned = nullptr);
 

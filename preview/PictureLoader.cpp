@@ -38,9 +38,6 @@ struct TRunning
     friend bool operator==(const TRunning &, const TRunning &) = default;
 };
 
-// How long destroying the loader waits for decodes still running.
-constexpr auto DrainTimeout = std::chrono::seconds(2);
-
 } // namespace
 
 // Results go back through a list under the mutex, and the mailbox wakes the
@@ -175,7 +172,7 @@ TPictureLoader::~TPictureLoader()
     m_shared->abandoned = true;
     m_shared->queue.clear();
     dropped.swap(m_shared->results);
-    m_shared->idle.wait_for(lock, DrainTimeout, [this] { return m_shared->workers == 0; });
+    m_shared->idle.wait_for(lock, std::chrono::milliseconds(ExitWaitMs), [this] { return m_shared->workers == 0; });
 }
 
 std::function<void()> TPictureLoader::takeResult()

@@ -26,8 +26,10 @@ struct TLoaderShared;
 //   older one). A job already running cannot be stopped; its result still
 //   arrives, and the receiver decides whether it is stale.
 // - After the loader is destroyed no result is delivered; the destructor
-//   abandons running decodes (those through Qt's plugins stop at their next
-//   read) and waits a short while for them, so they do not outlive the program.
+//   abandons running decodes (a file's reading stops before its next piece,
+//   a decode through Qt's plugins at its next read) and waits for them at
+//   most ExitWaitMs (util/WorkerThreads), so they do not outlive the program:
+//   at the program's end that wait is part of the end's one bound.
 class TPictureLoader final : public QObject
 {
     Q_OBJECT

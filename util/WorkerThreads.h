@@ -9,6 +9,13 @@
 // can wait for them: once none is left, nothing of theirs runs while the
 // program's static objects and libraries are torn down. Any thread.
 
+// How long the end of the program waits for its workers, in all: the 2
+// seconds the manual promises. Every wait at the end (the picture loader's
+// for its decodes, main's for the download worker and the rest) takes from
+// one deadline started when the event loop ends; whatever still runs then
+// is left behind.
+inline constexpr int ExitWaitMs = 2000;
+
 // A worker thread calls this as its first step, before any other object of
 // its own thread (a thread's objects go in the reverse order they came, so it
 // is counted out only after its connections and buffers are gone).

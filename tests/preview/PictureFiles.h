@@ -35,6 +35,9 @@ QString WriteDamagedJpeg(const QString &path);
 
 // Raw bytes to a file.
 bool WriteBytes(const QString &path, const QByteArray &bytes);
+// A file of size bytes that starts with start and goes on with zeros, the
+// zeros left unwritten (a sparse file: 1 GiB of it takes no disk).
+bool WriteSparseFile(const QString &path, const QByteArray &start, qint64 size);
 // The bytes a picture of WritePicture's kind would have as a JPEG.
 QByteArray JpegBytes(const QSize &size, const QColor &color);
 
@@ -73,3 +76,11 @@ QByteArray FlatPng(const QSize &size, const QColor &color);
 // claiming entrySize (256 at most each way; 0 stands for 256), as any
 // program may write it whatever the picture's own size.
 QByteArray IcoHolding(const QByteArray &picture, const QSize &entrySize);
+
+// What this process has read so far, in bytes: rchar of /proc/self/io, every
+// read(2) of any file, pipe or socket counted.
+qint64 ProcessBytesRead();
+// A figure of /proc/self/status in bytes: "VmRSS" (resident now) or "VmHWM"
+// (the peak since ResetPeakMemory); -1 where it cannot be read.
+qint64 ProcessMemory(const char *field);
+void ResetPeakMemory();

@@ -6,6 +6,8 @@
 // size, the formats at full and fitted size, damaged and truncated files, and
 // the reuse of big pixel buffers. (A damaged JPEG makes Qt's reader warn.)
 
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "HeldReads.h"
 #include "PictureFiles.h"
 #include "preview/ImageScale.h"
 #include "preview/JpegDecoder.h"
@@ -120,6 +123,45 @@ private slots:
         QVERIFY2(near(centre, Green, 16), qPrintable(centre.name()));
     }
 
+    // Files whose first bytes do not tell the plan enough, or that are read
+    // in many pieces, show as any other.
+    void beyondTheFirstBytes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        // Two APP1 segments of 60000 bytes (EXIF, say) before the frame header.
+        QByteArray metadata = JpegBytes(QSize(300, 200), Green);
+        for (int i = 0; i < 2; ++i)
+            metadata.insert(2, QByteArray("\xFF\xE1\xEA\x62", 4) + QByteArray(60000, 'x'));
+        QTest::newRow("JPEG, metadata before its frame") << QStringLiteral("metadata.jpg") << metadata << QSize(300, 200);
+        // An icon whose picture starts 100 KB into the file.
+        const QByteArray png = FlatPng(QSize(40, 30), Green);
+        QByteArray icon = IcoHolding(png, QSize(40, 30));
+        const qint64 start = 100 * 1000;
+        icon.replace(6 + 12, 4, QByteArray("\xA0\x86\x01\x00", 4)); // 100000, little-endian
+        icon = icon.left(6 + 16) + QByteArray(start - 6 - 16, '\0') + png;
+        QTest::newRow("ICO, its picture far in") << QStringLiteral("far.ico") << icon << QSize(40, 30);
+        // Many pieces: a BMP of 9 MB.
+        QFile bmp(WritePicture(file(QStringLiteral("pieces-source.bmp")), QSize(1500, 1500), Green));
+        QVERIFY(bmp.open(QIODevice::ReadOnly));
+        QTest::newRow("BMP of 9 MB") << QStringLiteral("pieces.bmp") << bmp.readAll() << QSize(1500, 1500);
+    }
+    void beyondTheFirstBytes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QCOMPARE_GT(bytes.size(), PictureHeadBytes);
+        const QString path = file(name);
+        QVERIFY(WriteBytes(path, bytes));
+        const TDecodedPicture picture = DecodePicture({path, QSize()});
+        QVERIFY(picture.ok);
+        QCOMPARE(picture.pictureSize, size);
+        const QColor centre = picture.image.pixelColor(picture.image.rect().center());
+        QVERIFY2(near(centre, Green, 16), qPrintable(centre.name()));
+    }
+
     // Area averaging: each new pixel is the mean of what it covers.
     void scaledByArea()
     {
@@ -190,6 +232,36 @@ private slots:
         const TDecodedPicture picture = DecodePicture({path, QSize()}, nullptr, &abandoned);
         QVERIFY(!picture.ok);
         QVERIFY(picture.image.isNull());
+    }
+
+    // A big file abandoned while it is read: the read stops with the piece
+    // under way, in its first bytes or in its body.
+    void abandonedReadStops_data()
+    {
+        QTest::addColumn<qint64>("heldFrom"); // where the reading waits for the abandon
+        QTest::newRow("first bytes") << qint64(0);
+        QTest::newRow("body") << (qint64(8) << 20);
+    }
+    void abandonedReadStops()
+    {
+        QFETCH(qint64, heldFrom);
+        // A PNG whose header passes the plan, zeros after it up to 200 MiB.
+        const QString path = file(QStringLiteral("abandoned-read.png"));
+        QVERIFY(WriteSparseFile(path, FlatPng(QSize(100, 100), Green), qint64(200) << 20));
+        THeldReads held(path, heldFrom);
+        QVERIFY(held.valid());
+        std::atomic<bool> abandoned{false};
+        TDecodedPicture picture;
+        const qint64 read = ProcessBytesRead();
+        std::thread decoder([&] { picture = DecodePicture({path, QSize(800, 600)}, nullptr, &abandoned); });
+        const bool reached = held.WaitForReader();
+        abandoned = true;
+        held.Release();
+        decoder.join();
+        QVERIFY(reached);
+        QVERIFY(!picture.ok);
+        QCOMPARE_LT(ProcessBytesRead() - read, heldFrom + (qint64(2) << 20));
+        QFile::remove(path);
     }
 
     void animation()

@@ -4,8 +4,8 @@
 
 // The decode workers: results reach the owner's thread, a queued job gives way
 // to a newer one of its kind, and nothing is delivered once the loader is
-// gone. Pipes stand in for files whose reading hangs, so the tests decide
-// when a worker may go on.
+// gone. Files whose reads wait (HeldReads) stand in for a slow disk, so the
+// tests decide when a worker may go on.
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -13,11 +13,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include "HeldReads.h"
 #include "PictureFiles.h"
 #include "preview/PictureLoader.h"
 #include "preview/PixelBufferPool.h"
@@ -26,49 +28,23 @@ namespace {
 
 const QColor Green(40, 200, 60);
 
-// A named pipe standing for a picture file: a decoder reading it waits until
-// Release writes the picture's bytes.
+// A picture file on a disk that answers only when the test lets it: a
+// decoder reading it waits until Release.
 class THangingFile
 {
 public:
-    explicit THangingFile(const QString &path) : m_path(QFile::encodeName(path))
+    explicit THangingFile(const QString &path)
+        : m_written(WriteBytes(path, JpegBytes(QSize(20, 10), Green))), m_held(path)
     {
-        m_made = mkfifo(m_path.constData(), 0600) == 0;
     }
-    ~THangingFile()
-    {
-        // A reader still waiting for a writer gets an empty file.
-        if (m_fd < 0)
-            m_fd = open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool valid() const { return m_made; }
-    // Waits until a decoder has opened the file: its job is running.
-    bool WaitForReader()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                if (m_fd < 0)
-                    m_fd = open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-                return m_fd >= 0;
-            },
-            5000);
-    }
-    void Release()
-    {
-        if (m_fd < 0)
-            return;
-        const QByteArray bytes = JpegBytes(QSize(20, 10), Green);
-        [[maybe_unused]] const ssize_t written = write(m_fd, bytes.constData(), size_t(bytes.size()));
-        close(m_fd);
-        m_fd = -1;
-    }
+    bool valid() const { return m_written && m_held.valid(); }
+    // Waits until a decoder reads the file: its job is running.
+    bool WaitForReader() { return m_held.WaitForReader(); }
+    void Release() { m_held.Release(); }
 
 private:
-    QByteArray m_path;
-    bool m_made = false;
-    int m_fd = -1;
+    bool m_written;
+    THeldReads m_held;
 };
 
 TDecodedPicture pictureOf(const QList<QVariant> &signalArguments)
@@ -87,7 +63,11 @@ private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
-    void initTestCase() { qRegisterMetaType<TDecodedPicture>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<TDecodedPicture>();
+        PrepareDecoding(); // Qt's plugins are found before anything is measured
+    }
 
     void resultsReachTheOwnersThread()
     {
@@ -193,6 +173,55 @@ private slots:
         }
         QCoreApplication::processEvents();
         QVERIFY(!delivered);
+    }
+
+    // Files under picture names that are no picture, or no file: the decode
+    // ends at once, not shown, having read no more than a file's first bytes
+    // and grown the process by none of its size.
+    void notShownUnread_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("start"); // its first bytes, zeros after them
+        QTest::addColumn<qint64>("size");      // -1: a FIFO with no writer
+        const qint64 gib = qint64(1) << 30, mib200 = qint64(200) << 20;
+        QTest::newRow("FIFO") << QStringLiteral("fifo.jpg") << QByteArray() << qint64(-1);
+        QTest::newRow("1 GiB of zeros") << QStringLiteral("zeros-1g.jpg") << QByteArray() << gib;
+        QTest::newRow("1 GiB, a whole JPEG first")
+            << QStringLiteral("jpeg-1g.jpg") << JpegBytes(QSize(20, 10), Green) << gib;
+        QTest::newRow("200 MiB of zeros") << QStringLiteral("zeros-200m.png") << QByteArray() << mib200;
+        QTest::newRow("200 MiB, a PNG claiming 60000x60000")
+            << QStringLiteral("claims.png") << PngClaiming(QSize(60000, 60000)) << mib200;
+        QTest::newRow("200 MiB, a progressive JPEG claiming 60000x60000")
+            << QStringLiteral("claims.jpg") << JpegClaiming(QSize(60000, 60000), true) << mib200;
+    }
+
+    void notShownUnread()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, start);
+        QFETCH(qint64, size);
+        const QString path = file(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (size < 0)
+            QCOMPARE(mkfifo(encoded.constData(), 0600), 0);
+        else
+            QVERIFY(WriteSparseFile(path, start, size));
+        const auto remove = qScopeGuard([&] {
+            // A decoder still waiting for the FIFO's writer gets an empty file.
+            const int fd = open(encoded.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            QFile::remove(path);
+        });
+        TPictureLoader loader;
+        QSignalSpy decoded(&loader, &TPictureLoader::Decoded);
+        ResetPeakMemory();
+        const qint64 memory = ProcessMemory("VmRSS"), read = ProcessBytesRead();
+        loader.Submit(TPictureLoader::ShowJob, {path, QSize(800, 600)});
+        QVERIFY(decoded.wait(5000));
+        QVERIFY(!pictureOf(decoded.at(0)).ok);
+        QCOMPARE_LT(ProcessBytesRead() - read, qint64(1) << 20);
+        QCOMPARE_LT(ProcessMemory("VmHWM") - memory, qint64(32) << 20);
     }
 
     // The buffer of a big picture dropped serves the next; it can be freed.

@@ -7,10 +7,6 @@
 // files made here. Pictures are decoded on worker threads, so every check of
 // what is on view waits for it.
 
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -29,6 +25,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "HeldReads.h"
 #include "PictureFiles.h"
 #include "app/mUnit.h"
 #include "preview/PictureLoader.h"
@@ -625,9 +622,9 @@ private slots:
     {
         const QString a = picture(QStringLiteral("d0.png")), c = picture(QStringLiteral("d2.png"));
         const QString slow = file(QStringLiteral("d1.jpg"));
-        QCOMPARE(mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
-        const int pipe = open(QFile::encodeName(slow).constData(), O_RDWR); // the decode waits for its bytes
-        QVERIFY(pipe >= 0);
+        QVERIFY(WriteBytes(slow, JpegBytes(QSize(66, 44), Blue)));
+        THeldReads held(slow); // the decode waits for its bytes
+        QVERIFY(held.valid());
         queue({a, slow, c});
         QVERIFY(nextShows(a));
         m_form->Button_NextPicClick();
@@ -639,9 +636,7 @@ private slots:
         QVERIFY(!QFile::exists(a));
         QCOMPARE(previewList(), (QStringList{slow, c}));
         QCOMPARE(m_form->Viewer().Index(), 0);
-        const QByteArray jpeg = JpegBytes(QSize(66, 44), Blue);
-        QCOMPARE(write(pipe, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
-        close(pipe);
+        held.Release();
         QTRY_COMPARE(m_form->Viewer().CurrentPath(), slow);
         QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("66x44"));
     }
@@ -698,18 +693,15 @@ private slots:
         const QString first = picture(QStringLiteral("stale0.png"));
         const QString slow = file(QStringLiteral("slow.jpg"));
         const QString fast = picture(QStringLiteral("fast.png"), QSize(77, 55), Green);
-        QCOMPARE(mkfifo(QFile::encodeName(slow).constData(), 0600), 0);
-        // Held open here, so the decoder's read waits for the bytes.
-        const int pipe = open(QFile::encodeName(slow).constData(), O_RDWR);
-        QVERIFY(pipe >= 0);
+        QVERIFY(WriteBytes(slow, JpegBytes(QSize(66, 44), Blue)));
+        THeldReads held(slow); // the decoder's read waits for the bytes
+        QVERIFY(held.valid());
         queue({first, slow, fast});
         QVERIFY(nextShows(first));
         QSignalSpy shown(m_form.get(), &TmainForm::PictureShown);
-        m_form->Button_NextPicClick(); // its decode hangs on the pipe
+        m_form->Button_NextPicClick(); // its decode hangs on the read
         QVERIFY(nextShows(fast));
-        const QByteArray jpeg = JpegBytes(QSize(66, 44), Blue);
-        QCOMPARE(write(pipe, jpeg.constData(), size_t(jpeg.size())), ssize_t(jpeg.size()));
-        close(pipe);
+        held.Release();
         QVERIFY(settles([] {}, slow));
         QCOMPARE(m_form->Viewer().CurrentPath(), fast);
         QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("77x55"));

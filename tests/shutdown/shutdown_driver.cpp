@@ -13,7 +13,10 @@
 //   QUORVEX_SHUTDOWN_FOLDER    the download folder typed into the add dialog
 //   QUORVEX_SHUTDOWN_THREADS   thread page URLs, separated by blanks, added in order
 //   QUORVEX_SHUTDOWN_WANT      what must be under way at the close, separated by
-//                              commas: check, download, box, decode, settings
+//                              commas: check, download, box, decode, settings,
+//                              stuck (the decode waits in a read of its file
+//                              that never ends, as on a disk that stopped
+//                              answering)
 //   QUORVEX_SHUTDOWN_CLOSE     how the close is asked for: "button" (the window
 //                              system's close request, as the title bar's close
 //                              button sends it), "direct" (QWidget::close), or a
@@ -24,12 +27,12 @@
 // the monotonic clock:
 //   setup-done                the threads are added (and the settings dialog is
 //                             open when wanted): the parent may let the pictures come
-//   confirmed <t> check=<0|1> download=<0|1> box=<0|1> decode=<0|1> settings=<0|1>
+//   confirmed <t> check=<0|1> download=<0|1> box=<0|1> decode=<0|1> settings=<0|1> stuck=<0|1>
 //                             Yes is pressed (or the signal sent) now; what was
 //                             under way at that moment
 //   loop-ended <t>            the event loop is ending (aboutToQuit)
-//   window-destroyed <t>      the main window's destruction begins (after main's
-//                             wait for the download workers)
+//   window-destroyed <t>      the main window's destruction begins (before its
+//                             children, the picture loader among them, go)
 //   loader-destroyed <t>      the picture loader has gone, after its wait for
 //                             the decodes still running
 //   box <text>                another message box came up after the confirmation
@@ -73,6 +76,8 @@
 #include "preview/settingsUnit.h"
 #include "watch/ThreadListView.h"
 #include "watch/addUnit.h"
+
+#include "HeldReads.h"
 
 namespace {
 
@@ -119,6 +124,9 @@ public:
                    : close == QLatin1String("SIGHUP") ? SIGHUP
                                                       : 0;
         SettingsFileOverride = env.value(QStringLiteral("QUORVEX_SHUTDOWN_SETTINGS"));
+        // The picture the user steps to, before it comes; never released.
+        if (wants("stuck"))
+            m_stuck = std::make_unique<THeldReads>(m_folder + QStringLiteral("/big.png"));
 
         qApp->installEventFilter(this);
         connect(qApp, &QCoreApplication::aboutToQuit, this,
@@ -274,6 +282,8 @@ private:
 
     bool settingsOpen() const { return theWindow()->SettingsForm && theWindow()->SettingsForm->isVisible(); }
 
+    bool stuckInRead() const { return m_stuck && m_stuck->WaitForReader(0); }
+
     QStringList missing() const
     {
         QStringList missing;
@@ -287,6 +297,8 @@ private:
             missing << QStringLiteral("decode");
         if (wants("settings") && !settingsOpen())
             missing << QStringLiteral("settings");
+        if (wants("stuck") && !stuckInRead())
+            missing << QStringLiteral("stuck");
         return missing;
     }
 
@@ -307,12 +319,13 @@ private:
     // Notes the moment of the confirmation and what was under way then.
     void reportConfirmed()
     {
-        const QString state = QStringLiteral("check=%1 download=%2 box=%3 decode=%4 settings=%5")
+        const QString state = QStringLiteral("check=%1 download=%2 box=%3 decode=%4 settings=%5 stuck=%6")
                                   .arg(int(checkReading()))
                                   .arg(int(downloadInBody()))
                                   .arg(int(serverNameBoxUp()))
                                   .arg(int(decoding()))
-                                  .arg(int(settingsOpen()));
+                                  .arg(int(settingsOpen()))
+                                  .arg(int(stuckInRead()));
         m_confirmed = true;
         m_poll.stop();
         // The window goes once main has waited for the download workers; the
@@ -337,6 +350,7 @@ private:
     bool m_confirmed = false;
     QTimer m_poll;
     QElapsedTimer m_clock;
+    std::unique_ptr<THeldReads> m_stuck;
 };
 
 // Made as the application object is, before the program creates its window

@@ -35,6 +35,7 @@
 
 #include "TestServer.h"
 #include "download/PartFile.h"
+#include "util/WorkerThreads.h"
 
 namespace {
 
@@ -51,6 +52,10 @@ constexpr int HeldMs = 120000;
 constexpr int HangLimitMs = 20000;
 // Setting up takes the child a few seconds at most, under a sanitizer too.
 constexpr int SetupLimitMs = 90000;
+// What a close takes besides its waits for the workers (ExitWaitMs): the
+// settings written, the window torn down, the process gone; a few
+// milliseconds, more under a sanitizer.
+constexpr int CloseWorkMs = 250;
 
 // A picture big enough that decoding it takes a good while: a smooth pattern
 // with fine detail, stored as PNG, which the viewer decodes whole (no scaling
@@ -257,6 +262,12 @@ private slots:
             << QStringLiteral("check,download,decode,settings") << QStringLiteral("SIGINT");
         QTest::newRow("SIGHUP: check, name box, decode, settings dialog")
             << QStringLiteral("check,box,decode,settings") << QStringLiteral("SIGHUP");
+        // A decode that never ends (its disk stopped answering) is left
+        // behind once the end's bound has passed.
+        QTest::newRow("check, download, decode stuck in a read")
+            << QStringLiteral("check,download,decode,stuck") << QStringLiteral("button");
+        QTest::newRow("SIGTERM: check, download, decode stuck in a read")
+            << QStringLiteral("check,download,decode,stuck") << QStringLiteral("SIGTERM");
     }
 
     void closeWhileBusy()
@@ -383,6 +394,9 @@ private:
         qInfo("from the confirmation: loop ended %.1f ms, window destroyed %.1f ms, decodes drained %.1f ms, process ended %.1f ms",
               ms(lineTime(lines, QStringLiteral("loop-ended"))), ms(lineTime(lines, QStringLiteral("window-destroyed"))),
               ms(lineTime(lines, QStringLiteral("loader-destroyed"))), ms(exitNs));
+
+        // Within the bound the manual gives, whatever still runs.
+        QCOMPARE_LE(ms(exitNs), double(ExitWaitMs + CloseWorkMs));
 
         // Ended by itself, cleanly.
         const QByteArray errors = ReadAll(stderrPath);

@@ -9,6 +9,9 @@
 //    sampling units, so the held coefficients follow from the size;
 //  - 1 to MaxJpegScans scans, each passing over at least one component;
 //  - the coefficients held for the whole picture where libjpeg holds them.
+// The walk to the frame header alone (ReadJpegFrame, on a file's first
+// bytes) reads the same frame, and never refuses the first bytes of a file
+// the whole walk accepts: they are read, or cut short.
 
 #include <algorithm>
 #include <cstdint>
@@ -26,9 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray bytes = QByteArray(reinterpret_cast<const char *>(data), qsizetype(size));
         if (prefixed)
             bytes.prepend("\xFF\xD8", 2);
+        TJpegLayout frame;
+        const TJpegFrameRead read = ReadJpegFrame(QByteArrayView(bytes), frame);
+        if (read == TJpegFrameRead::Read)
+            FUZZ_CHECK(!frame.size.isEmpty() && !frame.components.empty() && frame.components.size() <= 4,
+                       "frame read");
         TJpegLayout layout;
         if (!ReadJpegLayout(QByteArrayView(bytes), layout))
             continue;
+        FUZZ_CHECK(read == TJpegFrameRead::Read && frame.size == layout.size &&
+                       frame.components.size() == layout.components.size() && frame.progressive == layout.progressive,
+                   "the same frame");
+        for (const qsizetype cut : {qsizetype(0), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
+            TJpegLayout head;
+            FUZZ_CHECK(ReadJpegFrame(QByteArrayView(bytes).first(cut), head) != TJpegFrameRead::Refused,
+                       "first bytes of an accepted file");
+        }
         FUZZ_CHECK(layout.size.width() >= 1 && layout.size.width() <= 65535, "width");
         FUZZ_CHECK(layout.size.height() >= 1 && layout.size.height() <= 65535, "height");
         FUZZ_CHECK(!layout.components.empty() && layout.components.size() <= 4, "components");
