@@ -42,7 +42,8 @@ enum class TNetFailure {
 };
 
 // A blocking HTTP client for one GET request, used only from worker threads;
-// one object belongs to one thread at a time. It follows redirects, speaks
+// one object belongs to one thread at a time. It follows redirects (those
+// libcurl follows: a 3xx with an empty Location is a final answer), speaks
 // http and https only (redirects included), uses the proxy environment
 // variables and never asks the user anything. Every request ends, whatever
 // the server does: the rules of TNetLimits (connect timeout, stall timeout,

@@ -49,9 +49,9 @@ void TResponseHeaders::take(const char *line, size_t length)
 
     QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
     if (text.isEmpty()) {
-        // End of this response's headers. curl follows any 3xx that names a
-        // Location and skips its body; a 1xx is followed by the real response.
-        const bool redirect = code >= 300 && code < 400 && sawLocation;
+        // End of this response's headers. curl follows a 3xx with a Location
+        // it takes and skips its body; a 1xx is followed by the real response.
+        const bool redirect = code >= 300 && code < 400 && followableLocation;
         const bool interim = code >= 100 && code < 200;
         if (!redirect && !interim)
             final = true;
@@ -59,13 +59,18 @@ void TResponseHeaders::take(const char *line, size_t length)
         return;
     }
 
+    // Matched on the line as it came, as curl matches it.
+    if (code >= 300 && code < 400 && startsWithNoCase(line, length, "Location:") &&
+        !text.mid(qsizetype(std::strlen("Location:"))).trimmed().isEmpty()) {
+        followableLocation = true;
+        return;
+    }
+
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
         return;
     const QByteArray name = text.left(colon).trimmed();
-    if (name.compare("Location", Qt::CaseInsensitive) == 0) {
-        sawLocation = true;
-    } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
         sawContentLength = true;
     } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {
         haveDisposition = true;

@@ -21,7 +21,11 @@ bool IsSendableValidator(const QByteArray &value);
 struct TResponseHeaders
 {
     int code = 0; // the status code of the status line, 0 when unreadable
-    bool sawLocation = false;
+    // A Location curl follows: libcurl 7.88 takes the first line of a 3xx
+    // answer that begins "Location:" (any case, no blank before the colon)
+    // whose value is not empty once blanks are trimmed. An empty one it
+    // ignores, and the answer is then the final one.
+    bool followableLocation = false;
     bool sawContentLength = false;
     bool haveDisposition = false;
     QByteArray disposition;

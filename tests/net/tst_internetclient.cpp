@@ -121,6 +121,8 @@ private slots:
     void deadlineEndsASteadyTrickle();
     void pageAskedConditionallyAndCompressed();
     void compressedPageCappedInflated();
+    void emptyLocationIsFinal_data();
+    void emptyLocationIsFinal();
     void connectionReuse_data();
     void connectionReuse();
     void tlsSessionResumed();
@@ -766,6 +768,54 @@ void TestInternetClient::compressedPageCappedInflated()
         total += count;
     QVERIFY2(bombed.Failure() == TNetFailure::TooLarge, qPrintable(QString::number(total)));
     QCOMPARE(total, MaxPageBytes);
+}
+
+// A 3xx whose Location libcurl does not take (empty, blanks only, a blank
+// before the colon) is the final answer: the request is not left waiting for
+// a redirect that never comes while its body is slow. One with a Location
+// curl takes after an empty one is followed.
+void TestInternetClient::emptyLocationIsFinal_data()
+{
+    QTest::addColumn<QByteArray>("head"); // the status line and the Location lines
+    QTest::addColumn<QString>("status");
+
+    // Its body slow: 10 of 100 bytes, then silence.
+    const QByteArray slow = "Content-Length: 100\r\n\r\n0123456789";
+    QTest::newRow("empty") << "HTTP/1.1 302 Found\r\nLocation:\r\n" + slow << QStringLiteral("302");
+    QTest::newRow("blanks only") << "HTTP/1.1 301 Moved Permanently\r\nLocation:  \t \r\n" + slow
+                                 << QStringLiteral("301");
+    QTest::newRow("a blank before the colon")
+        << "HTTP/1.1 307 Temporary Redirect\r\nLocation : /target\r\n" + slow << QStringLiteral("307");
+    // curl reads a followed redirect's body to its end first, so this one is
+    // whole; the next request goes on a new connection.
+    QTest::newRow("empty, then one to follow")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: \r\nlocation: /target\r\nConnection: close\r\n"
+                      "Content-Length: 10\r\n\r\n0123456789")
+        << QStringLiteral("200");
+}
+
+void TestInternetClient::emptyLocationIsFinal()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, status);
+    TRawServer raw;
+    TRawServer::TScript moved;
+    moved.bytes = head;
+    moved.hold = true;
+    raw.setScript(QStringLiteral("/moved"), moved);
+    raw.setAnswer(QStringLiteral("/target"), "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ntarget");
+
+    QElapsedTimer clock;
+    clock.start();
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/moved"))), qPrintable(client.FailureText()));
+    const qint64 elapsed = clock.elapsed();
+    QString code;
+    QVERIFY(client.StatusCode(code));
+    QCOMPARE(code, status);
+    QCOMPARE(raw.requestCount(QStringLiteral("/target")), status == QLatin1String("200") ? 1 : 0);
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 // Requests to one host in a row share a kept-alive connection, whichever
