@@ -67,6 +67,15 @@ bool TCurlTransfer::header(const char *line, size_t length)
         return true;
 
     m_response.take(line, length);
+    // What curl would inflate beyond what was asked for ends the request
+    // before any of the body: a transfer coding (pictures too), and for a
+    // page a content coding whose window is larger than zlib's (NetLimits.h).
+    // A picture's content coding curl leaves alone.
+    if (m_response.unaskedTransferCoding ||
+        (m_kind == TRequestKind::Page && m_response.contentCodingBeyondZlib)) {
+        m_codingRefused = true;
+        return false;
+    }
     return true;
 }
 
@@ -112,7 +121,7 @@ void TCurlTransfer::Reset()
     m_paused = false;
     m_bytesSeen = 0;
     m_headerBytes = m_bodyBytes = 0;
-    m_headersTooLarge = m_bodyTooLarge = false;
+    m_headersTooLarge = m_bodyTooLarge = m_codingRefused = false;
     m_response = {};
     m_transferDone = false;
     m_transferResult = CURLE_OK;
@@ -181,10 +190,10 @@ bool TCurlTransfer::Start(const QByteArray &url)
     // The whole request, redirects included, ends at its deadline.
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));
     if (m_kind == TRequestKind::Page) {
-        // Every encoding this libcurl inflates; the body callback, and so the
-        // body limit, sees the inflated bytes. Pictures are asked for as they
-        // are stored.
-        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+        // The encodings zlib inflates (NetLimits.h); the body callback, and
+        // so the body limit, sees the inflated bytes. Pictures are asked for
+        // as they are stored.
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, PageEncodings);
         for (const QByteArray *line : {&m_ifNoneMatch, &m_ifModifiedSince})
             if (!line->isEmpty())
                 m_requestHeaders = curl_slist_append(m_requestHeaders, line->constData());
@@ -329,8 +338,8 @@ void TCurlTransfer::failTransfer(CURLcode result)
     curl_off_t connectedUs = 0;
     curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
     const TTransferFailure why =
-        TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_bodyTooLarge,
-                                 m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
+        TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_codingRefused,
+                                 m_bodyTooLarge, m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
     Fail(why.failure, why.text);
 }
 

@@ -139,6 +139,7 @@ private:
     qint64 m_headerBytes = 0; // of every response of the request
     qint64 m_bodyBytes = 0;   // of the final response
     bool m_headersTooLarge = false;
+    bool m_codingRefused = false; // our header callback refused an encoding not asked for
     bool m_bodyTooLarge = false;
 
     // Headers of the response being received; reset when a new one starts.

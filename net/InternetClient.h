@@ -35,7 +35,7 @@ enum class TNetFailure {
     TooSlow,         // bytes came, but slower on average than the low-speed floor
     TooLarge,        // the body is larger than the limit the caller set
     TooLong,         // the request ran past its deadline
-    BadResponse,     // an answer that is not readable HTTP (status line, headers)
+    BadResponse,     // not readable HTTP (status line, headers), or in an encoding not asked for
     BodyCutShort,    // the body ended before its announced length
     ConnectionLost,  // the connection broke
     Other,           // any other failure of the transfer (TLS, memory, ...)

@@ -46,5 +46,13 @@ inline constexpr qsizetype MaxValidatorBytes = 1024;
 // well under 2 MiB. A compressed page counts as the bytes it inflates to.
 inline constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 
+// The content codings a page is asked in, and the only ones it is read in:
+// those zlib inflates, within its 32 KiB window. br's window may be 16 MiB
+// and zstd's 128 MiB, so an answer in either, asked for or not, is refused
+// (libcurl would inflate it all the same), as is any transfer coding but
+// chunked, which is never asked for (libcurl 7.88 inflates a gzip one even
+// then, pictures' included).
+inline constexpr const char *PageEncodings = "gzip, deflate";
+
 // A picture goes to disk as it comes; its entry's counters hold up to 2 GiB - 1.
 inline constexpr qint64 MaxPictureBytes = INT32_MAX;

@@ -123,6 +123,8 @@ private slots:
     void compressedPageCappedInflated();
     void emptyLocationIsFinal_data();
     void emptyLocationIsFinal();
+    void encodingsNotAskedFor_data();
+    void encodingsNotAskedFor();
     void connectionReuse_data();
     void connectionReuse();
     void tlsSessionResumed();
@@ -816,6 +818,61 @@ void TestInternetClient::emptyLocationIsFinal()
     QCOMPARE(code, status);
     QCOMPARE(raw.requestCount(QStringLiteral("/target")), status == QLatin1String("200") ? 1 : 0);
     QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// Codings the client did not ask for, which libcurl would inflate anyway,
+// end the request at its headers: a transfer coding other than chunked (a
+// picture's too), and for a page a content coding other than gzip and
+// deflate. A picture's content coding is left as it came.
+void TestInternetClient::encodingsNotAskedFor_data()
+{
+    QTest::addColumn<TRequestKind>("kind");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body"); // null: refused
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray text = "<html>" + QByteArray(5000, 'z') + "</html>";
+    const QByteArray gzip = Gzip(text);
+    const QByteArray gzipChunked = QByteArray::number(gzip.size(), 16) + "\r\n" + gzip + "\r\n0\r\n\r\n";
+    const QByteArray length = "Content-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n";
+    QTest::newRow("picture, Transfer-Encoding gzip")
+        << TRequestKind::Picture << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + gzipChunked
+        << QByteArray();
+    QTest::newRow("page, Transfer-Encoding gzip")
+        << TRequestKind::Page << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + gzipChunked
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding zstd")
+        << TRequestKind::Page << ok + "Content-Encoding: zstd\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding gzip, br")
+        << TRequestKind::Page << ok + "Content-Encoding: gzip, br\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding gzip")
+        << TRequestKind::Page << ok + "Content-Encoding: gzip\r\n" + length + gzip << text;
+    QTest::newRow("picture, Content-Encoding br, as it came")
+        << TRequestKind::Picture << ok + "Content-Encoding: br\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray("abc");
+}
+
+void TestInternetClient::encodingsNotAskedFor()
+{
+    QFETCH(TRequestKind, kind);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    TRawServer raw;
+    raw.setAnswer(QStringLiteral("/coded"), answer);
+
+    TInternetClient client;
+    client.SetKind(kind);
+    const bool opened = client.Open(raw.url(QStringLiteral("/coded")));
+    QCOMPARE(opened, !body.isNull());
+    if (!opened) {
+        QCOMPARE(client.Failure(), TNetFailure::BadResponse);
+        QCOMPARE(client.FailureText(), QStringLiteral("an encoding that was not asked for"));
+        return;
+    }
+    QCOMPARE(readBody(client), body);
+    QVERIFY(!client.ReadFailed());
 }
 
 // Requests to one host in a row share a kept-alive connection, whichever
