@@ -355,14 +355,25 @@ TCurlTransfer::Outcome TCurlTransfer::ReadAll(QByteArray &body)
     // compressed page's buffer grows from there); otherwise it grows as the
     // body comes (append).
     const qint64 length = ContentLength();
-    qsizetype room = body.size() + qsizetype(Available());
+    const qsizetype before = body.size();
+    const qsizetype held = qsizetype(Available());
+    qsizetype room = before + held;
     if (m_bodyLimit >= 0 && length > m_bodyBytes && length <= m_bodyLimit)
         room += qsizetype(length - m_bodyBytes);
-    if (room > body.capacity())
-        body.reserve(room);
-    body.append(m_held.constData() + m_readPos, qsizetype(Available()));
+    // What came with the headers (much of a page, since curl reads on while
+    // the socket has more, and a compressed block inflates whole) stays in
+    // its buffer, which becomes body's: it is moved, never copied, and
+    // body's own bytes go in front of it.
+    QByteArray whole = std::move(m_held);
     m_held = QByteArray();
+    const qsizetype from = m_readPos;
     m_readPos = 0;
+    whole.reserve(std::max(room, from + held));
+    whole.resize(std::max(before, from) + held);
+    std::memmove(whole.data() + before, whole.constData() + from, size_t(held));
+    std::memcpy(whole.data(), body.constData(), size_t(before));
+    whole.resize(before + held);
+    body = std::move(whole);
 
     if (m_failure != TNetFailure::None)
         return Outcome::Failed;
