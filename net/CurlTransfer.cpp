@@ -119,18 +119,25 @@ size_t TCurlTransfer::body(const char *data, size_t length)
     return length;
 }
 
-// Makes room by doubling, so that a body that comes in many blocks is moved
-// a few times only, but never past what the body limit lets still come: a
-// page's buffer ends no larger than the limit, whatever it inflates from.
-// (With the program's large blocks mapped (util/HeapArenas.h) a growing
-// buffer is remapped, not copied.)
+// Makes room for the rest of the body as announced, when that is within the
+// limit; otherwise (no length, or a compressed page, which inflates past it)
+// by doubling, so that a body that comes in many blocks is moved a few times
+// only, but never past what the limit lets still come: a page's buffer ends
+// no larger than the limit, whatever it inflates from. (With the program's
+// large blocks mapped (util/HeapArenas.h) a growing buffer is remapped, not
+// copied.)
 void TCurlTransfer::append(QByteArray &into, const char *data, size_t count) const
 {
     const qsizetype needed = into.size() + qsizetype(count);
     if (needed > into.capacity()) {
         qsizetype room = std::max(needed, 2 * into.capacity());
-        if (m_bodyLimit >= 0)
-            room = std::min(room, into.size() + qsizetype(m_bodyLimit - m_bodyBytes));
+        if (m_bodyLimit >= 0) {
+            const qint64 left = m_bodyLimit - m_bodyBytes;
+            const qint64 announced = ContentLength() - m_bodyBytes;
+            room = announced >= qint64(count) && announced <= left
+                       ? into.size() + qsizetype(announced)
+                       : std::min(room, into.size() + qsizetype(left));
+        }
         into.reserve(room);
     }
     into.append(data, qsizetype(count));
