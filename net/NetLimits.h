@@ -47,9 +47,10 @@ inline constexpr qsizetype MaxValidatorBytes = 1024;
 // A page's read holds no more than this, whatever it inflates from: its bytes
 // go from curl straight into the page's buffer, which grows to this at most
 // (TInternetClient::ReadAll), and beside it only curl's receive block and
-// zlib's state (a few hundred KiB): sixteen checks at once (the check pool's
-// workers) take about 530 MiB at worst. The cap stays well above real pages,
-// so that a long thread is never refused, and that is affordable now.
+// zlib's state (a few hundred KiB): sixteen such reads at once (the check
+// pool's workers) hold about 530 MiB at worst (bench/pages). The cap stays
+// well above real pages, so that a long thread is never refused; bounded so,
+// it is affordable.
 inline constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
 
 // The content codings a page is asked in, and the only ones it is read in:
