@@ -16,10 +16,10 @@ namespace {
 // How long one wait on the network lasts before the cancel flag and the
 // limits are looked at again.
 constexpr int PollIntervalMs = 50;
-// The body buffer between curl and the 1024-byte reads, and curl's own
+// A picture's buffer between curl and the 1024-byte reads, and curl's own
 // receive block. The buffer is larger than one receive so that a refill rarely
 // has to park data inside curl.
-constexpr size_t BodyBufferSize = 512 * 1024;
+constexpr qsizetype BodyBufferSize = 512 * 1024;
 constexpr long CurlReceiveSize = 256 * 1024;
 constexpr long MaxRedirects = 10;
 
@@ -67,6 +67,15 @@ bool TCurlTransfer::header(const char *line, size_t length)
         return true;
 
     m_response.take(line, length);
+    // What curl would inflate beyond what was asked for ends the request
+    // before any of the body: a transfer coding (pictures too), and for a
+    // page a content coding whose window is larger than zlib's (NetLimits.h).
+    // A picture's content coding curl leaves alone.
+    if (m_response.unaskedTransferCoding ||
+        (m_kind == TRequestKind::Page && m_response.contentCodingBeyondZlib)) {
+        m_codingRefused = true;
+        return false;
+    }
     return true;
 }
 
@@ -77,27 +86,31 @@ size_t TCurlTransfer::body(const char *data, size_t length)
     size_t take = length;
     if (m_bodyLimit >= 0 && m_bodyBytes + qint64(length) > m_bodyLimit)
         take = size_t(m_bodyLimit - m_bodyBytes);
-    if (m_readPos == m_writePos)
-        m_readPos = m_writePos = 0;
-    if (m_capacity - m_writePos < take) {
-        if (m_readPos > 0) {
-            std::memmove(m_buffer.get(), m_buffer.get() + m_readPos, m_writePos - m_readPos);
-            m_writePos -= m_readPos;
+    if (m_sink) {
+        append(*m_sink, data, take);
+    } else {
+        if (m_readPos == m_held.size()) {
+            m_held.resize(0); // drained: start again at the front, keeping the room
             m_readPos = 0;
         }
-        if (m_capacity - m_writePos < take) {
-            if (m_writePos > 0) {
-                // Full: curl keeps this block until the reads have drained the buffer.
+        if (m_kind == TRequestKind::Picture && m_held.size() + qsizetype(take) > BodyBufferSize &&
+            Available() > 0) {
+            if (m_readPos > 0) {
+                std::memmove(m_held.data(), m_held.constData() + m_readPos, Available());
+                m_held.resize(qsizetype(Available()));
+                m_readPos = 0;
+            }
+            if (m_held.size() + qsizetype(take) > BodyBufferSize) {
+                // Full: curl keeps this block until the reads have drained
+                // the buffer. It stops receiving meanwhile, and a picture's
+                // blocks are never inflated (Start, header), so what it
+                // keeps is the rest of one receive block at most.
                 m_paused = true;
                 return CURL_WRITEFUNC_PAUSE;
             }
-            // A single block larger than the whole buffer; make room once.
-            m_buffer.reset(new char[take]);
-            m_capacity = take;
         }
+        append(m_held, data, take);
     }
-    std::memcpy(m_buffer.get() + m_writePos, data, take);
-    m_writePos += take;
     m_bodyBytes += qint64(take);
     if (take < length) {
         m_bodyTooLarge = true;
@@ -106,13 +119,39 @@ size_t TCurlTransfer::body(const char *data, size_t length)
     return length;
 }
 
+// Makes room for the rest of the body as announced, when that is within the
+// limit; otherwise (no length, or a compressed page, which inflates past it)
+// by doubling, so that a body that comes in many blocks is moved a few times
+// only, but never past what the limit lets still come: a page's buffer ends
+// no larger than the limit, whatever it inflates from. (With the program's
+// large blocks mapped (util/HeapArenas.h) a growing buffer is remapped, not
+// copied.)
+void TCurlTransfer::append(QByteArray &into, const char *data, size_t count) const
+{
+    const qsizetype needed = into.size() + qsizetype(count);
+    if (needed > into.capacity()) {
+        qsizetype room = std::max(needed, 2 * into.capacity());
+        if (m_bodyLimit >= 0) {
+            const qint64 left = m_bodyLimit - m_bodyBytes;
+            const qint64 announced = ContentLength() - m_bodyBytes;
+            room = announced >= qint64(count) && announced <= left
+                       ? into.size() + qsizetype(announced)
+                       : std::min(room, into.size() + qsizetype(left));
+        }
+        into.reserve(room);
+    }
+    into.append(data, qsizetype(count));
+}
+
 void TCurlTransfer::Reset()
 {
-    m_readPos = m_writePos = 0;
+    m_held.resize(0);
+    m_readPos = 0;
+    m_sink = nullptr;
     m_paused = false;
     m_bytesSeen = 0;
     m_headerBytes = m_bodyBytes = 0;
-    m_headersTooLarge = m_bodyTooLarge = false;
+    m_headersTooLarge = m_bodyTooLarge = m_codingRefused = false;
     m_response = {};
     m_transferDone = false;
     m_transferResult = CURLE_OK;
@@ -139,10 +178,10 @@ bool TCurlTransfer::Start(const QByteArray &url)
     m_multi = ThreadConnections();
     if (!m_easy || !m_multi || !caches)
         return false;
-    if (!m_buffer) {
-        m_buffer.reset(new char[BodyBufferSize]);
-        m_capacity = BodyBufferSize;
-    }
+    // A picture's buffer has room for BodyBufferSize; a page's grows with
+    // its body (body).
+    if (m_kind == TRequestKind::Picture)
+        m_held.reserve(BodyBufferSize);
 
     curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -181,10 +220,10 @@ bool TCurlTransfer::Start(const QByteArray &url)
     // The whole request, redirects included, ends at its deadline.
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));
     if (m_kind == TRequestKind::Page) {
-        // Every encoding this libcurl inflates; the body callback, and so the
-        // body limit, sees the inflated bytes. Pictures are asked for as they
-        // are stored.
-        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, "");
+        // The encodings zlib inflates (NetLimits.h); the body callback, and
+        // so the body limit, sees the inflated bytes. Pictures are asked for
+        // as they are stored.
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, PageEncodings);
         for (const QByteArray *line : {&m_ifNoneMatch, &m_ifModifiedSince})
             if (!line->isEmpty())
                 m_requestHeaders = curl_slist_append(m_requestHeaders, line->constData());
@@ -287,8 +326,8 @@ QByteArray TCurlTransfer::EffectiveUrl() const
 size_t TCurlTransfer::Take(char *buffer, size_t size)
 {
     const size_t count = std::min(size, Available());
-    std::memcpy(buffer, m_buffer.get() + m_readPos, count);
-    m_readPos += count;
+    std::memcpy(buffer, m_held.constData() + m_readPos, count);
+    m_readPos += qsizetype(count);
     return count;
 }
 
@@ -297,12 +336,63 @@ void TCurlTransfer::ResumeIfPaused()
     if (!m_paused)
         return;
     m_paused = false;
+    // curl completes no transfer while it holds a block back, but it may end
+    // one on a failure (the deadline, a cancel) in the turn that held it
+    // back: that failure is the read's, and the block is lost. Resuming an
+    // ended transfer would only bring curl's complaint about the call.
+    collectDone();
+    if (m_transferDone) {
+        if (m_transferResult != CURLE_OK)
+            failTransfer(m_transferResult);
+        else
+            Fail(TNetFailure::BodyCutShort, Translated("TransferFailure", "the answer ended early"));
+        return;
+    }
     // curl hands the block over from inside this call; when the body callback
     // refuses it (past the body limit), the transfer fails here, not in a
     // later wait.
     const CURLcode result = curl_easy_pause(m_easy, CURLPAUSE_CONT);
     if (result != CURLE_OK)
         failTransfer(result);
+}
+
+TCurlTransfer::Outcome TCurlTransfer::ReadAll(QByteArray &body)
+{
+    // Room for the body as announced when it is within the limit (a
+    // compressed page's buffer grows from there); otherwise it grows as the
+    // body comes (append).
+    const qint64 length = ContentLength();
+    const qsizetype before = body.size();
+    const qsizetype held = qsizetype(Available());
+    qsizetype room = before + held;
+    if (m_bodyLimit >= 0 && length > m_bodyBytes && length <= m_bodyLimit)
+        room += qsizetype(length - m_bodyBytes);
+    // What came with the headers (much of a page, since curl reads on while
+    // the socket has more, and a compressed block inflates whole) stays in
+    // its buffer, which becomes body's: it is moved, never copied, and
+    // body's own bytes go in front of it.
+    QByteArray whole = std::move(m_held);
+    m_held = QByteArray();
+    const qsizetype from = m_readPos;
+    m_readPos = 0;
+    whole.reserve(std::max(room, from + held));
+    whole.resize(std::max(before, from) + held);
+    std::memmove(whole.data() + before, whole.constData() + from, size_t(held));
+    std::memcpy(whole.data(), body.constData(), size_t(before));
+    whole.resize(before + held);
+    body = std::move(whole);
+
+    if (m_failure != TNetFailure::None)
+        return Outcome::Failed;
+    if (!m_easy)
+        return Outcome::End;
+    // From here on the body callback appends to body itself: a block curl
+    // held back, then everything after it.
+    m_sink = &body;
+    ResumeIfPaused();
+    const Outcome outcome = m_failure != TNetFailure::None ? Outcome::Failed : WaitForNetwork(false);
+    m_sink = nullptr;
+    return outcome;
 }
 
 void TCurlTransfer::Fail(TNetFailure why, const QString &text)
@@ -329,8 +419,8 @@ void TCurlTransfer::failTransfer(CURLcode result)
     curl_off_t connectedUs = 0;
     curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
     const TTransferFailure why =
-        TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_bodyTooLarge,
-                                 m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
+        TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_codingRefused,
+                                 m_bodyTooLarge, m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
     Fail(why.failure, why.text);
 }
 
@@ -351,6 +441,7 @@ void TCurlTransfer::Release()
 void TCurlTransfer::End()
 {
     Release();
-    m_readPos = m_writePos = 0;
+    m_held = QByteArray();
+    m_readPos = 0;
     m_paused = false;
 }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 
 #include <QByteArray>
 #include <QString>
@@ -20,11 +19,12 @@
 // One GET request on the wire, driven through libcurl: it starts the transfer,
 // takes the headers and the body from curl's callbacks (the headers capped at
 // MaxHeaderBytes, the body at the caller's limit, kept in a buffer until they
-// are taken), waits for the network under the rules of TNetLimits (the stall
-// timeout, ours since it counts milliseconds; curl's own low-speed limit,
-// deadline and progress callback for the cancel), and sorts a failure into
-// the kinds TInternetClient's callers act on. TInternetClient uses it; nothing
-// else does.
+// are taken or put straight into the caller's by ReadAll), waits for the
+// network under the rules of TNetLimits (the stall timeout, ours since it
+// counts milliseconds; curl's own low-speed limit, deadline and progress
+// callback for the cancel), and sorts a failure into the kinds
+// TInternetClient's callers act on. TInternetClient uses it; nothing else
+// does.
 //
 // Threading contract: it belongs to its client, and so to the one worker
 // thread using that client at a time. Every call, curl's callbacks included,
@@ -78,15 +78,25 @@ public:
     // The address the final response came from, after redirects.
     QByteArray EffectiveUrl() const;
 
-    // Received body bytes not yet taken.
-    size_t Available() const { return m_writePos - m_readPos; }
+    // Received body bytes not yet taken. A picture's are held in a buffer of
+    // fixed size: when it is full, curl holds the next block back and stops
+    // receiving until the reads have drained it (ResumeIfPaused). A page's
+    // are never held back inside curl, where a compressed block would go on
+    // inflating into curl's own buffer: its buffer grows instead, up to the
+    // body limit.
+    size_t Available() const { return size_t(m_held.size() - m_readPos); }
     // Copies up to size of them into buffer; the count copied.
     size_t Take(char *buffer, size_t size);
     // When curl holds a block back because the buffer was full, lets it hand
     // the block over (into the drained buffer) and go on receiving. Failure()
     // tells when the block was refused (past the body limit) and the transfer
-    // ended there.
+    // ended there, or when curl ended the transfer while it held the block.
     void ResumeIfPaused();
+    // Appends the bytes not yet taken to body, then drives the transfer to its
+    // end with the body callback appending to body itself (reserved from the
+    // announced length when that is within the limit, else grown, never past
+    // the limit): End, or Failed with Failure() telling why.
+    Outcome ReadAll(QByteArray &body);
 
     // Why the request failed; None while nothing failed.
     TNetFailure Failure() const { return m_failure; }
@@ -107,6 +117,7 @@ private:
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     bool header(const char *line, size_t length);
     size_t body(const char *data, size_t length);
+    void append(QByteArray &into, const char *data, size_t count) const;
     void collectDone();
     void failTransfer(CURLcode result);
     int deadlineMs() const;
@@ -126,11 +137,11 @@ private:
     QByteArray m_ifModifiedSince;
     Clock::time_point m_started; // of the request, for its deadline
 
-    // Received body bytes not yet taken: [m_readPos, m_writePos).
-    std::unique_ptr<char[]> m_buffer;
-    size_t m_capacity = 0;
-    size_t m_readPos = 0;
-    size_t m_writePos = 0;
+    // Received body bytes not yet taken: m_held from m_readPos on.
+    QByteArray m_held;
+    qsizetype m_readPos = 0;
+    // While ReadAll runs: the caller's body, which the body callback appends to.
+    QByteArray *m_sink = nullptr;
     bool m_paused = false;
 
     // Counts every header and body byte curl delivers; the wait loop sees
@@ -139,6 +150,7 @@ private:
     qint64 m_headerBytes = 0; // of every response of the request
     qint64 m_bodyBytes = 0;   // of the final response
     bool m_headersTooLarge = false;
+    bool m_codingRefused = false; // our header callback refused an encoding not asked for
     bool m_bodyTooLarge = false;
 
     // Headers of the response being received; reset when a new one starts.

@@ -145,17 +145,23 @@ bool TInternetClient::RetryAfter(QString &text) const
     return true;
 }
 
+bool TInternetClient::readable()
+{
+    if (m_opened)
+        return true;
+    m_failed = true;
+    if (m_transfer->Failure() == TNetFailure::None)
+        m_transfer->Fail(TNetFailure::Other, Translated("TransferFailure", "nothing to read"));
+    return false;
+}
+
 qint64 TInternetClient::Read(char *buffer, qint64 size)
 {
     TCurlTransfer &transfer = *m_transfer;
     if (!buffer || size <= 0)
         return 0;
-    if (!m_opened) {
-        m_failed = true;
-        if (transfer.Failure() == TNetFailure::None)
-            transfer.Fail(TNetFailure::Other, Translated("TransferFailure", "nothing to read"));
+    if (!readable())
         return 0;
-    }
 
     if (transfer.Available() == 0) {
         if (m_ended)
@@ -177,6 +183,17 @@ qint64 TInternetClient::Read(char *buffer, qint64 size)
         }
     }
     return qint64(transfer.Take(buffer, std::min(size_t(size), size_t(PieceSize))));
+}
+
+bool TInternetClient::ReadAll(QByteArray &body)
+{
+    if (!readable())
+        return false;
+    if (m_ended)
+        return !m_failed;
+    m_ended = true;
+    m_failed = m_transfer->ReadAll(body) == TCurlTransfer::Outcome::Failed;
+    return !m_failed;
 }
 
 bool TInternetClient::ReadFailed() const

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
 #include "net/NetLimits.h"
@@ -35,14 +36,16 @@ enum class TNetFailure {
     TooSlow,         // bytes came, but slower on average than the low-speed floor
     TooLarge,        // the body is larger than the limit the caller set
     TooLong,         // the request ran past its deadline
-    BadResponse,     // an answer that is not readable HTTP (status line, headers)
+    BadResponse,     // not readable HTTP (status line, headers), or in an encoding not asked for
     BodyCutShort,    // the body ended before its announced length
     ConnectionLost,  // the connection broke
     Other,           // any other failure of the transfer (TLS, memory, ...)
 };
 
 // A blocking HTTP client for one GET request, used only from worker threads;
-// one object belongs to one thread at a time. It follows redirects, speaks
+// one object belongs to one thread at a time, and every call below is made on
+// that thread (the static setters excepted). It follows redirects (those
+// libcurl follows: a 3xx with an empty Location is a final answer), speaks
 // http and https only (redirects included), uses the proxy environment
 // variables and never asks the user anything. Every request ends, whatever
 // the server does: the rules of TNetLimits (connect timeout, stall timeout,
@@ -53,8 +56,9 @@ enum class TNetFailure {
 // header. Its sockets are close-on-exec, so no program the user starts
 // inherits a connection.
 //
-// Below the 1024-byte pieces it hands out, it receives from the network in
-// larger blocks.
+// A body is read in pieces (Read: a picture, to disk as it comes) or whole
+// (ReadAll: a page). Below the 1024-byte pieces it receives from the network
+// in larger blocks.
 class TInternetClient final
 {
 public:
@@ -102,8 +106,25 @@ public:
 
     // Reads up to size bytes (at most 1024) of the body into buffer. Returns
     // the byte count: 0 at the end of the body and on a failure (stall, cancel,
-    // broken connection); ReadFailed() tells which, Failure() why.
+    // broken connection); ReadFailed() tells which, Failure() why. A picture
+    // is held in a buffer of fixed size between reads; a page's buffer grows
+    // to take a whole compressed block as it inflates (up to the body limit),
+    // so a page is best read with ReadAll.
     qint64 Read(char *buffer, qint64 size);
+    // Reads the rest of the body into body (appended), up to the body limit,
+    // until the body ends, the read fails or is cancelled; false on a failure
+    // (ReadFailed()/Failure() tell why, TooLarge past the limit). A page's
+    // bytes go from curl straight into body, never held back.
+    //
+    // body gets room for the announced length when that is within the limit,
+    // and grows by doubling otherwise, but never to more than its size before
+    // the call plus the limit: a page read holds at most MaxPageBytes whatever
+    // it inflates from (NetLimits.h). On a failure body holds what came
+    // before it, which is not the whole body. After the body's end (or a
+    // failed Read) it appends nothing and tells how the read ended. Called
+    // on the client's thread like the rest; the cancel flag, set from any
+    // thread, ends it within a fraction of a second (Cancelled).
+    bool ReadAll(QByteArray &body);
     bool ReadFailed() const;
 
     // Why the last Open or Read failed; None while nothing failed.
@@ -127,6 +148,10 @@ public:
     static constexpr qint64 PieceSize = 1024;
 
 private:
+    // True after a successful Open; else the read fails ("nothing to read"
+    // unless Open told why).
+    bool readable();
+
     // The request on the wire (net/CurlTransfer.h).
     std::unique_ptr<TCurlTransfer> m_transfer;
     // What the caller has been told of the request: Open succeeded; the body

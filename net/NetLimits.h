@@ -44,7 +44,22 @@ inline constexpr qsizetype MaxValidatorBytes = 1024;
 
 // A thread page is held in memory whole while it is scanned; real pages are
 // well under 2 MiB. A compressed page counts as the bytes it inflates to.
+// A page's read holds no more than this, whatever it inflates from: its bytes
+// go from curl straight into the page's buffer, which grows to this at most
+// (TInternetClient::ReadAll), and beside it only curl's receive block and
+// zlib's state (a few hundred KiB): sixteen such reads at once (the check
+// pool's workers) hold about 530 MiB at worst (bench/pages). The cap stays
+// well above real pages, so that a long thread is never refused; bounded so,
+// it is affordable.
 inline constexpr qint64 MaxPageBytes = 32 * 1024 * 1024;
+
+// The content codings a page is asked in, and the only ones it is read in:
+// those zlib inflates, within its 32 KiB window. br's window may be 16 MiB
+// and zstd's 128 MiB, so an answer in either, asked for or not, is refused
+// (libcurl would inflate it all the same), as is any transfer coding but
+// chunked, which is never asked for (libcurl 7.88 inflates a gzip one even
+// then, pictures' included).
+inline constexpr const char *PageEncodings = "gzip, deflate";
 
 // A picture goes to disk as it comes; its entry's counters hold up to 2 GiB - 1.
 inline constexpr qint64 MaxPictureBytes = INT32_MAX;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include <QByteArray>
+#include <QList>
 
 #include "net/NetLimits.h"
 
@@ -17,6 +19,20 @@ bool startsWithNoCase(const char *text, size_t length, const char *prefix)
 {
     const size_t prefixLength = std::strlen(prefix);
     return length >= prefixLength && qstrnicmp(text, prefix, prefixLength) == 0;
+}
+
+// True when every coding of a header's comma-separated list is one of
+// allowed (compared in any case); empty items are none.
+bool onlyCodings(const QByteArray &list, std::initializer_list<const char *> allowed)
+{
+    for (const QByteArray &item : list.split(',')) {
+        const QByteArray coding = item.trimmed();
+        if (!coding.isEmpty() && std::none_of(allowed.begin(), allowed.end(), [&](const char *name) {
+                return coding.compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            return false;
+    }
+    return true;
 }
 
 // A validator as the answer brought it, or empty when it cannot be sent back.
@@ -49,9 +65,9 @@ void TResponseHeaders::take(const char *line, size_t length)
 
     QByteArray text = QByteArray(line, qsizetype(length)).trimmed();
     if (text.isEmpty()) {
-        // End of this response's headers. curl follows any 3xx that names a
-        // Location and skips its body; a 1xx is followed by the real response.
-        const bool redirect = code >= 300 && code < 400 && sawLocation;
+        // End of this response's headers. curl follows a 3xx with a Location
+        // it takes and skips its body; a 1xx is followed by the real response.
+        const bool redirect = code >= 300 && code < 400 && followableLocation;
         const bool interim = code >= 100 && code < 200;
         if (!redirect && !interim)
             final = true;
@@ -59,12 +75,22 @@ void TResponseHeaders::take(const char *line, size_t length)
         return;
     }
 
+    // Matched on the line as it came, as curl matches it.
+    if (code >= 300 && code < 400 && startsWithNoCase(line, length, "Location:") &&
+        !text.mid(qsizetype(std::strlen("Location:"))).trimmed().isEmpty()) {
+        followableLocation = true;
+        return;
+    }
+
     const qsizetype colon = text.indexOf(':');
     if (colon <= 0)
         return;
     const QByteArray name = text.left(colon).trimmed();
-    if (name.compare("Location", Qt::CaseInsensitive) == 0) {
-        sawLocation = true;
+    if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+        unaskedTransferCoding |= !onlyCodings(text.mid(colon + 1), {"chunked", "identity"});
+    } else if (name.compare("Content-Encoding", Qt::CaseInsensitive) == 0) {
+        contentCodingBeyondZlib |=
+            !onlyCodings(text.mid(colon + 1), {"gzip", "x-gzip", "deflate", "identity"});
     } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
         sawContentLength = true;
     } else if (name.compare("Content-Disposition", Qt::CaseInsensitive) == 0 && !haveDisposition) {

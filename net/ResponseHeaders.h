@@ -21,7 +21,11 @@ bool IsSendableValidator(const QByteArray &value);
 struct TResponseHeaders
 {
     int code = 0; // the status code of the status line, 0 when unreadable
-    bool sawLocation = false;
+    // A Location curl follows: libcurl 7.88 takes the first line of a 3xx
+    // answer that begins "Location:" (any case, no blank before the colon)
+    // whose value is not empty once blanks are trimmed. An empty one it
+    // ignores, and the answer is then the final one.
+    bool followableLocation = false;
     bool sawContentLength = false;
     bool haveDisposition = false;
     QByteArray disposition;
@@ -31,6 +35,13 @@ struct TResponseHeaders
     // and hold no control character: empty otherwise.
     QByteArray etag;
     QByteArray lastModified;
+    // The codings the body came in, as their headers name them: a transfer
+    // coding other than chunked (none is asked for, yet libcurl 7.88 inflates
+    // a gzip or deflate one all the same), a content coding other than those
+    // zlib inflates (gzip, deflate; br and zstd take windows of up to 16 and
+    // 128 MiB). identity is no coding.
+    bool unaskedTransferCoding = false;
+    bool contentCodingBeyondZlib = false;
     // The final response's headers are complete.
     bool final = false;
     // The latest complete response was a redirect that curl goes on to follow.

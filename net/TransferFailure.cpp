@@ -82,6 +82,9 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
         if (facts.headersTooLarge)
             return {TNetFailure::BadResponse,
                     Translated("TransferFailure", "headers larger than ") + SizeWords(MaxHeaderBytes)};
+        if (facts.codingRefused)
+            return {TNetFailure::BadResponse,
+                    Translated("TransferFailure", "an encoding that was not asked for")};
         if (facts.bodyTooLarge)
             return {TNetFailure::TooLarge,
                     Translated("TransferFailure", "the answer is larger than ") + SizeWords(facts.bodyLimit)};

@@ -19,6 +19,7 @@ struct TTransferFacts
     long osError = 0;              // the system's error of the connection, 0 when none
     bool followingRedirect = false; // the latest response was a redirect being followed
     bool headersTooLarge = false;  // our header callback refused more
+    bool codingRefused = false;    // our header callback refused an encoding not asked for
     bool bodyTooLarge = false;     // our body callback refused more
     qint64 bodyLimit = -1;         // the caller's body limit
     bool pastDeadline = false;     // the request's deadline has passed

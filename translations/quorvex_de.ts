@@ -792,6 +792,10 @@ Das geschieht nur beim Hinzufügen des Threads.</translation>
         <translation>Header größer als </translation>
     </message>
     <message>
+        <source>an encoding that was not asked for</source>
+        <translation>eine Kodierung, die nicht erbeten wurde</translation>
+    </message>
+    <message>
         <source>the server closed the connection without an answer</source>
         <translation>der Server schloss die Verbindung ohne Antwort</translation>
     </message>

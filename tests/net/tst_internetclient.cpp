@@ -121,6 +121,14 @@ private slots:
     void deadlineEndsASteadyTrickle();
     void pageAskedConditionallyAndCompressed();
     void compressedPageCappedInflated();
+    void readAll_data();
+    void readAll();
+    void pagePastTheCap_data();
+    void pagePastTheCap();
+    void emptyLocationIsFinal_data();
+    void emptyLocationIsFinal();
+    void encodingsNotAskedFor_data();
+    void encodingsNotAskedFor();
     void connectionReuse_data();
     void connectionReuse();
     void tlsSessionResumed();
@@ -768,6 +776,221 @@ void TestInternetClient::compressedPageCappedInflated()
     QCOMPARE(total, MaxPageBytes);
 }
 
+// ReadAll appends the rest of the body to what the caller's buffer holds: a
+// page with its announced length gets room for that once; one that comes
+// chunked or compressed grows, never past the limit; a picture's block held
+// back in the client (after a first piece) goes in too.
+void TestInternetClient::readAll_data()
+{
+    QTest::addColumn<TRequestKind>("kind");
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<QByteArray>("body"); // as it reads, inflated
+    QTest::addColumn<QByteArray>("held"); // what the caller's buffer held before
+    QTest::addColumn<bool>("firstPiece"); // one piece read with Read before
+
+    const QByteArray large = patternBytes(3 * 1024 * 1024 + 17);
+    QTest::newRow("page with its length")
+        << TRequestKind::Page << withBody(large) << large << QByteArray() << false;
+    TRoute chunked = withBody(large);
+    chunked.chunked = true;
+    QTest::newRow("page chunked, after what the buffer held")
+        << TRequestKind::Page << chunked << large << QByteArray("<held>") << false;
+    const QByteArray html = "<html>" + QByteArray(100000, 'x') + "</html>";
+    TRoute gzip = withBody(Gzip(html));
+    gzip.headers = {{"Content-Encoding", "gzip"}};
+    QTest::newRow("page compressed") << TRequestKind::Page << gzip << html << QByteArray() << false;
+    QTest::newRow("picture after a first piece")
+        << TRequestKind::Picture << withBody(large) << large << QByteArray() << true;
+    QTest::newRow("empty page") << TRequestKind::Page << withBody(QByteArray()) << QByteArray()
+                                << QByteArray() << false;
+}
+
+void TestInternetClient::readAll()
+{
+    QFETCH(TRequestKind, kind);
+    QFETCH(TRoute, route);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, firstPiece);
+    server->setRoute(QStringLiteral("/whole"), route);
+
+    TInternetClient client;
+    client.SetKind(kind);
+    client.SetBodyLimit(MaxPageBytes);
+    QVERIFY(client.Open(server->url(QStringLiteral("/whole"))));
+    QByteArray read = held;
+    if (firstPiece) {
+        char piece[TInternetClient::PieceSize];
+        const qint64 count = client.Read(piece, sizeof piece);
+        QVERIFY(count > 0);
+        read.append(piece, count);
+    }
+    QVERIFY2(client.ReadAll(read), qPrintable(client.FailureText()));
+    QVERIFY(!client.ReadFailed());
+    QCOMPARE(read.size(), held.size() + body.size());
+    QVERIFY(read == held + body);
+    QVERIFY(read.capacity() <= held.size() + MaxPageBytes);
+    if (!route.chunked && route.headers.isEmpty() && !firstPiece)
+        QVERIFY2(read.capacity() < read.size() + 64, qPrintable(QString::number(read.capacity())));
+    // The end stays the end.
+    QVERIFY(client.ReadAll(read));
+    QCOMPARE(read.size(), held.size() + body.size());
+}
+
+// A page past the cap ends as TooLarge, however it comes: a small gzip
+// answer that inflates to 200 MiB, the same gzipped once more (under 1 KB, of
+// which one block inflates it all), an endless uncompressed one. Read whole,
+// the page's buffer never grows past the cap; read either way, what came is
+// the cap's worth, never handed over as a whole page.
+void TestInternetClient::pagePastTheCap_data()
+{
+    QTest::addColumn<QByteArray>("encoding"); // empty: endless, chunked
+    QTest::addColumn<bool>("whole");          // ReadAll, else Read in pieces
+    QTest::newRow("gzip of 200 MiB, whole") << QByteArray("gzip") << true;
+    QTest::newRow("gzip of gzip of 200 MiB, whole") << QByteArray("gzip, gzip") << true;
+    QTest::newRow("gzip of gzip of 200 MiB, in pieces") << QByteArray("gzip, gzip") << false;
+    QTest::newRow("endless chunked, whole") << QByteArray() << true;
+}
+
+void TestInternetClient::pagePastTheCap()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(bool, whole);
+    static const QByteArray bomb = GzipOfZeros(200 * 1024 * 1024);
+    QVERIFY(!bomb.isEmpty() && bomb.size() < 300 * 1024);
+    TRawServer raw;
+    if (!encoding.isEmpty()) {
+        const QByteArray body = encoding.contains(',') ? Gzip(bomb) : bomb;
+        raw.setAnswer(QStringLiteral("/page"), "HTTP/1.1 200 OK\r\nContent-Encoding: " + encoding +
+                                                   "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                                   "\r\n\r\n" + body);
+    } else {
+        TRawServer::TScript endless;
+        endless.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        endless.repeat = "10000\r\n" + QByteArray(0x10000, 'p') + "\r\n";
+        raw.setScript(QStringLiteral("/page"), endless);
+    }
+
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    client.SetBodyLimit(MaxPageBytes);
+    QVERIFY(client.Open(raw.url(QStringLiteral("/page"))));
+    QByteArray page;
+    if (whole) {
+        QVERIFY(!client.ReadAll(page));
+        QVERIFY2(page.capacity() <= MaxPageBytes, qPrintable(QString::number(page.capacity())));
+    } else {
+        page = readBody(client);
+    }
+    QVERIFY(client.ReadFailed());
+    QCOMPARE(client.FailureText(), QStringLiteral("the answer is larger than 32 MiB"));
+    QCOMPARE(client.Failure(), TNetFailure::TooLarge);
+    QCOMPARE(qint64(page.size()), MaxPageBytes);
+}
+
+// A 3xx whose Location libcurl does not take (empty, blanks only, a blank
+// before the colon) is the final answer: the request is not left waiting for
+// a redirect that never comes while its body is slow. One with a Location
+// curl takes after an empty one is followed.
+void TestInternetClient::emptyLocationIsFinal_data()
+{
+    QTest::addColumn<QByteArray>("head"); // the status line and the Location lines
+    QTest::addColumn<QString>("status");
+
+    // Its body slow: 10 of 100 bytes, then silence.
+    const QByteArray slow = "Content-Length: 100\r\n\r\n0123456789";
+    QTest::newRow("empty") << "HTTP/1.1 302 Found\r\nLocation:\r\n" + slow << QStringLiteral("302");
+    QTest::newRow("blanks only") << "HTTP/1.1 301 Moved Permanently\r\nLocation:  \t \r\n" + slow
+                                 << QStringLiteral("301");
+    QTest::newRow("a blank before the colon")
+        << "HTTP/1.1 307 Temporary Redirect\r\nLocation : /target\r\n" + slow << QStringLiteral("307");
+    // curl reads a followed redirect's body to its end first, so this one is
+    // whole; the next request goes on a new connection.
+    QTest::newRow("empty, then one to follow")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: \r\nlocation: /target\r\nConnection: close\r\n"
+                      "Content-Length: 10\r\n\r\n0123456789")
+        << QStringLiteral("200");
+}
+
+void TestInternetClient::emptyLocationIsFinal()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QString, status);
+    TRawServer raw;
+    TRawServer::TScript moved;
+    moved.bytes = head;
+    moved.hold = true;
+    raw.setScript(QStringLiteral("/moved"), moved);
+    raw.setAnswer(QStringLiteral("/target"), "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ntarget");
+
+    QElapsedTimer clock;
+    clock.start();
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/moved"))), qPrintable(client.FailureText()));
+    const qint64 elapsed = clock.elapsed();
+    QString code;
+    QVERIFY(client.StatusCode(code));
+    QCOMPARE(code, status);
+    QCOMPARE(raw.requestCount(QStringLiteral("/target")), status == QLatin1String("200") ? 1 : 0);
+    QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
+// Codings the client did not ask for, which libcurl would inflate anyway,
+// end the request at its headers: a transfer coding other than chunked (a
+// picture's too), and for a page a content coding other than gzip and
+// deflate. A picture's content coding is left as it came.
+void TestInternetClient::encodingsNotAskedFor_data()
+{
+    QTest::addColumn<TRequestKind>("kind");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("body"); // null: refused
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray text = "<html>" + QByteArray(5000, 'z') + "</html>";
+    const QByteArray gzip = Gzip(text);
+    const QByteArray gzipChunked = QByteArray::number(gzip.size(), 16) + "\r\n" + gzip + "\r\n0\r\n\r\n";
+    const QByteArray length = "Content-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n";
+    QTest::newRow("picture, Transfer-Encoding gzip")
+        << TRequestKind::Picture << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + gzipChunked
+        << QByteArray();
+    QTest::newRow("page, Transfer-Encoding gzip")
+        << TRequestKind::Page << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n" + gzipChunked
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding zstd")
+        << TRequestKind::Page << ok + "Content-Encoding: zstd\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding gzip, br")
+        << TRequestKind::Page << ok + "Content-Encoding: gzip, br\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray();
+    QTest::newRow("page, Content-Encoding gzip")
+        << TRequestKind::Page << ok + "Content-Encoding: gzip\r\n" + length + gzip << text;
+    QTest::newRow("picture, Content-Encoding br, as it came")
+        << TRequestKind::Picture << ok + "Content-Encoding: br\r\nContent-Length: 3\r\n\r\nabc"
+        << QByteArray("abc");
+}
+
+void TestInternetClient::encodingsNotAskedFor()
+{
+    QFETCH(TRequestKind, kind);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, body);
+    TRawServer raw;
+    raw.setAnswer(QStringLiteral("/coded"), answer);
+
+    TInternetClient client;
+    client.SetKind(kind);
+    const bool opened = client.Open(raw.url(QStringLiteral("/coded")));
+    QCOMPARE(opened, !body.isNull());
+    if (!opened) {
+        QCOMPARE(client.Failure(), TNetFailure::BadResponse);
+        QCOMPARE(client.FailureText(), QStringLiteral("an encoding that was not asked for"));
+        return;
+    }
+    QCOMPARE(readBody(client), body);
+    QVERIFY(!client.ReadFailed());
+}
+
 // Requests to one host in a row share a kept-alive connection, whichever
 // client object makes them; a connection the server closed, or one whose
 // answer was left unread, is not reused.
@@ -852,20 +1075,23 @@ void TestInternetClient::cancelWhileWaiting_data()
 {
     QTest::addColumn<TRoute>("route");
     QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("whole"); // the body read with ReadAll, else Read
 
     TRoute noHeaders = withBody("never");
     noHeaders.delayMs = 60000;
-    QTest::newRow("in Open") << noHeaders << false;
+    QTest::newRow("in Open") << noHeaders << false << false;
 
     TRoute stalled = withBody(patternBytes(8192));
     stalled.stallAfter = 1024;
-    QTest::newRow("in Read") << stalled << true;
+    QTest::newRow("in Read") << stalled << true << false;
+    QTest::newRow("in ReadAll") << stalled << true << true;
 }
 
 void TestInternetClient::cancelWhileWaiting()
 {
     QFETCH(TRoute, route);
     QFETCH(bool, opens);
+    QFETCH(bool, whole);
 
     const QString path = QStringLiteral("/cancel");
     server->setRoute(path, route);
@@ -883,7 +1109,9 @@ void TestInternetClient::cancelWhileWaiting()
     TInternetClient client(&cancel);
     const bool opened = client.Open(server->url(path));
     QByteArray body;
-    if (opened)
+    if (opened && whole)
+        QVERIFY(!client.ReadAll(body));
+    else if (opened)
         body = readBody(client);
     const Clock::time_point returnedAt = Clock::now();
     canceller.join();
@@ -891,6 +1119,7 @@ void TestInternetClient::cancelWhileWaiting()
     QCOMPARE(opened, opens);
     if (opened) {
         QVERIFY(client.ReadFailed());
+        QCOMPARE(client.Failure(), TNetFailure::Cancelled);
         QCOMPARE(qint64(body.size()), route.stallAfter);
     }
     // A generous bound: it only has to be far below the timeouts.

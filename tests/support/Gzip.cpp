@@ -4,9 +4,12 @@
 
 #include "Gzip.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QtEndian>
+
+#include <zlib.h>
 
 namespace {
 
@@ -43,4 +46,33 @@ QByteArray Gzip(const QByteArray &bytes)
     qToLittleEndian(quint32(bytes.size()), trailer + 4);
     gzip.append(trailer, sizeof trailer);
     return gzip;
+}
+
+QByteArray GzipOfZeros(qint64 size)
+{
+    z_stream stream{};
+    // 16 + the window's bits: a gzip frame around the deflate data.
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray gzip;
+    char out[64 * 1024];
+    for (qint64 left = size;;) {
+        const qint64 piece = std::min<qint64>(left, zeros.size());
+        left -= piece;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(piece);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            result = deflate(&stream, flush);
+            gzip.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH) {
+            deflateEnd(&stream);
+            return result == Z_STREAM_END ? gzip : QByteArray();
+        }
+    }
 }

@@ -10,3 +10,7 @@
 // frame, made in the process (a test with threads running cannot fork a gzip
 // under ThreadSanitizer). Any thread.
 QByteArray Gzip(const QByteArray &bytes);
+
+// size zero bytes as gzip writes them, made in pieces (a crafted bomb: 200 MiB
+// come to about 200 KB) without holding them. Any thread.
+QByteArray GzipOfZeros(qint64 size);
