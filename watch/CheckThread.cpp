@@ -212,16 +212,11 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
         pageAddress = client.EffectiveUrl().toUtf8();
         etag = client.ETag();
         lastModified = client.LastModified();
-        // 4. Read, in pieces of 1024 bytes, while reading is not cancelled.
-        // Only a page that came is read: the body of an error answer is the
-        // server's page about the error, not the thread.
-        char piece[TInternetClient::PieceSize];
-        while (result.PageCame() && !CancelRequested) {
-            const qint64 count = client.Read(piece, sizeof piece);
-            if (count <= 0)
-                break;
-            page.append(piece, count);
-        }
+        // 4. Read the page whole, unless reading is cancelled. Only a page
+        // that came is read: the body of an error answer is the server's page
+        // about the error, not the thread.
+        if (result.PageCame() && !CancelRequested)
+            client.ReadAll(page);
         result.cancelled = CancelRequested;
         if (client.ReadFailed()) {
             result.failure = client.Failure();
