@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "core/SharedState.h"
+#include "core/RecentFolders.h"
 #include "util/FileNames.h"
 #include "util/IniFile.h"
 #include "util/myUtils.h"
@@ -81,20 +81,18 @@ QString SettingsFilePath()
     return SettingsFileFor(ExecutableFolder());
 }
 
-void LoadSettings()
+TBoardSettings LoadSettings()
 {
     // One read of the file, however many keys; a missing file reads as empty.
     const TIniFile ini(SettingsFilePath());
     LoadedFolders = FoldersIn(ini);
-    RecentFolders = std::make_unique<QStringList>(LoadedFolders);
-    const QString base = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
-    if (!base.isEmpty())
-        ImageHostBaseUrl = base;
-    const QString agent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
-    if (!agent.isEmpty())
-        UserAgent = agent;
+    RecentFolders.Set(LoadedFolders);
+    TBoardSettings board;
+    board.ImageHostBaseUrl = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
+    board.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
     if (!ImageHostBaseUrlOverride.isEmpty())
-        ImageHostBaseUrl = ImageHostBaseUrlOverride;
+        board.ImageHostBaseUrl = ImageHostBaseUrlOverride;
+    return board;
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)
@@ -125,13 +123,14 @@ QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ou
 
 void SaveRecentFolders(std::chrono::milliseconds lockWait)
 {
-    if (!RecentFolders || RecentFolders->isEmpty())
+    const QStringList recent = RecentFolders.Folders();
+    if (recent.isEmpty())
         return;
     // A line break would carry the rest of the name onto a line of its own;
     // the add dialog refuses such a folder, and one that got here anyway is
     // left out rather than written.
     QStringList ours;
-    for (const QString &folder : std::as_const(*RecentFolders)) {
+    for (const QString &folder : recent) {
         if (!HoldsLineBreak(folder))
             ours.append(folder);
     }
@@ -148,5 +147,5 @@ void SaveRecentFolders(std::chrono::milliseconds lockWait)
             file.StageString(PathsSection, QString::number(i + 1), saved[i]);
     });
     LoadedFolders = saved;
-    *RecentFolders = saved;
+    RecentFolders.Set(saved);
 }

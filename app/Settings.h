@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/BoardSettings.h"
 #include "util/IniFile.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15) and the
@@ -30,11 +31,11 @@ QString SettingsFileFor(const QString &programFolder);
 // replaces the image host of settings.ini for this run only (never written).
 extern QString ImageHostBaseUrlOverride;
 
-// Fills RecentFolders (created here) from settings.ini and sets the board's
-// keys that the file gives, with one read of the file. A missing file leaves
-// the built-in values. The folders keep the bytes of their names (see
-// util/FileNames.h).
-void LoadSettings();
+// Fills RecentFolders from settings.ini and gives the board's settings that
+// the file gives (ImageHostBaseUrlOverride before the file's image host), with
+// one read of the file. A missing file gives the built-in values. The folders
+// keep the bytes of their names (see util/FileNames.h).
+TBoardSettings LoadSettings();
 
 // Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
 // read and one write of the file under its lock (TIniFile::UpdateFile); other

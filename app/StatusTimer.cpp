@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "core/PreviewList.h"
+#include "core/SharedState.h"
+#include "download/DownloadQueue.h"
 #include "util/DriveSpace.h"
 #include "util/TickCount.h"
 #include "util/myUtils.h"
@@ -20,13 +23,7 @@ namespace {
 // picture at index in the preview queue; empty while nothing is on view.
 QString remainingSpaceText(int index)
 {
-    QString picture;
-    {
-        std::lock_guard lock(StateLock);
-        if (!PreviewList || index < 0 || index >= PreviewList->size())
-            return QString();
-        picture = PreviewList->at(index);
-    }
+    const QString picture = PreviewList.At(index);
     if (picture.isEmpty())
         return QString();
     return QCoreApplication::translate("TmainForm", "Remaining size on disc: %1")
@@ -38,13 +35,11 @@ QString remainingSpaceText(int index)
 void TmainForm::TimerStatusTimer()
 {
     // 1 to 3. Queue, preview position and speed.
-    qsizetype queued = 0;
-    qsizetype previews = 0;
+    const qsizetype queued = DownloadQueue.Count();
+    const qsizetype previews = PreviewList.Count();
     QString speed;
     {
         std::lock_guard lock(StateLock);
-        queued = DownloadQueue ? DownloadQueue->size() : 0;
-        previews = PreviewList ? PreviewList->size() : 0;
         speed = SpeedText;
     }
     StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));

@@ -24,7 +24,9 @@
 
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
+#include "core/RecentFolders.h"
 #include "download/Dispatcher.h"
+#include "download/DownloadQueue.h"
 #include "preview/PictureView.h"
 #include "preview/settingsUnit.h"
 #include "util/Anchors.h"
@@ -62,7 +64,7 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     buildControls();
     buildMenus();
     m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic);
-    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu);
+    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_board);
     connectHandlers();
     FormCreate();
 }
@@ -171,6 +173,7 @@ void TmainForm::FormCreate()
 {
     StartTick = GetTickCount();
     CreateSharedLists(this);
+    DownloadQueue.Open();
     CheckingStopped = false;
 
     m_viewer = std::make_unique<TViewer>(TViewerControls{
@@ -183,7 +186,7 @@ void TmainForm::FormCreate()
     new TDesktopOpener(this);
     connect(new TQuitSignals(this), &TQuitSignals::quitRequested, this, &TmainForm::CloseOnSignal);
 
-    LoadSettings();
+    m_board = LoadSettings();
 }
 
 bool TmainForm::FormClose()
@@ -202,6 +205,7 @@ bool TmainForm::FormClose()
 
     m_shutDown = true;
     CancelRequested = true;
+    DownloadQueue.Release();
     ReleaseSharedLists(); // workers leave the lists alone from now on
 
     // The lists are gone, so whatever happens here the program ends: a
@@ -211,7 +215,7 @@ bool TmainForm::FormClose()
     } catch (const TError &error) {
         ShowErrorBox(this, error.message());
     }
-    RecentFolders.reset();
+    RecentFolders.Set({});
 
     delete SettingsForm;
     SettingsForm = nullptr;

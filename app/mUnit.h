@@ -129,6 +129,9 @@ public:
     // Status timer.
     void TimerStatusTimer();
 
+    // The board's settings of this run (settings.ini, the command line).
+    const TBoardSettings &Board() const { return m_board; }
+
     // Viewer (preview/Viewer.h): the window's handlers of it, each forwarded.
     TViewer &Viewer() const { return *m_viewer; }
     void ShowPicture(qint16 step) { m_viewer->Show(step); }
@@ -177,6 +180,8 @@ private:
     void connectHandlers();
 
     std::unique_ptr<TDownloadPanel> m_downloads;
+    // The board's settings of this run (settings.ini, the command line).
+    TBoardSettings m_board;
     std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
 

@@ -4,7 +4,10 @@
 
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include "core/Tpictodownload.h"
 
 // What a page check asks of the downloads without knowing them: the watch
 // folder does not include the download folder. The window installs the
@@ -17,8 +20,9 @@ public:
     // A check is about to use folder: temporary files a crash or a kill left
     // there go, the first time a run uses it.
     virtual void FolderInUse(const QString &folder) = 0;
-    // A check has appended pictures to DownloadQueue.
-    virtual void PicturesQueued() = 0;
+    // A check's new pictures, to be downloaded in their order; false, with
+    // none queued, once the downloads have been released (shutdown).
+    virtual bool Enqueue(const QList<TDownloadQueueEntry> &entries) = 0;
 };
 
 // Installs port (not owned; it lives as long as the process). Window's thread,

@@ -11,12 +11,13 @@
 #include <QPointer>
 
 #include "core/Mailbox.h"
+#include "core/PreviewList.h"
 
 std::mutex StateLock;
 
-std::unique_ptr<QStringList> PreviewList;
-std::unique_ptr<TDownloadQueue> DownloadQueue;
-std::unique_ptr<QStringList> RecentFolders;
+namespace {
+bool Alive = false; // guarded by StateLock
+} // namespace
 quint32 StartTick = 0;
 std::atomic<bool> CancelRequested{false};
 std::atomic<bool> CheckingStopped{false};
@@ -24,12 +25,10 @@ QString SpeedText;
 
 TWindowPort *WindowPort = nullptr;
 
-QString ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
-QString UserAgent;
 
 bool SharedStateAlive()
 {
-    return PreviewList && DownloadQueue;
+    return Alive;
 }
 
 namespace {
@@ -110,9 +109,9 @@ void CreateSharedLists(TWindowPort *port)
     DropPendingCalls();
     if (port)
         CurrentMailbox = new TWindowMailbox(port->context());
+    PreviewList.Open();
     std::lock_guard lock(StateLock);
-    PreviewList = std::make_unique<QStringList>();
-    DownloadQueue = std::make_unique<TDownloadQueue>();
+    Alive = true;
     SpeedText.clear();
     WindowPort = port;
 }
@@ -121,10 +120,10 @@ void ReleaseSharedLists()
 {
     {
         std::lock_guard lock(StateLock);
-        PreviewList.reset();
-        DownloadQueue.reset();
+        Alive = false;
         WindowPort = nullptr;
     }
+    PreviewList.Release();
     DropPendingCalls();
 }
 

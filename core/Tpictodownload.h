@@ -6,27 +6,55 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <QString>
 
 #include "util/HostOfUrl.h"
 
 // The latest trouble with a watched thread's pictures, for its row's tooltip:
-// shared by the thread's record and its queue entries, guarded by StateLock.
-struct TPictureTrouble
+// shared by the thread's record and its queue entries. Any thread; each call
+// is one step under the note's own lock.
+class TPictureTrouble final
 {
-    QString Text; // "12:04:40 — 5.jpg: HTTP 503, next try at 12:04:45"; empty when none
-    QString Url;  // the picture it tells about
+public:
+    // "12:04:40 — 5.jpg: HTTP 503, next try at 12:04:45"; empty when none.
+    QString Text() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_text;
+    }
+    // The trouble with the picture at url.
+    void Set(const QString &text, const QString &url)
+    {
+        std::lock_guard lock(m_lock);
+        m_text = text;
+        m_url = url;
+    }
+    // The picture at url gave no trouble after all: a note about it goes.
+    void ClearFor(const QString &url)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_url != url)
+            return;
+        m_text.clear();
+        m_url.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QString m_text;
+    QString m_url; // the picture the note tells about
 };
 
-// How many of a watched thread's pictures are in DownloadQueue: raised by the
-// check that queues them, lowered by the dispatcher when it drops them once
+// How many of a watched thread's pictures are in the download queue: raised
+// by the check that claims them, lowered by the queue when it drops them once
 // finished. Shared by the thread's record and its entries, so the check can
 // hold the thread to its bound (MaxQueuedPerThread) without walking the
-// queue; guarded by StateLock.
+// queue. Any thread.
 struct TQueuedCount
 {
-    qsizetype Entries = 0;
+    std::atomic<qsizetype> Entries{0};
 };
 
 // One queued picture. The download queue owns it; the download worker holds a
@@ -37,15 +65,16 @@ class Tpictodownload final
 {
 public:
     Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr,
-                   std::shared_ptr<TQueuedCount> queued = nullptr)
-        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Trouble(std::move(trouble)),
-          Queued(std::move(queued))
+                   std::shared_ptr<TQueuedCount> queued = nullptr, QString userAgent = QString())
+        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)),
+          UserAgent(std::move(userAgent)), Trouble(std::move(trouble)), Queued(std::move(queued))
     {
     }
 
     const QString Url;
     const QString Folder; // with a trailing '/'
     const QString Host;   // the host Url asks, as HostPauses names it
+    const QString UserAgent; // of the board the picture came from; empty: the client's default
     // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};
     std::atomic<qint32> TotalSize{0};
@@ -55,9 +84,10 @@ public:
     // The count of its thread's entries this one is counted in; may be null.
     const std::shared_ptr<TQueuedCount> Queued;
 
-    // Retry state, guarded by StateLock. After an attempt that ended "retry
-    // later" the entry waits until the tick count reaches RetryAt; Failures
-    // counts such attempts in a row and sets the back-off.
+    // Retry state, the download queue's (download/DownloadQueue.h): read and
+    // written under its lock only. After an attempt that ended "retry later"
+    // the entry waits until the tick count reaches RetryAt; Failures counts
+    // such attempts in a row and sets the back-off.
     int Failures = 0;
     bool Waiting = false;
     quint32 RetryAt = 0;
@@ -80,4 +110,11 @@ public:
         TotalSize = 1;
         BytesDone = 1;
     }
+};
+
+// One entry of the download queue: a picture's URL and its record.
+struct TDownloadQueueEntry
+{
+    QString Url;
+    std::shared_ptr<Tpictodownload> Item;
 };

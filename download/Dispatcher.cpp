@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <thread>
 #include <utility>
 
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "download/DownloadPicture.h"
+#include "download/DownloadQueue.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
 #include "util/TickCount.h"
@@ -20,96 +20,16 @@
 namespace {
 
 // How far ahead of now the tick due lies; 0 once it is reached.
-quint32 Ahead(quint32 due, quint32 now)
+quint32 msUntil(quint32 due, quint32 now)
 {
     return TickReached(due, now) ? 0 : due - now;
 }
 
-// No entry waits: no wait is this long (back-offs and pauses are capped at an hour).
-constexpr quint32 NoneWaiting = UINT32_MAX;
-
 } // namespace
-
-void TDispatcher::dropFinished()
-{
-    DownloadQueue->removeIf([](const TDownloadQueueEntry &entry) {
-        if (entry.Item && !entry.Item->finished())
-            return false;
-        if (entry.Item && entry.Item->Queued)
-            --entry.Item->Queued->Entries;
-        return true;
-    });
-}
-
-qsizetype TDispatcher::firstUnseen() const
-{
-    if (!m_lookedUpTo)
-        return 0;
-    for (qsizetype n = DownloadQueue->size(); n-- > 0;) {
-        if (DownloadQueue->at(n).Item == m_lookedUpTo)
-            return n + 1;
-    }
-    return 0; // not there (another queue): everything is unseen
-}
-
-std::shared_ptr<Tpictodownload> TDispatcher::takeDueEntry(quint32 now)
-{
-    // Entries already looked at cannot have fallen due before m_nextDueAt:
-    // only the ones queued since need a look. Otherwise the whole queue is
-    // looked at again, and its finished entries dropped first.
-    const bool fellDue = m_nextDueAt && Ahead(*m_nextDueAt, now) == 0;
-    const qsizetype start = fellDue ? 0 : firstUnseen();
-    if (start == 0) {
-        forgetLook();
-        dropFinished();
-    }
-
-    std::shared_ptr<Tpictodownload> retried; // the retried entry due longest
-    quint32 retriedOverdue = 0;
-    quint32 earliest = m_nextDueAt ? Ahead(*m_nextDueAt, now) : NoneWaiting; // ms until the earliest falls due
-    const bool pauses = !m_pauses.IsEmpty();
-    const TDownloadQueue &queue = *DownloadQueue;
-    for (qsizetype n = start; n < queue.size(); ++n) {
-        const std::shared_ptr<Tpictodownload> &item = queue[n].Item;
-        quint32 wait = item->Waiting ? Ahead(item->RetryAt, now) : 0;
-        if (pauses) {
-            if (const std::optional<quint32> until = m_pauses.PausedUntil(item->Host, now))
-                wait = std::max(wait, Ahead(*until, now));
-        }
-        if (wait > 0) {
-            earliest = std::min(earliest, wait);
-        } else if (item->Failures == 0) {
-            forgetLook();
-            return item; // never tried: the first in queue order
-        } else {
-            const quint32 overdue = item->Waiting ? now - item->RetryAt : 0;
-            if (!retried || overdue > retriedOverdue) {
-                retried = item;
-                retriedOverdue = overdue;
-            }
-        }
-    }
-    if (retried) {
-        forgetLook();
-        return retried;
-    }
-    // Nothing due: remember how far the look went and when the earliest
-    // entry falls due.
-    m_lookedUpTo = queue.isEmpty() ? nullptr : queue.constLast().Item;
-    m_nextDueAt = earliest == NoneWaiting ? std::nullopt : std::optional<quint32>(now + earliest);
-    return nullptr;
-}
-
-void TDispatcher::forgetLook()
-{
-    // The attempt about to run changes its entry, and may pause a host.
-    m_lookedUpTo.reset();
-    m_nextDueAt.reset();
-}
 
 void TDispatcher::StartNext()
 {
-    std::lock_guard lock(StateLock);
+    std::lock_guard lock(m_lock);
     if (!m_workerStarted) {
         try {
             std::thread(&TDispatcher::runWorker, this).detach();
@@ -124,17 +44,7 @@ void TDispatcher::StartNext()
 
 void TDispatcher::MakeWaitingDue()
 {
-    std::lock_guard lock(StateLock);
-    if (!SharedStateAlive())
-        return;
-    for (const TDownloadQueueEntry &entry : std::as_const(*DownloadQueue)) {
-        if (entry.Item) {
-            entry.Item->Waiting = false;
-            entry.Item->Failures = 0;
-        }
-    }
-    m_pauses.Clear();
-    forgetLook();
+    DownloadQueue.MakeWaitingDue();
 }
 
 void TDispatcher::StopChecking()
@@ -145,38 +55,46 @@ void TDispatcher::StopChecking()
 
 bool TDispatcher::WaitForWorkers(int timeoutMs)
 {
-    std::unique_lock lock(StateLock);
+    std::unique_lock lock(m_lock);
     return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return RunningWorkers() == 0; });
 }
 
 void TDispatcher::runWorker()
 {
-    std::unique_lock lock(StateLock);
+    std::unique_lock lock(m_lock);
     for (;;) {
         // Look when woken, or when the earliest waiting entry has fallen due.
         const quint32 now = GetTickCount();
-        const bool due = m_nextDueAt && Ahead(*m_nextDueAt, now) == 0;
+        const bool due = m_nextDueAt && msUntil(*m_nextDueAt, now) == 0;
         if (!m_woken && !due) {
             if (m_nextDueAt)
-                m_wake.wait_for(lock, std::chrono::milliseconds(Ahead(*m_nextDueAt, now)));
+                m_wake.wait_for(lock, std::chrono::milliseconds(msUntil(*m_nextDueAt, now)));
             else
                 m_wake.wait(lock);
             continue;
         }
+        // A wake from here on asks for another look.
+        m_woken = false;
+        m_looking = true;
+        lock.unlock();
 
-        std::shared_ptr<Tpictodownload> item;
+        TDownloadQueue::TNext next;
         bool resetBar = false;
-        if (CheckingStopped || !SharedStateAlive()) {
-            forgetLook(); // the next look, after "Start Checking!", is a whole one
+        if (CheckingStopped) {
+            DownloadQueue.ForgetLook(); // the next look, after "Start Checking!", is a whole one
         } else {
             // The bar starts again from 0 for whatever comes next.
-            resetBar = !DownloadQueue->isEmpty() && StoreDownloadPosition(0);
-            item = takeDueEntry(now);
+            resetBar = DownloadQueue.Count() > 0 && StoreDownloadPosition(0);
+            next = DownloadQueue.TakeNextDue(now);
         }
-        m_woken = false;
+        std::shared_ptr<Tpictodownload> item = std::move(next.item);
+
+        lock.lock();
+        m_looking = false;
+        m_nextDueAt = next.dueAt;
         m_attempting = item != nullptr;
         m_busy = item != nullptr;
-        if (!item)
+        if (!item && !m_woken)
             m_idle.notify_all();
 
         lock.unlock();
@@ -210,7 +128,13 @@ TDownloadPort &DispatcherPort()
     {
     public:
         void FolderInUse(const QString &folder) override { RemoveOrphanPartFilesOnce(folder); }
-        void PicturesQueued() override { Dispatcher().StartNext(); }
+        bool Enqueue(const QList<TDownloadQueueEntry> &entries) override
+        {
+            if (!DownloadQueue.Append(entries))
+                return false;
+            Dispatcher().StartNext();
+            return true;
+        }
     };
     static TPort port;
     return port;

@@ -7,36 +7,33 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QtGlobal>
 
 #include "core/DownloadPort.h"
-#include "download/HostPauses.h"
 
 class Tpictodownload;
 
-// The one download worker and the order in which it takes the pictures of
-// DownloadQueue. The worker is a thread made on the first StartNext and kept
-// for the rest of the process (a new thread per picture cost a third of the
-// rate with small pictures, bench/connections); one worker means one attempt
-// at a time.
+// The one download worker. It is a thread made on the first StartNext and
+// kept for the rest of the process (a new thread per picture cost a third of
+// the rate with small pictures, bench/connections); one worker means one
+// attempt at a time.
 //
-// The worker takes the next entry itself, under StateLock, which guards the
-// queue, and sleeps on a condition while none is due. It looks again when
-// woken (StartNext: pictures queued, "Start Checking!") and when the earliest
-// waiting entry falls due (its back-off or its host's pause has run out).
-// While checking is stopped it takes nothing; after a cancelled attempt it
-// waits to be woken.
-//
-// The order: among the due entries, those never tried go first,
-// in queue order; then those being retried, the one due longest first. An
-// attempt that failed waits at least as long as it held the worker (Backoff),
-// so a slow failing picture costs each healthy one at most one slow attempt.
+// The worker takes the next due entry itself from the download queue (whose
+// order rule is in download/DownloadQueue.h), and sleeps on a condition
+// while none is due. It looks again when woken (StartNext: pictures queued,
+// "Start Checking!") and when the earliest waiting entry falls due (its
+// back-off or its host's pause has run out). While checking is stopped it
+// takes nothing; after a cancelled attempt it waits to be woken. An attempt
+// that failed waits at least as long as it held the worker (Backoff), so a
+// slow failing picture costs each healthy one at most one slow attempt.
 //
 // Threading: StartNext, Busy, RunningWorkers and WaitForWorkers any thread
-// but the worker's, without StateLock held; MakeWaitingDue and StopChecking
-// the window's thread; Pauses() with StateLock held.
+// but the worker's; MakeWaitingDue and StopChecking the window's thread. The
+// dispatcher's own lock guards its wake-ups and is never held while the
+// queue is asked or a picture downloaded.
 class TDispatcher final
 {
 public:
@@ -55,54 +52,38 @@ public:
     // An attempt is under way and checking was not stopped since it began.
     bool Busy() const { return m_busy.load(); }
 
-    // 1 while the worker runs an attempt or has yet to look after a wake, else
-    // 0: once it is 0 the worker touches nothing of the queue's until woken.
-    // Tests wait for 0 so that no attempt outlives them.
-    int RunningWorkers() const { return m_attempting.load() || m_woken.load() ? 1 : 0; }
+    // 1 while the worker runs an attempt, looks at the queue or has yet to
+    // look after a wake, else 0: once it is 0 the worker touches nothing of
+    // the queue's until woken. Tests wait for 0 so that no attempt outlives them.
+    int RunningWorkers() const { return m_attempting.load() || m_woken.load() || m_looking.load() ? 1 : 0; }
 
     // Waits, without handling events, until RunningWorkers() is 0 or timeoutMs
     // has passed; true when it is 0. For the end of the program, once
     // shutdown has cancelled the downloads.
     bool WaitForWorkers(int timeoutMs);
 
-    // Hosts that asked for a pause. StateLock held.
-    THostPauses &Pauses() { return m_pauses; }
-
 private:
     [[noreturn]] void runWorker();
-    // Takes the next due entry (see the order above); with none due, notes
-    // how far it looked and when the earliest entry falls due, so that the
-    // next look, until then, reads only the entries queued meanwhile: a
-    // queue held back by a paused host or back-offs costs a wake nothing per
-    // entry. A whole look drops the finished entries first. StateLock held.
-    std::shared_ptr<Tpictodownload> takeDueEntry(quint32 now);
-    void dropFinished();
-    // The position after the last entry looked at; 0 when the next look is a whole one.
-    qsizetype firstUnseen() const;
-    // The next look is a whole one.
-    void forgetLook();
 
     std::atomic<bool> m_busy{false};
+    // Written under m_lock.
     std::atomic<bool> m_attempting{false};
-    std::atomic<bool> m_woken{false}; // written under StateLock
+    std::atomic<bool> m_woken{false};
+    std::atomic<bool> m_looking{false};
 
-    // Guarded by StateLock.
-    THostPauses m_pauses;
-    bool m_workerStarted = false;
-    // The last entry the latest look read, none of which was due; null when
-    // the next look is a whole one. Kept alive here, so it is never taken
-    // for another entry at its address.
-    std::shared_ptr<Tpictodownload> m_lookedUpTo;
-    std::optional<quint32> m_nextDueAt; // the tick at which the earliest waiting entry falls due
+    std::mutex m_lock;
+    bool m_workerStarted = false;          // guarded by m_lock
+    std::optional<quint32> m_nextDueAt;    // guarded by m_lock: the tick at which the earliest waiting entry falls due
 
-    // Wakes the worker (StartNext, MakeWaitingDue), and those waiting for it
-    // to be idle (WaitForWorkers); both wait on StateLock.
+    // Wakes the worker (StartNext), and those waiting for it to be idle
+    // (WaitForWorkers); both wait on m_lock.
     std::condition_variable m_wake;
     std::condition_variable m_idle;
 };
 
 // The port page checks reach the downloads through: a check's folder gets its
-// leftover temporary files swept, queued pictures are dispatched.
+// leftover temporary files swept, queued pictures are appended to the
+// download queue and the worker woken.
 TDownloadPort &DispatcherPort();
 
 // The dispatcher of the program; never destroyed, since its worker thread

@@ -10,11 +10,12 @@
 
 #include <QDateTime>
 
+#include "core/PreviewList.h"
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
-#include "download/Dispatcher.h"
+#include "download/DownloadQueue.h"
 #include "download/PartFile.h"
 #include "download/ProgressRelay.h"
 #include "download/PictureNames.h"
@@ -50,19 +51,6 @@ struct TSpeedTextReset
     ~TSpeedTextReset() { SetSpeedText(QString()); }
 };
 
-void AppendToPreview(const QString &path)
-{
-    std::lock_guard lock(StateLock);
-    if (SharedStateAlive())
-        PreviewList->append(path);
-}
-
-// The User-Agent of this attempt's request; empty once shutdown has begun.
-QString CurrentUserAgent()
-{
-    std::lock_guard lock(StateLock);
-    return SharedStateAlive() ? UserAgent : QString();
-}
 
 // ---- Outcomes --------------------------------------------------------------
 
@@ -209,7 +197,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 
     // The request. The speed counts from here, connection time included.
     const quint32 startTick = GetTickCount();
-    TInternetClient client(&CancelRequested, CurrentUserAgent());
+    TInternetClient client(&CancelRequested, item.UserAgent);
     if (!client.Open(item.Url))
         return NetworkEnded(client);
 
@@ -319,7 +307,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
         item.TotalSize = qint32(written);
         progress.Complete(int(written / 1024));
     }
-    AppendToPreview(item.Folder + name);
+    PreviewList.Append(item.Folder + name);
     return Ended(Kind::Stored);
 }
 
@@ -332,48 +320,44 @@ QString PictureLabel(const Tpictodownload &item)
     return Translated("DownloadPicture", "picture %1: ").arg(name.isEmpty() ? item.Url : name);
 }
 
-// Marks the entry as its end says, under StateLock: finished, or waiting for
-// its back-off (its host paused when it asked); and leaves a note on its
-// thread's row when it gave trouble.
+// Marks the entry as its end says: finished, or waiting for its back-off
+// (its host paused when it asked); and leaves a note on its thread's row
+// when it gave trouble.
 void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd end,
                std::optional<qint64> retryAfter, quint32 heldMs)
 {
     const QString trouble = AttemptOutcomeText(outcome);
     const QTime now = QTime::currentTime();
-    std::lock_guard lock(StateLock);
     switch (end) {
     case TAttemptEnd::Finished:
         if (!item.finished())
             item.markFinished();
-        item.Failures = 0;
-        item.Waiting = false;
+        DownloadQueue.Finished(item);
         if (item.Trouble && !trouble.isEmpty())
-            *item.Trouble = {
+            item.Trouble->Set(
                 TimedNote(now, PictureLabel(item) + trouble + Translated("DownloadPicture", ", given up")),
-                item.Url};
-        else if (item.Trouble && item.Trouble->Url == item.Url)
-            *item.Trouble = {};
+                item.Url);
+        else if (item.Trouble)
+            item.Trouble->ClearFor(item.Url);
         return;
     case TAttemptEnd::RetryLater: {
         // Never counted finished without its file.
         if (item.finished())
             item.BytesDone = 0;
-        ++item.Failures;
         // An attempt that held the worker long waits at least as long, so
         // that the pictures behind it get their turn first.
-        const quint32 delay = std::max(RetryDelayMs(item.Failures, retryAfter), std::min(heldMs, MaxRetryAfterMs));
-        const quint32 tick = GetTickCount();
-        item.RetryAt = tick + delay;
-        item.Waiting = true;
-        const QString at = now.addMSecs(int(delay)).toString(QStringLiteral("HH:mm:ss"));
+        const TDownloadQueue::TRetry retry =
+            DownloadQueue.RetryLater(item, GetTickCount(), [&](int failures) -> TDownloadQueue::TRetry {
+                return {std::max(RetryDelayMs(failures, retryAfter), std::min(heldMs, MaxRetryAfterMs)),
+                        HostPauseMs(outcome, failures, retryAfter)};
+            });
+        const QString at = now.addMSecs(int(retry.delayMs)).toString(QStringLiteral("HH:mm:ss"));
         QString next = Translated("DownloadPicture", ", next try at %1").arg(at);
-        if (const std::optional<quint32> pause = HostPauseMs(outcome, item.Failures, retryAfter)) {
-            Dispatcher().Pauses().Pause(item.Host, tick, *pause);
+        if (retry.pauseMs)
             next = Translated("DownloadPicture", ", host %1 paused until %2")
-                       .arg(item.Host, now.addMSecs(int(*pause)).toString(QStringLiteral("HH:mm:ss")));
-        }
+                       .arg(item.Host, now.addMSecs(int(*retry.pauseMs)).toString(QStringLiteral("HH:mm:ss")));
         if (item.Trouble)
-            *item.Trouble = {TimedNote(now, PictureLabel(item) + trouble + next), item.Url};
+            item.Trouble->Set(TimedNote(now, PictureLabel(item) + trouble + next), item.Url);
         return;
     }
     case TAttemptEnd::Cancelled:

@@ -15,7 +15,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include "core/SharedState.h"
+#include "core/PreviewList.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
 #include "util/FileDeletion.h"
@@ -78,24 +78,13 @@ void TViewer::DeletePicture()
         m_c.DeleteAction->data().toBool() ? DeletePermanently(path) : DeleteToRecycleBin(path);
     if (!deleted)
         return;
-    bool empty = false;
-    bool wasLast = false;
-    {
-        std::lock_guard lock(StateLock);
-        if (!PreviewList)
-            return;
-        // The same file may stand more than once: the entry nearest the index goes.
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < PreviewList->size(); ++i)
-            if (PreviewList->at(i) == path && (at < 0 || qAbs(i - m_index) < qAbs(at - m_index)))
-                at = i;
-        if (at < 0)
-            return;
-        PreviewList->removeAt(at);
-        m_index = int(at) - 1;
-        empty = PreviewList->isEmpty();
-        wasLast = m_index == PreviewList->size() - 1;
-    }
+    // The same file may stand more than once: the entry nearest the index goes.
+    const TPreviewList::TRemoved removed = PreviewList.RemoveNearest(path, m_index);
+    if (removed.at < 0)
+        return;
+    m_index = int(removed.at) - 1;
+    const bool empty = removed.left == 0;
+    const bool wasLast = m_index == removed.left - 1;
     if (m_prepared && m_prepared->request.path == path)
         m_prepared.reset();
     if (empty) {

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
-#include "core/SharedState.h"
+#include "core/PreviewList.h"
 #include "preview/PictureLoader.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
@@ -158,11 +158,7 @@ void TViewer::applyPicture(const TDecodedPicture &picture)
 void TViewer::showPanels(const TDecodedPicture &picture)
 {
     const QString &path = picture.request.path;
-    qsizetype count = 0;
-    {
-        std::lock_guard lock(StateLock);
-        count = PreviewList ? PreviewList->size() : 0;
-    }
+    const qsizetype count = PreviewList.Count();
     m_c.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(count));
     m_c.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
                            QString::number(picture.pictureSize.height()));
@@ -258,13 +254,9 @@ void TViewer::prepareNextPicture()
 {
     if (m_pending)
         return; // the step's own picture first
-    QString next;
-    {
-        std::lock_guard lock(StateLock);
-        if (!PreviewList || m_index + 1 < 0 || m_index + 1 >= PreviewList->size())
-            return;
-        next = PreviewList->at(m_index + 1);
-    }
+    const QString next = PreviewList.At(m_index + 1);
+    if (next.isEmpty())
+        return;
     const TPictureRequest request = viewRequest(next);
     if ((m_prepared && m_prepared->request == request) || (m_prepareFailed && *m_prepareFailed == request) ||
         !IsRegisteredPictureFile(next) || m_loader->Busy(request))

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/SharedState.h"
+#include "core/PreviewList.h"
 #include "preview/Viewer.h"
 
 namespace {
@@ -22,27 +22,23 @@ constexpr int WheelNotch = 120;
 
 void TViewer::Show(qint16 step)
 {
-    QString path;
-    {
-        std::lock_guard lock(StateLock);
-        if (!PreviewList)
-            return;
-        const int count = int(PreviewList->size());
-        if (m_index >= count)
-            m_index = count - 1;
-        if (step > 0 && m_index == count - 1)
-            return;
-        if (step < 0 && m_index <= 0)
-            return;
-        if (count == 0)
-            return;
-        m_index += step;
-        // The index stays moved whatever follows; an index that names no
-        // entry ends the step like any other error.
-        if (m_index < 0 || m_index >= count)
-            return;
-        path = PreviewList->at(m_index);
-    }
+    // Only this thread takes pictures out of the list, so the count may only
+    // grow before the path is read.
+    const int count = int(PreviewList.Count());
+    if (m_index >= count)
+        m_index = count - 1;
+    if (step > 0 && m_index == count - 1)
+        return;
+    if (step < 0 && m_index <= 0)
+        return;
+    if (count == 0)
+        return;
+    m_index += step;
+    // The index stays moved whatever follows; an index that names no
+    // entry ends the step like any other error.
+    if (m_index < 0 || m_index >= count)
+        return;
+    const QString path = PreviewList.At(m_index);
     // A picture that cannot be shown leaves everything as it was; nothing
     // of this reaches the user.
     try {

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "core/RecentFolders.h"
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
 #include "util/Errors.h"
@@ -83,18 +84,6 @@ qint32 chosenCheckInterval(const TAddForm &form)
     return std::max(seconds, MinCheckInterval);
 }
 
-// Puts folder on top of the recent folders, without a duplicate (letter case
-// counts), dropping the least recently used one beyond the limit.
-void rememberFolder(QStringList &recent, const QString &folder)
-{
-    const qsizetype known = recent.indexOf(folder);
-    if (known >= 0)
-        recent.removeAt(known);
-    recent.insert(0, folder);
-    if (recent.size() > MaxRecentFolders)
-        recent.removeLast();
-}
-
 // Creates folder and its missing parents unless it exists. A bare name has no
 // parent part to start from and cannot be made at all. The folder is found
 // and made by its bytes: Qt's QDir would make another folder for a name that
@@ -117,7 +106,7 @@ void forceFolder(const QString &folder)
 void TThreadWatcher::AddThread()
 {
     TAddForm form(&m_owner);
-    form.cb_dir->addItems(*RecentFolders);
+    form.cb_dir->addItems(RecentFolders.Folders());
     form.cb_dir->setCurrentIndex(-1);
     form.cb_dir->setEditText(QString());
     form.edit_url->setText(QGuiApplication::clipboard()->text());
@@ -145,13 +134,13 @@ void TThreadWatcher::AddThread()
         return;
     }
 
-    rememberFolder(*RecentFolders, folder);
+    RecentFolders.Remember(folder);
     forceFolder(folder);
 
     // A failure from here on ends the command quietly; what is done stays done.
     try {
         TThreadRow *row = m_list.AppendThreadRow(url, folder, chosenCheckInterval(form));
-        StartCheckWorker(row->Data, TCheckPool::TTurn::Now); // ahead of the checks merely due
+        StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
     } catch (...) {
     }
 }

@@ -39,7 +39,7 @@ void setCountdown(QString &status, qint64 seconds)
 } // namespace
 
 
-void SweepAndScheduleChecks(TThreadListView &list)
+void SweepAndScheduleChecks(TThreadListView &list, const TBoardSettings &board)
 {
     // 6. Deletion sweep, last row first. A row stays while a check holds it:
     // one that shows "checking..", or one asked for that has not ended yet.
@@ -94,7 +94,7 @@ void SweepAndScheduleChecks(TThreadListView &list)
         // A check the system refuses to start is tried again at the next
         // tick; the timer reports nothing.
         try {
-            StartCheckWorker(check.row->Data);
+            StartCheckWorker(check.row->Data, board);
         } catch (const TError &) {
         }
     }

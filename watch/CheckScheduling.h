@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include "core/BoardSettings.h"
+
 class TThreadListView;
 
 // The thread list's part of the status timer's tick: rows marked for deletion
@@ -11,4 +13,4 @@ class TThreadListView;
 // threads whose interval ran out are asked for, longest overdue first. Only
 // the records change for every row; the rows in view show them afterwards.
 // Window's thread.
-void SweepAndScheduleChecks(TThreadListView &list);
+void SweepAndScheduleChecks(TThreadListView &list, const TBoardSettings &board);

@@ -90,27 +90,29 @@ struct TQueued
     bool threadFull = false; // the thread holds MaxThreadPictures: none of them will come
 };
 
-// The queue entries for the oldest count links of newestFirst, oldest first.
-// Made outside the lock: an entry parses its host.
-TDownloadQueue entriesFor(const QStringList &newestFirst, qsizetype count, const QString &folder,
-                          const TchanThread &record)
+// The queue entries for the oldest count links of newestFirst, oldest first,
+// each to be asked for with userAgent. Made outside the lock: an entry parses
+// its host.
+QList<TDownloadQueueEntry> entriesFor(const QStringList &newestFirst, qsizetype count, const QString &folder,
+                                      const QString &userAgent, const TchanThread &record)
 {
-    TDownloadQueue entries;
+    QList<TDownloadQueueEntry> entries;
     entries.reserve(count);
     for (qsizetype n = newestFirst.size() - 1; n >= newestFirst.size() - count; --n)
         entries.append({newestFirst[n],
                         std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
-                                                         record.QueuedPictures)});
+                                                         record.QueuedPictures, userAgent)});
     return entries;
 }
 
 // Decides which found links are new and queues as many of them as the
-// thread's bounds allow, oldest first, appending each to Links as it is
-// queued. The claim is one step with a last look at Links: another check of
-// the same thread may have added links while the folder was being looked at,
-// and then the decision is taken again, so no link is claimed twice. After
-// shutdown nothing is queued.
-TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QString &folder)
+// thread's bounds allow, oldest first, appending them to Links. The claim is
+// one step with a last look at Links: another check of the same thread may
+// have added links while the folder was being looked at, and then the
+// decision is taken again, so no link is claimed twice. After shutdown
+// nothing is queued.
+TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QString &folder,
+                      const QString &userAgent)
 {
     for (;;) {
         QStringList links;
@@ -123,31 +125,35 @@ TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QStri
         // The folder is asked by its bytes: its name need not be UTF-8. An
         // empty file is no picture.
         const QStringList newestFirst = DecideNewLinks(found, links, IsNonEmptyFile);
-        const TDownloadQueue entries =
-            entriesFor(newestFirst, std::min(newestFirst.size(), MaxQueuedPerThread), folder, record);
+        QList<TDownloadQueueEntry> entries =
+            entriesFor(newestFirst, std::min(newestFirst.size(), MaxQueuedPerThread), folder, userAgent, record);
 
-        std::lock_guard lock(StateLock);
-        if (!SharedStateAlive())
-            return {};
-        if (record.Links.size() != links.size())
-            continue; // Links only grows, so an equal size means unchanged
-        const qsizetype known = std::max<qsizetype>(0, record.Links.size() - 2);
-        const qsizetype room = std::max<qsizetype>(
-            0, std::min(MaxThreadPictures - known, MaxQueuedPerThread - record.QueuedPictures->Entries));
         TQueued queued;
-        queued.pictures = std::min(room, entries.size());
-        queued.heldBack = newestFirst.size() - queued.pictures;
-        queued.threadFull = queued.heldBack > 0 && known + queued.pictures >= MaxThreadPictures;
-        for (qsizetype n = 0; n < queued.pictures; ++n) {
-            record.Links.append(entries[n].Url);
-            DownloadQueue->append(entries[n]);
+        {
+            std::lock_guard lock(StateLock);
+            if (!SharedStateAlive())
+                return {};
+            if (record.Links.size() != links.size())
+                continue; // Links only grows, so an equal size means unchanged
+            // Only a claim raises the count, and claims are one at a time.
+            const qsizetype known = std::max<qsizetype>(0, record.Links.size() - 2);
+            const qsizetype room = std::max<qsizetype>(
+                0, std::min(MaxThreadPictures - known, MaxQueuedPerThread - record.QueuedPictures->Entries.load()));
+            queued.pictures = std::min(room, entries.size());
+            queued.heldBack = newestFirst.size() - queued.pictures;
+            queued.threadFull = queued.heldBack > 0 && known + queued.pictures >= MaxThreadPictures;
+            for (qsizetype n = 0; n < queued.pictures; ++n)
+                record.Links.append(entries[n].Url);
+            record.QueuedPictures->Entries += queued.pictures;
         }
-        record.QueuedPictures->Entries += queued.pictures;
+        entries.resize(queued.pictures);
+        if (!entries.isEmpty() && !DownloadPort().Enqueue(entries))
+            return {}; // shut down meanwhile
         return queued;
     }
 }
 
-void runCheck(const std::shared_ptr<TchanThread> &record)
+void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board)
 {
     // A row deleted while its check waited for its turn needs no page.
     {
@@ -162,8 +168,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // 2. The page and the folder.
     QString pageUrl;
     QString folder;
-    QByteArray base;
-    QString agent;
+    const QByteArray base = board.ImageHostBaseUrl.toUtf8();
     QByteArray sentETag;
     QByteArray sentLastModified;
     {
@@ -174,8 +179,6 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
             return;
         pageUrl = record->Links.value(0);
         folder = record->Links.value(1);
-        base = ImageHostBaseUrl.toUtf8();
-        agent = UserAgent;
         sentETag = record->PageETag;
         sentLastModified = record->PageLastModified;
     }
@@ -187,7 +190,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // again after its interval and can still be deleted; the row's tooltip
     // tells why. A check refused only because reading is cancelled goes on
     // with an empty page.
-    TInternetClient client(&CancelRequested, agent);
+    TInternetClient client(&CancelRequested, board.UserAgent);
     client.SetKind(TRequestKind::Page);
     client.SetBodyLimit(MaxPageBytes);
     client.SetConditions(sentETag, sentLastModified);
@@ -272,12 +275,10 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
     // 7 and 8. Decide, then queue the new links oldest first, and wake the
     // dispatcher once for all of them.
     if (!found.isEmpty()) {
-        const TQueued queued = queueNewLinks(*record, found, folder);
+        const TQueued queued = queueNewLinks(*record, found, folder, board.UserAgent);
         result.newPictures = queued.pictures;
         result.heldBack = queued.heldBack;
         result.threadFull = queued.threadFull;
-        if (queued.pictures > 0)
-            DownloadPort().PicturesQueued();
     }
 
     // A page read whole, scanned whole and queued whole is the one the next
@@ -296,17 +297,18 @@ void runCheck(const std::shared_ptr<TchanThread> &record)
 
 } // namespace
 
-void CheckThread(std::shared_ptr<TchanThread> record)
+void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board)
 {
     // A check reports nothing: whatever goes wrong ends it quietly.
     try {
-        runCheck(record);
+        runCheck(record, board);
     } catch (...) {
     }
     --record->ChecksRunning;
 }
 
-void StartCheckWorker(const std::shared_ptr<TchanThread> &record, TCheckPool::TTurn turn)
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
+                      TCheckPool::TTurn turn)
 {
     QString page;
     {
@@ -316,7 +318,7 @@ void StartCheckWorker(const std::shared_ptr<TchanThread> &record, TCheckPool::TT
     const QString host = HostOfUrl(page); // parsed outside the lock the workers share
     ++record->ChecksRunning;
     try {
-        CheckPool().Start(host, [record] { CheckThread(record); }, turn);
+        CheckPool().Start(host, [record, board] { CheckThread(record, board); }, turn);
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));

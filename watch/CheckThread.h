@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include "core/BoardSettings.h"
 #include "watch/CheckPool.h"
 
 class TchanThread;
@@ -16,8 +17,9 @@ class TchanThread;
 // scan for picture links, queue the new ones oldest first, finish. Runs on a
 // worker of the check pool; several may run at once. Lowers
 // record->ChecksRunning when it ends. A check whose row was marked for
-// deletion while it waited ends at once, without reading.
-void CheckThread(std::shared_ptr<TchanThread> record);
+// deletion while it waited ends at once, without reading. board: the
+// board's settings as they were when the check was asked for.
+void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board);
 
 // Asks the check pool (CheckPool.h) for a check of record's page: it runs at
 // once when the page's host has a free place, else when its turn comes (asked
@@ -27,5 +29,5 @@ void CheckThread(std::shared_ptr<TchanThread> record);
 // the check has ended. Throws TError when the system refuses to create a
 // worker and none runs that could take the check later (ChecksRunning is
 // lowered again). Any thread.
-void StartCheckWorker(const std::shared_ptr<TchanThread> &record,
+void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
                       TCheckPool::TTurn turn = TCheckPool::TTurn::Due);

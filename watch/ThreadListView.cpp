@@ -64,10 +64,10 @@ QVariant TThreadRow::data(int column, int role) const
     {
         std::lock_guard lock(StateLock);
         text = Data->LastCheckNote;
-        const QString &pictures = Data->PictureTrouble->Text;
-        if (!pictures.isEmpty())
-            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
     }
+    const QString pictures = Data->PictureTrouble->Text();
+    if (!pictures.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 

@@ -38,8 +38,9 @@ void showPlainBox(QWidget &owner, const QString &caption, const QString &text)
 
 } // namespace
 
-TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu)
-    : m_owner(owner), m_list(list), m_rowMenu(rowMenu)
+TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu,
+                               const TBoardSettings &board)
+    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board)
 {
 }
 
@@ -109,10 +110,10 @@ void TThreadWatcher::CheckNow()
             return;
         row->Data->Status = StatusToCheck;
     }
-    StartCheckWorker(row->Data, TCheckPool::TTurn::Now); // ahead of the checks merely due
+    StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()
 {
-    SweepAndScheduleChecks(m_list);
+    SweepAndScheduleChecks(m_list, m_board);
 }

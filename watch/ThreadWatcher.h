@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "core/BoardSettings.h"
+
 class QMenu;
 class QWidget;
 class TchanThread;
@@ -19,7 +21,8 @@ class TThreadListView;
 class TThreadWatcher final
 {
 public:
-    TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu);
+    // board: the window's, which outlives the watcher.
+    TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu, const TBoardSettings &board);
 
     // The row menu at the mouse, for a right-button press with a row selected.
     void OpenRowMenu();
@@ -47,4 +50,5 @@ private:
     QWidget &m_owner;
     TThreadListView &m_list;
     QMenu &m_rowMenu;
+    const TBoardSettings &m_board;
 };

@@ -46,6 +46,7 @@
 #include "LatencyProxy.h"
 #include "NginxServer.h"
 #include "app/mUnit.h"
+#include "download/DownloadQueue.h"
 #include "bench/BenchPlatform.h"
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
@@ -139,8 +140,7 @@ bool QueueDrained()
 {
     if (Dispatcher().RunningWorkers() > 0)
         return false;
-    std::lock_guard lock(StateLock);
-    return DownloadQueue->isEmpty();
+    return DownloadQueue.Count() == 0;
 }
 
 // Every picture queued at once, then fetched by the download worker one after
@@ -148,11 +148,10 @@ bool QueueDrained()
 TFigures ProgramRun(const QStringList &urls, const QString &folder)
 {
     QDir().mkpath(folder);
-    {
-        std::lock_guard lock(StateLock);
-        for (const QString &url : urls)
-            DownloadQueue->append({url, std::make_shared<Tpictodownload>(url, folder + QLatin1Char('/'))});
-    }
+    QList<TDownloadQueueEntry> entries;
+    for (const QString &url : urls)
+        entries.append({url, std::make_shared<Tpictodownload>(url, folder + QLatin1Char('/'))});
+    DownloadQueue.Append(entries);
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(10);

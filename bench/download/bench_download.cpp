@@ -25,6 +25,7 @@
 
 #include "TestServer.h"
 #include "app/mUnit.h"
+#include "download/DownloadQueue.h"
 #include "bench/BenchPlatform.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
@@ -52,10 +53,7 @@ double MiBPerSecond(qint64 bytes, qint64 nanoseconds)
 // timer measures the longest gap between two of its turns.
 bool WorkerDownload(const QString &url, const QString &folder, double &mibs, qint64 &longestStallMs)
 {
-    {
-        std::lock_guard lock(StateLock);
-        DownloadQueue->append({url, std::make_shared<Tpictodownload>(url, folder)});
-    }
+    DownloadQueue.Append({{url, std::make_shared<Tpictodownload>(url, folder)}});
 
     QEventLoop loop;
     QElapsedTimer sinceLastTurn;

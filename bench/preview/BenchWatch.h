@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
 
 // Runs the event loop for ms milliseconds.
 inline void runLoop(int ms)
@@ -117,7 +118,7 @@ inline TmainForm *OpenBenchWindow(const QSize &panel, const QStringList &entries
     runLoop(300);
     form->resize(form->size() - form->PicPanel->size() + panel);
     runLoop(300);
-    std::lock_guard lock(StateLock);
-    PreviewList->append(entries);
+    for (const QString &entry : entries)
+        PreviewList.Append(entry);
     return form;
 }

@@ -62,6 +62,8 @@
 #include "SoakProbe.h"
 #include "app/Settings.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
+#include "download/DownloadQueue.h"
 #include "bench/BenchPlatform.h"
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
@@ -187,7 +189,7 @@ private:
             m_s.form->ThreadsListView->AppendThreadRow(m_s.board->threadUrl(thread), folder, m_s.options->interval);
         const std::shared_ptr<TchanThread> record = row->Data;
         m_s.records[size_t(thread)] = record;
-        StartCheckWorker(record);
+        StartCheckWorker(record, m_s.form->Board());
     }
 
     void step()
@@ -352,13 +354,11 @@ TMemorySample TController::sampleMemory()
         for (const QString &link : links)
             sample.linkChars += link.size();
     }
-    std::lock_guard lock(StateLock);
-    if (PreviewList) {
-        sample.previews = PreviewList->size();
-        for (const QString &path : std::as_const(*PreviewList))
-            sample.previewChars += path.size();
-    }
-    sample.queued = DownloadQueue ? DownloadQueue->size() : 0;
+    const QStringList previews = PreviewList.Paths();
+    sample.previews = previews.size();
+    for (const QString &path : previews)
+        sample.previewChars += path.size();
+    sample.queued = DownloadQueue.Count();
     return sample;
 }
 
@@ -465,12 +465,9 @@ bool TController::drained(QString &missing)
         const std::vector<int> shown = m_s.board->picturesOfPosts(t, threads[size_t(t)].servedPosts);
         expected.insert(expected.end(), shown.begin(), shown.end());
     }
-    {
-        std::lock_guard lock(StateLock);
-        if (DownloadQueue && !DownloadQueue->isEmpty()) {
-            missing = QStringLiteral("%1 entries still queued").arg(DownloadQueue->size());
-            return false;
-        }
+    if (const qsizetype queued = DownloadQueue.Count(); queued > 0) {
+        missing = QStringLiteral("%1 entries still queued").arg(queued);
+        return false;
     }
     if (Dispatcher().RunningWorkers() > 0) {
         missing = QStringLiteral("a download runs");
@@ -785,15 +782,13 @@ int TController::report()
             stuckChecking += record.Status == StatusChecking ? 1 : 0;
             goneShown += record.Status == StatusGone ? 1 : 0;
         }
-        std::lock_guard lock(StateLock);
-        if (PreviewList) {
-            previewEntries = PreviewList->size();
-            QSet<QString> seenPaths;
-            for (const QString &path : std::as_const(*PreviewList)) {
-                if (seenPaths.contains(path))
-                    ++previewDuplicates;
-                seenPaths.insert(path);
-            }
+        const QStringList previews = PreviewList.Paths();
+        previewEntries = previews.size();
+        QSet<QString> seenPaths;
+        for (const QString &path : previews) {
+            if (seenPaths.contains(path))
+                ++previewDuplicates;
+            seenPaths.insert(path);
         }
     }
 

@@ -32,6 +32,7 @@
 
 #include "TestServer.h"
 #include "app/mUnit.h"
+#include "core/RecentFolders.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/ThreadListView.h"
 #include "watch/addUnit.h"
@@ -379,7 +380,7 @@ private slots:
         } else if (!clipboard.isEmpty()) {
             QGuiApplication::clipboard()->setText(clipboard);
         }
-        RecentFolders->append(path(QStringLiteral("recent")));
+        RecentFolders.Set(RecentFolders.Folders() << path(QStringLiteral("recent")));
 
         QString url = QStringLiteral("unset");
         QString folderText = QStringLiteral("unset");
@@ -408,7 +409,7 @@ private slots:
         QFETCH(QString, folder);
         folder = in(folder);
         const QStringList recent = {QStringLiteral("/elsewhere")};
-        *RecentFolders = recent;
+        RecentFolders.Set(recent);
 
         addThread(folder, url);
 
@@ -418,7 +419,7 @@ private slots:
         QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
         QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(m_boxes->last().parent, m_form.get());
-        QCOMPARE(*RecentFolders, recent);
+        QCOMPARE(RecentFolders.Folders(), recent);
         QCOMPARE(list()->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("new"))));
     }
@@ -475,7 +476,7 @@ private slots:
     {
         QFETCH(QString, url);
         const QStringList recent = {QStringLiteral("/elsewhere")};
-        *RecentFolders = recent;
+        RecentFolders.Set(recent);
         QGuiApplication::clipboard()->setText(url);
         const QString folder = path(QStringLiteral("refused"));
 
@@ -490,7 +491,7 @@ private slots:
         QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
         QCOMPARE(m_boxes->last().format, Qt::PlainText);
         QCOMPARE(m_boxes->last().parent, m_form.get());
-        QCOMPARE(*RecentFolders, recent);
+        QCOMPARE(RecentFolders.Folders(), recent);
         QCOMPARE(list()->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }
@@ -509,7 +510,7 @@ private slots:
         QFETCH(QString, folder);
         folder = in(folder);
         const QStringList recent = {QStringLiteral("/elsewhere")};
-        *RecentFolders = recent;
+        RecentFolders.Set(recent);
 
         runAdd([&](TAddForm *form) {
             typeInto(form->edit_url, threadUrl());
@@ -523,7 +524,7 @@ private slots:
         QCOMPARE(m_boxes->last().caption, QStringLiteral("Warning"));
         QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
         QCOMPARE(m_boxes->last().format, Qt::PlainText);
-        QCOMPARE(*RecentFolders, recent);
+        QCOMPARE(RecentFolders.Folders(), recent);
         QCOMPARE(list()->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }
@@ -537,7 +538,7 @@ private slots:
             QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
         });
         QCOMPARE(m_boxes->count(), 0);
-        QVERIFY(RecentFolders->isEmpty());
+        QVERIFY(RecentFolders.Folders().isEmpty());
         QCOMPARE(list()->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("cancelled"))));
     }
@@ -577,7 +578,7 @@ private slots:
         for (QString &folder : after)
             folder = in(folder, base);
         typed = in(typed, base);
-        *RecentFolders = before;
+        RecentFolders.Set(before);
 
         QStringList offered;
         runAdd([&](TAddForm *form) {
@@ -589,7 +590,7 @@ private slots:
 
         QCOMPARE(offered, before);
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(*RecentFolders, after);
+        QCOMPARE(RecentFolders.Folders(), after);
         QCOMPARE(list()->rowCount(), 1);
         QVERIFY(QFileInfo(after.first()).isDir());
     }
@@ -617,7 +618,7 @@ private slots:
         file.close();
         QVERIFY(!QFileInfo::exists(QStringLiteral("quorvex-no-such-folder")));
         const auto removeStray = qScopeGuard([] { QDir().rmdir(QStringLiteral("quorvex-no-such-folder")); });
-        *RecentFolders = {QStringLiteral("/elsewhere")};
+        RecentFolders.Set({QStringLiteral("/elsewhere")});
 
         addThread(folder, threadUrl());
 
@@ -626,7 +627,7 @@ private slots:
         QCOMPARE(m_boxes->last().caption, QStringLiteral("Quorvex"));
         QCOMPARE(m_boxes->last().icon, QMessageBox::Critical);
         QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QCOMPARE(*RecentFolders, (QStringList{folder, QStringLiteral("/elsewhere")}));
+        QCOMPARE(RecentFolders.Folders(), (QStringList{folder, QStringLiteral("/elsewhere")}));
         QCOMPARE(list()->rowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
 

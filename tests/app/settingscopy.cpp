@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 
 #include "app/Settings.h"
+#include "core/RecentFolders.h"
 #include "core/SharedState.h"
 #include "util/Errors.h"
 
@@ -54,8 +55,7 @@ int main(int argc, char *argv[])
     Say("loaded");
 
     AwaitLine();
-    RecentFolders->removeOne(args[2]);
-    RecentFolders->prepend(args[2]);
+    RecentFolders.Remember(args[2]);
     TIniFile::SetLockedHook([] {
         Say("read");
         AwaitLine();

@@ -26,7 +26,10 @@
 
 #include "app/Settings.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
+#include "core/RecentFolders.h"
 #include "download/Dispatcher.h"
+#include "download/DownloadQueue.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
@@ -103,7 +106,7 @@ private:
     QStringList loadFolders()
     {
         m_form = std::make_unique<TmainForm>();
-        return *RecentFolders;
+        return RecentFolders.Folders();
     }
     void closeWithYes()
     {
@@ -121,7 +124,6 @@ private slots:
         QFile::remove(m_ini);
         SettingsFileOverride = m_ini;
         CancelRequested = false;
-        ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
     }
     void cleanup()
     {
@@ -132,10 +134,11 @@ private slots:
     void startState()
     {
         m_form = std::make_unique<TmainForm>();
-        std::lock_guard lock(StateLock);
-        QVERIFY(PreviewList && PreviewList->isEmpty());
-        QVERIFY(DownloadQueue && DownloadQueue->isEmpty());
-        QVERIFY(RecentFolders && RecentFolders->isEmpty());
+        QCOMPARE(PreviewList.Count(), 0);
+        QCOMPARE(DownloadQueue.Count(), 0);
+        QVERIFY(RecentFolders.Folders().isEmpty());
+        QCOMPARE(m_form->Board().ImageHostBaseUrl, QString());
+        QCOMPARE(m_form->Board().UserAgent, QString());
         QVERIFY(!Dispatcher().Busy() && !CancelRequested && !CheckingStopped);
         QVERIFY(m_form->Viewer().SlideshowPaused());
         QCOMPARE(m_form->Viewer().Index(), -1);
@@ -189,7 +192,7 @@ private slots:
     {
         writeAll(m_ini, "[Window]\nLeft=10\n[Paths]\n1=/a\n2=/b\n3=/c\n");
         loadFolders();
-        RecentFolders->prepend(QStringLiteral("/new"));
+        RecentFolders.Remember(QStringLiteral("/new"));
         writeAll(m_ini, "[Window]\nLeft=10\n[Paths]\n1=/1\n2=/a\n3=/b\n4=/c\n");
         closeWithYes();
         QCOMPARE(readAll(m_ini), QByteArray("[Window]\nLeft=10\n[Paths]\n1=/new\n2=/1\n3=/a\n4=/b\n5=/c\n"));
@@ -305,7 +308,7 @@ private slots:
         const QStringList folders{DecodeFileName("/srv/\xE9t\xE9"), QStringLiteral("/srv/trailing "),
                                   QStringLiteral("\uFEFF/srv/mark"), QStringLiteral("'/srv/quoted'")};
         loadFolders();
-        *RecentFolders = folders;
+        RecentFolders.Set(folders);
         closeWithYes();
         QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/srv/\xE9t\xE9\n2=\"/srv/trailing \"\n"
                                             "3=\xEF\xBB\xBF/srv/mark\n4=\"'/srv/quoted'\"\n"));
@@ -319,12 +322,12 @@ private slots:
     void folderWithLineBreakLeftOut()
     {
         loadFolders();
-        *RecentFolders = {QStringLiteral("/a"), QStringLiteral("/tmp/x\n[Board]\nImageHostBaseUrl=http://evil/"),
-                          QStringLiteral("/tmp/y\r2=/z"), QStringLiteral("/c")};
+        RecentFolders.Set({QStringLiteral("/a"), QStringLiteral("/tmp/x\n[Board]\nImageHostBaseUrl=http://evil/"),
+                          QStringLiteral("/tmp/y\r2=/z"), QStringLiteral("/c")});
         closeWithYes();
         QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n2=/c\n"));
         QCOMPARE(loadFolders(), (QStringList{QStringLiteral("/a"), QStringLiteral("/c")}));
-        QCOMPARE(ImageHostBaseUrl, QString::fromLatin1(DefaultImageHostBaseUrl));
+        QCOMPARE(m_form->Board().ImageHostBaseUrl, QString());
     }
 
     // Beside the executable, by the bytes of its folder's name.
@@ -406,7 +409,7 @@ private slots:
             }
         });
         const QStringList folders = loadFolders();
-        RecentFolders->append(QStringLiteral("/d"));
+        RecentFolders.Set(RecentFolders.Folders() << QStringLiteral("/d"));
         m_form->show();
         TBoxAnswerer boxes;
         boxes.answer(QMessageBox::Yes);
@@ -447,7 +450,7 @@ private slots:
     {
         writeAll(m_ini, "[Board]\nImageHostBaseUrl=http://127.0.0.1:8080/src/\n");
         loadFolders();
-        QCOMPARE(ImageHostBaseUrl, QStringLiteral("http://127.0.0.1:8080/src/"));
+        QCOMPARE(m_form->Board().ImageHostBaseUrl, QStringLiteral("http://127.0.0.1:8080/src/"));
         closeWithYes();
         QCOMPARE(readAll(m_ini), QByteArray("[Board]\nImageHostBaseUrl=http://127.0.0.1:8080/src/\n"));
     }
@@ -457,14 +460,10 @@ private slots:
         writeAll(m_ini, "[Paths]\n1=/a\n");
         loadFolders();
         m_form->show();
-        {
-            std::lock_guard lock(StateLock);
-            DownloadQueue->append({QStringLiteral("http://h/1.jpg"),
-                                   std::make_shared<Tpictodownload>(QStringLiteral("http://h/1.jpg"),
-                                                                    QStringLiteral("/tmp/"))});
-            PreviewList->append(QStringLiteral("/tmp/0.jpg"));
-        }
-        RecentFolders->prepend(QStringLiteral("/new"));
+        DownloadQueue.Append({{QStringLiteral("http://h/1.jpg"),
+                               std::make_shared<Tpictodownload>(QStringLiteral("http://h/1.jpg"), QStringLiteral("/tmp/"))}});
+        PreviewList.Append(QStringLiteral("/tmp/0.jpg"));
+        RecentFolders.Remember(QStringLiteral("/new"));
         m_form->PreviewTimer->start();
 
         TBoxAnswerer boxes;
@@ -479,12 +478,9 @@ private slots:
 
         QVERIFY(m_form->isVisible());
         QVERIFY(!CancelRequested);
-        {
-            std::lock_guard lock(StateLock);
-            QVERIFY(DownloadQueue && DownloadQueue->size() == 1);
-            QVERIFY(PreviewList && PreviewList->size() == 1);
-        }
-        QCOMPARE(RecentFolders->size(), 2);
+        QCOMPARE(DownloadQueue.Count(), 1);
+        QCOMPARE(PreviewList.Count(), 1);
+        QCOMPARE(RecentFolders.Folders().size(), 2);
         QVERIFY(m_form->PreviewTimer->isActive());
         QVERIFY(m_form->TimerStatus->isActive());
         QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/a\n"));
@@ -498,13 +494,14 @@ private slots:
     void answeringYesShutsDown()
     {
         loadFolders();
-        RecentFolders->append(QStringLiteral("/d"));
+        RecentFolders.Set(RecentFolders.Folders() << QStringLiteral("/d"));
         closeWithYes();
         QVERIFY(CancelRequested);
+        // Released: nothing can be added any more.
+        QVERIFY(!PreviewList.Append(QStringLiteral("/tmp/0.jpg")));
+        QVERIFY(!DownloadQueue.Append({}));
+        QVERIFY(RecentFolders.Folders().isEmpty());
         std::lock_guard lock(StateLock);
-        QVERIFY(!PreviewList);
-        QVERIFY(!DownloadQueue);
-        QVERIFY(!RecentFolders);
         QVERIFY(!WindowPort);
         QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/d\n"));
     }
@@ -515,7 +512,7 @@ private slots:
     {
         loadFolders();
         QVERIFY(QDir().mkpath(m_ini)); // a folder where the file should be
-        RecentFolders->append(QStringLiteral("/d"));
+        RecentFolders.Set(RecentFolders.Folders() << QStringLiteral("/d"));
         m_form->show();
         TBoxAnswerer boxes;
         boxes.answer(QMessageBox::Yes);
@@ -526,8 +523,8 @@ private slots:
         QCOMPARE(boxes.last().icon, QMessageBox::Critical);
         QCOMPARE(boxes.last().format, Qt::PlainText);
         QVERIFY(!m_form->isVisible());
-        std::lock_guard lock(StateLock);
-        QVERIFY(!PreviewList && !DownloadQueue);
+        QVERIFY(!PreviewList.Append(QStringLiteral("/tmp/0.jpg")));
+        QVERIFY(!DownloadQueue.Append({}));
         QDir(m_ini).removeRecursively();
     }
 };

@@ -17,51 +17,46 @@
 #include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
-#include "download/HostPauses.h"
+#include "download/DownloadQueue.h"
+#include "core/PreviewList.h"
 #include "util/TickCount.h"
 
-// Shared-state helpers of the download tests. The lists are read and written
-// under StateLock, as the workers do.
+// Shared-state helpers of the download tests.
 namespace dltest {
 
 // The shared state as FormCreate leaves it, reporting to port.
 inline void ResetSharedState(TWindowPort *port)
 {
     CreateSharedLists(port);
-    {
-        std::lock_guard lock(StateLock);
-        Dispatcher().Pauses().Clear();
-    }
+    DownloadQueue.Open();
     CheckingStopped = false;
     CancelRequested = false;
 }
 
 // Appends one picture to the queue, as a page check does (without dispatching).
 inline std::shared_ptr<Tpictodownload> Enqueue(const QString &url, const QString &folder,
-                                               std::shared_ptr<TPictureTrouble> trouble = nullptr)
+                                               std::shared_ptr<TPictureTrouble> trouble = nullptr,
+                                               const QString &userAgent = QString())
 {
-    auto item = std::make_shared<Tpictodownload>(url, folder, std::move(trouble));
-    std::lock_guard lock(StateLock);
-    DownloadQueue->append({url, item});
+    auto item = std::make_shared<Tpictodownload>(url, folder, std::move(trouble), nullptr, userAgent);
+    DownloadQueue.Append({{url, item}});
     return item;
 }
 
 inline QStringList Previewed()
 {
-    std::lock_guard lock(StateLock);
-    return PreviewList ? *PreviewList : QStringList();
+    return PreviewList.Paths();
 }
 
 inline int QueueCount()
 {
-    std::lock_guard lock(StateLock);
-    return DownloadQueue ? int(DownloadQueue->size()) : -1;
+    return int(DownloadQueue.Count());
 }
 
 inline std::shared_ptr<Tpictodownload> QueueHead()
 {
-    std::lock_guard lock(StateLock);
-    return DownloadQueue && !DownloadQueue->isEmpty() ? DownloadQueue->first().Item : nullptr;
+    const QList<TDownloadQueueEntry> entries = DownloadQueue.Entries();
+    return entries.isEmpty() ? nullptr : entries.first().Item;
 }
 
 inline QString CurrentSpeedText()
@@ -117,18 +112,10 @@ inline bool StatusTick()
     return WaitForWorkers();
 }
 
-// An entry's retry state, read under the lock.
-struct TRetryState
+// An entry's retry state.
+inline TDownloadQueue::TRetryState RetryStateOf(const Tpictodownload &item)
 {
-    bool waiting = false;
-    int failures = 0;
-    quint32 retryAt = 0;
-};
-
-inline TRetryState RetryStateOf(const Tpictodownload &item)
-{
-    std::lock_guard lock(StateLock);
-    return {item.Waiting, item.Failures, item.RetryAt};
+    return DownloadQueue.RetryStateOf(item);
 }
 
 // Every entry of a folder, hidden ones included.

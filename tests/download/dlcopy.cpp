@@ -15,10 +15,12 @@
 
 #include <QCoreApplication>
 
+#include "core/PreviewList.h"
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "dlcopy.h"
 #include "download/DownloadPicture.h"
+#include "download/DownloadQueue.h"
 
 int main(int argc, char *argv[])
 {
@@ -29,26 +31,19 @@ int main(int argc, char *argv[])
         return CopyUsage;
     }
     CreateSharedLists(nullptr);
+    DownloadQueue.Open();
     CheckingStopped = true; // the attempt's closing dispatch starts nothing more
     const auto trouble = std::make_shared<TPictureTrouble>();
     auto item = std::make_shared<Tpictodownload>(args[1], args[2], trouble);
-    {
-        std::lock_guard lock(StateLock);
-        DownloadQueue->append({args[1], item});
-    }
+    DownloadQueue.Append({{args[1], item}});
     DownloadPicture(item);
 
-    bool waiting;
-    qsizetype previewed;
-    QString note;
-    {
-        std::lock_guard lock(StateLock);
-        waiting = item->Waiting;
-        previewed = PreviewList->size();
-        note = trouble->Text;
-    }
+    const bool waiting = DownloadQueue.RetryStateOf(*item).waiting;
+    const qsizetype previewed = PreviewList.Count();
+    const QString note = trouble->Text();
     if (!note.isEmpty())
         std::printf("%s\n", note.toUtf8().constData());
+    DownloadQueue.Release();
     ReleaseSharedLists();
     if (item->finished())
         return previewed > 0 ? CopyStored : CopyFinished;

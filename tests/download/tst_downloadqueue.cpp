@@ -30,7 +30,6 @@
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
-#include "download/HostPauses.h"
 #include "download/PartFile.h"
 #include "net/InternetClient.h"
 #include "util/HostOfUrl.h"
@@ -429,17 +428,15 @@ private slots:
         Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         limit.reset();
-        {
-            std::lock_guard lock(StateLock);
-            if (words.isEmpty())
-                QCOMPARE(trouble->Text, QString());
-            else
-                QVERIFY2(trouble->Text.contains(QStringLiteral("picture 1.jpg: ") + words +
-                                                (finished                   ? QStringLiteral(", given up")
-                                                 : words == QStringLiteral("HTTP 429") ? QStringLiteral(", host ")
-                                                                            : QStringLiteral(", next try at "))),
-                         qPrintable(trouble->Text));
-        }
+        const QString note = trouble->Text();
+        if (words.isEmpty())
+            QCOMPARE(note, QString());
+        else
+            QVERIFY2(note.contains(QStringLiteral("picture 1.jpg: ") + words +
+                                   (finished                              ? QStringLiteral(", given up")
+                                    : words == QStringLiteral("HTTP 429") ? QStringLiteral(", host ")
+                                                                          : QStringLiteral(", next try at "))),
+                     qPrintable(note));
 
         QCOMPARE(server->requestCount(path), requests);
         QCOMPARE(item->finished(), finished);
@@ -1297,13 +1294,10 @@ private slots:
             return;
         }
         QCOMPARE(server->totalRequests(), 1);
-        {
-            std::lock_guard lock(StateLock);
-            QVERIFY2(trouble->Text.contains(QStringLiteral("picture 0.jpg: HTTP %1, host %2 paused until ")
-                                                .arg(status)
-                                                .arg(HostOfUrl(server->url(QString())))),
-                     qPrintable(trouble->Text));
-        }
+        QVERIFY2(trouble->Text().contains(QStringLiteral("picture 0.jpg: HTTP %1, host %2 paused until ")
+                                              .arg(status)
+                                              .arg(HostOfUrl(server->url(QString())))),
+                 qPrintable(trouble->Text()));
 
         // Pictures queued meanwhile: the other host's is fetched at once, the
         // paused host's waits with the others.
@@ -1391,12 +1385,7 @@ private slots:
         const auto waiting = enqueue(QStringLiteral("/src/1.jpg"));
         const auto finished = enqueue(QStringLiteral("/src/2.jpg"));
         enqueue(QStringLiteral("/src/3.jpg"));
-        {
-            std::lock_guard lock(StateLock);
-            waiting->Waiting = true;
-            waiting->Failures = 1;
-            waiting->RetryAt = MovedNow + 5000;
-        }
+        DownloadQueue.RetryLater(*waiting, MovedNow, [](int) { return TDownloadQueue::TRetry{5000, std::nullopt}; });
         finished->markFinished();
 
         Dispatcher().StartNext();
@@ -1415,21 +1404,15 @@ private slots:
         QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
     }
 
-    // Every request of a picture carries the User-Agent of the settings.
+    // Every request of a picture carries the User-Agent its check gave it
+    // (the board's, from the settings).
     void userAgentIsSent()
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
-        {
-            std::lock_guard lock(StateLock);
-            UserAgent = QStringLiteral("Mozilla/5.0 (board wants a browser)");
-        }
-        enqueue(QStringLiteral("/src/1.jpg"));
+        Enqueue(server->url(QStringLiteral("/src/1.jpg")), folder, nullptr,
+                QStringLiteral("Mozilla/5.0 (board wants a browser)"));
         Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
-        {
-            std::lock_guard lock(StateLock);
-            UserAgent.clear(); // the client's default again
-        }
         QCOMPARE(server->requestHeader(QStringLiteral("/src/1.jpg"), "User-Agent"),
                  QByteArray("Mozilla/5.0 (board wants a browser)"));
     }
@@ -1620,10 +1603,7 @@ private slots:
     {
         TMovedTime time;
         const auto trouble = std::make_shared<TPictureTrouble>();
-        const auto noteOf = [&] {
-            std::lock_guard lock(StateLock);
-            return QString(trouble->Text);
-        };
+        const auto noteOf = [&] { return trouble->Text(); };
         TTestServer::TRoute busy = picture("busy");
         busy.status = 503;
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);

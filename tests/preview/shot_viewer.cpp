@@ -33,6 +33,7 @@
 
 #include "PictureFiles.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
 #include "preview/PictureView.h"
 #include "preview/UpDown.h"
 #include "preview/settingsUnit.h"
@@ -162,10 +163,8 @@ int main(int argc, char **argv)
         return status;
     }
 
-    {
-        std::lock_guard lock(StateLock);
-        PreviewList->append(pictures);
-    }
+    for (const QString &picture : pictures)
+        PreviewList.Append(picture);
     form.Button_NextPicClick();
     if (!waitFor([&] { return !form.Viewer().CurrentPath().isEmpty(); }))
         return 1;

@@ -28,6 +28,7 @@
 #include "HeldReads.h"
 #include "PictureFiles.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
 #include "preview/PictureLoader.h"
 #include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
@@ -83,14 +84,10 @@ private:
     }
     void queue(const QStringList &paths)
     {
-        std::lock_guard lock(StateLock);
-        PreviewList->append(paths);
+        for (const QString &path : paths)
+            PreviewList.Append(path);
     }
-    QStringList previewList() const
-    {
-        std::lock_guard lock(StateLock);
-        return *PreviewList;
-    }
+    QStringList previewList() const { return PreviewList.Paths(); }
     QStringList panels() const
     {
         return {m_form->StatusPanels[2]->text(), m_form->StatusPanels[3]->text(),

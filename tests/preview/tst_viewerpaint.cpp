@@ -16,6 +16,7 @@
 
 #include "PictureFiles.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
 #include "preview/PictureView.h"
 
 namespace {
@@ -36,10 +37,7 @@ private:
     QImage panel() const { return m_form->PicPanel->grab().toImage(); }
     bool show(const QString &path)
     {
-        {
-            std::lock_guard lock(StateLock);
-            PreviewList->append(path);
-        }
+        PreviewList.Append(path);
         m_form->Button_NextPicClick();
         return QTest::qWaitFor([&] { return m_form->Viewer().CurrentPath() == path; }, 5000);
     }

@@ -44,6 +44,7 @@
 
 #include "app/Settings.h"
 #include "app/mUnit.h"
+#include "core/PreviewList.h"
 #include "core/SharedState.h"
 #include "download/Dispatcher.h"
 
@@ -237,8 +238,7 @@ private:
 
     QString firstPicture() const
     {
-        std::lock_guard lock(StateLock);
-        return PreviewList && !PreviewList->isEmpty() ? QString(PreviewList->first()) : QString();
+        return PreviewList.At(0);
     }
 
     bool checkReading() const

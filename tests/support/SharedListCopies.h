@@ -4,13 +4,11 @@
 
 #pragma once
 
-#include <mutex>
-
 #include <QStringList>
 
-#include "core/SharedState.h"
+#include "core/PreviewList.h"
 
-// A list with storage of its own: the workers change the shared lists in
+// A list with storage of its own: the workers change the records' lists in
 // place, so a test must not hold a shallow copy of one outside the lock.
 inline QStringList ownCopy(const QStringList &list)
 {
@@ -23,6 +21,5 @@ inline QStringList ownCopy(const QStringList &list)
 // PreviewList as it is now; empty once shutdown released it.
 inline QStringList previewList()
 {
-    std::lock_guard lock(StateLock);
-    return PreviewList ? ownCopy(*PreviewList) : QStringList();
+    return PreviewList.Paths();
 }

@@ -41,6 +41,7 @@
 #include "tests/support/SharedListCopies.h"
 #include "TestServer.h"
 #include "app/mUnit.h"
+#include "core/RecentFolders.h"
 #include "download/Dispatcher.h"
 #include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
@@ -111,11 +112,13 @@ private:
     QByteArray m_third;
 
     QByteArray dataHome() const { return m_top + "/data-home"; }
+    // The board's image server, which settings.ini names: the test server's root.
+    QString imageHost() const { return m_server->url(QStringLiteral("/")); }
 
     // The thread page: one post per picture, oldest first.
     void servePage(const QStringList &names)
     {
-        const QByteArray base = ImageHostBaseUrl.toUtf8();
+        const QByteArray base = imageHost().toUtf8();
         QByteArray page = "<html><body>\n";
         for (const QString &name : names)
             page += "<div class=\"post\"><a href=\"" + base + "src/" + name.toUtf8() + "\" target=\"_blank\">" +
@@ -261,13 +264,19 @@ private slots:
         removeEverything();
         QVERIFY(QDir().mkpath(m_dir->path()));
         m_server = std::make_unique<TTestServer>();
-        ImageHostBaseUrl = m_server->url(QStringLiteral("/"));
         servePage({QStringLiteral("1.jpg"), QStringLiteral("2.gif")});
         servePicture(QStringLiteral("1.jpg"), m_jpeg);
         servePicture(QStringLiteral("2.gif"), m_gif);
         servePicture(QStringLiteral("3.jpg"), m_third);
 
         SettingsFileOverride = DecodeFileName(m_top + "/settings.ini");
+        {
+            const QByteArray settings = "[Board]\nImageHostBaseUrl=" + imageHost().toUtf8() + "\n";
+            FILE *file = std::fopen((m_top + "/settings.ini").constData(), "wb");
+            QVERIFY(file);
+            QCOMPARE(std::fwrite(settings.constData(), 1, size_t(settings.size()), file), size_t(settings.size()));
+            QCOMPARE(std::fclose(file), 0);
+        }
         CancelRequested = false;
         m_form = std::make_unique<TmainForm>();
         // Only the add command starts checks.
@@ -326,7 +335,7 @@ private slots:
         QFETCH(bool, fromRecent);
         if (fromRecent) {
             // As settings.ini gives it back, and made before.
-            *RecentFolders = QStringList{m_folderName, QStringLiteral("/elsewhere")};
+            RecentFolders.Set({m_folderName, QStringLiteral("/elsewhere")});
             QVERIFY(MakeFolders(m_folderName));
         }
         QVERIFY(addAndDownload(fromRecent, 2));
@@ -336,7 +345,7 @@ private slots:
         QCOMPARE(bytesOf(m_folder + "/1.jpg"), m_jpeg);
         QCOMPARE(bytesOf(m_folder + "/2.gif"), m_gif);
         QCOMPARE(previewList(), (QStringList{inFolder("1.jpg"), inFolder("2.gif")}));
-        QCOMPARE(RecentFolders->value(0), m_folderName);
+        QCOMPARE(RecentFolders.Folders().value(0), m_folderName);
         QCOMPARE(EncodeFileName(lastRow()->Data->Folder), m_folder);
     }
 
@@ -349,7 +358,7 @@ private slots:
         QVERIFY(addAndDownload(true, 3));
 
         const QStringList links = linksOf(*lastRow()->Data);
-        QCOMPARE(links.mid(2), QStringList{ImageHostBaseUrl + QStringLiteral("src/3.jpg")});
+        QCOMPARE(links.mid(2), QStringList{imageHost() + QStringLiteral("src/3.jpg")});
         QCOMPARE(m_server->requestCount(QStringLiteral("/src/1.jpg")), 1);
         QCOMPARE(m_server->requestCount(QStringLiteral("/src/2.gif")), 1);
         QCOMPARE(bytesOf(m_folder + "/3.jpg"), m_third);
@@ -361,7 +370,7 @@ private slots:
     void viewerMenusAndTrash()
     {
         QString spaceText;
-        *RecentFolders = QStringList{m_folderName};
+        RecentFolders.Set({m_folderName});
         QVERIFY(MakeFolders(m_folderName));
         QVERIFY(addThread(true, &spaceText));
         QTRY_VERIFY_WITH_TIMEOUT(previewList().size() == 2 && workersDone(), 20000);

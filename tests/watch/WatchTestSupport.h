@@ -14,6 +14,7 @@
 #include "app/mUnit.h"
 #include "core/SharedState.h"
 #include "core/TchanThread.h"
+#include "download/DownloadQueue.h"
 #include "tests/support/SharedListCopies.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
@@ -51,12 +52,7 @@ inline void setRecord(TchanThread &record, const QString &status, quint32 lastCh
 
 inline QStringList queuedUrls()
 {
-    std::lock_guard lock(StateLock);
-    QStringList urls;
-    if (DownloadQueue)
-        for (const TDownloadQueueEntry &entry : *DownloadQueue)
-            urls.append(entry.Url);
-    return urls;
+    return DownloadQueue.Urls();
 }
 
 // The main window with its settings file in dir, and its status timer

@@ -29,11 +29,15 @@ namespace {
 
 const QString PagePath = u"/b/res/100"_s;
 
+// The image server of the board the tests' pages are on: the test server's
+// root, set for each test.
+QString ImageHost;
+
 // A thread page with, for every picture, the file link and the thumbnail link:
 // two adjacent anchors to the same picture URL.
 QByteArray threadPage(const QList<int> &pictures, const QByteArray &extra = {})
 {
-    const QByteArray base = ImageHostBaseUrl.toUtf8();
+    const QByteArray base = ImageHost.toUtf8();
     QByteArray page = "<html><body><form>\n";
     for (int n : pictures) {
         const QByteArray name = QByteArray::number(n) + ".jpg";
@@ -87,11 +91,13 @@ private slots:
     void userAgentIsSent();
 
 private:
-    QString picture(int n) const { return ImageHostBaseUrl + u"src/%1.jpg"_s.arg(n); }
+    QString picture(int n) const { return ImageHost + u"src/%1.jpg"_s.arg(n); }
+    // The board as the window has it.
+    TBoardSettings board() const { return window->form->Board(); }
     // Runs one check of row and waits for its end and its reports.
     void check(TThreadRow *row)
     {
-        StartCheckWorker(row->Data);
+        StartCheckWorker(row->Data, board());
         QVERIFY(window->waitForChecks());
     }
 
@@ -114,11 +120,16 @@ void TestCheckThread::init()
     QVERIFY(QDir().mkpath(folder));
     server = std::make_unique<TTestServer>();
     FakeNow = 1000;
+    ImageHost = server->url(u"/"_s);
+    QFile settings(dir->filePath(u"settings.ini"_s));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Board]\nImageHostBaseUrl=" + ImageHost.toUtf8() + "\n");
+    settings.close();
     window = std::make_unique<TWatchWindow>(*dir);
+    QCOMPARE(board().ImageHostBaseUrl, ImageHost);
     // The queue is inspected, not worked off.
     CheckingStopped = true;
     CancelRequested = false;
-    ImageHostBaseUrl = server->url(u"/"_s);
     TInternetClient::SetTimeouts(5000, 5000);
 }
 
@@ -131,7 +142,6 @@ void TestCheckThread::cleanup()
     dir.reset();
     CheckingStopped = false;
     CancelRequested = false;
-    ImageHostBaseUrl = QString::fromLatin1(DefaultImageHostBaseUrl);
     TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
                                  TInternetClient::DefaultStallTimeoutMs);
 }
@@ -149,7 +159,7 @@ void TestCheckThread::workedExample()
     QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3)}));
     {
         std::lock_guard lock(StateLock);
-        for (const TDownloadQueueEntry &entry : *DownloadQueue) {
+        for (const TDownloadQueueEntry &entry : DownloadQueue.Entries()) {
             QCOMPARE(entry.Item->Url, entry.Url);
             QCOMPARE(entry.Item->Folder, dirWithDelimiter);
             QCOMPARE(entry.Item->BytesDone.load(), 0);
@@ -381,7 +391,7 @@ void TestCheckThread::cancelWhileReading()
     TInternetClient::SetTimeouts(60000, 60000);
 
     FakeNow = 60000;
-    StartCheckWorker(row->Data);
+    StartCheckWorker(row->Data, board());
     // The worker waits for the rest of the page; the cancel ends its read.
     QVERIFY(server->waitForStall(5000));
     CancelRequested = true;
@@ -407,7 +417,8 @@ void TestCheckThread::cancelWhileScanning()
     // resolved into 2 KB of address and refused, so the scan takes several
     // times as long as the read. The pictures come last.
     const QString longPath = u"/b/"_s + QString(1900, u'x') + u"/res/100"_s;
-    ImageHostBaseUrl = server->url(u"/src/"_s);
+    TBoardSettings board;
+    board.ImageHostBaseUrl = server->url(u"/src/"_s);
     QByteArray body = QByteArray("<a href=x>").repeated(2500000);
     QStringList pictures;
     for (int n = 1; n <= 3; ++n) {
@@ -426,7 +437,7 @@ void TestCheckThread::cancelWhileScanning()
     QElapsedTimer timer;
     timer.start();
     const QByteArray pageUrl = server->url(longPath).toUtf8();
-    const QByteArray base = ImageHostBaseUrl.toUtf8();
+    const QByteArray base = board.ImageHostBaseUrl.toUtf8();
     QCOMPARE(ScanPageLinks(std::string_view(body.constData(), size_t(body.size())),
                            std::string_view(pageUrl.constData(), size_t(pageUrl.size())),
                            std::string_view(base.constData(), size_t(base.size())))
@@ -434,7 +445,7 @@ void TestCheckThread::cancelWhileScanning()
              3);
     const qint64 scanMs = timer.elapsed();
     const auto checkSent = [&](TThreadRow *row, const QString &path, const std::function<void()> &sent) {
-        StartCheckWorker(row->Data);
+        StartCheckWorker(row->Data, board);
         QVERIFY(server->waitForRequest(path, 5000));
         while (server->concurrentRequests() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -444,10 +455,7 @@ void TestCheckThread::cancelWhileScanning()
     checkSent(window->addThread(server->url(probePath), folder), probePath, [&] { timer.start(); });
     const qint64 checkMs = timer.elapsed();
     QCOMPARE(queuedUrls(), pictures);
-    {
-        std::lock_guard lock(StateLock);
-        DownloadQueue->clear();
-    }
+    DownloadQueue.Open(); // empty again
 
     TThreadRow *row = window->addThread(server->url(longPath), folder);
     checkSent(row, longPath, [&] {
@@ -459,7 +467,8 @@ void TestCheckThread::cancelWhileScanning()
     // Stop, then Start.
     CancelRequested = false;
     FakeNow = 60000;
-    check(row);
+    StartCheckWorker(row->Data, board);
+    QVERIFY(window->waitForChecks());
     QVERIFY(server->requestHeader(longPath, "If-None-Match").isNull());
     QCOMPARE(queuedUrls(), pictures);
 }
@@ -473,10 +482,7 @@ void TestCheckThread::threadIsBounded()
 {
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     const QString host = Tpictodownload(picture(1), folder).Host;
-    {
-        std::lock_guard lock(StateLock);
-        Dispatcher().Pauses().Pause(host, FakeNow, 3600 * 1000);
-    }
+    DownloadQueue.PauseHost(host, FakeNow, 3600 * 1000);
     CheckingStopped = false;
 
     std::atomic<bool> done{false};
@@ -582,7 +588,7 @@ void TestCheckThread::checkAfterShutdown()
     TInternetClient::SetTimeouts(60000, 60000);
     const std::shared_ptr<TchanThread> record = row->Data;
 
-    StartCheckWorker(record);
+    StartCheckWorker(record, board());
     QVERIFY(server->waitForRequest(PagePath, 5000));
     QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(row->subItem(2), u"checking.."_s);
@@ -597,8 +603,8 @@ void TestCheckThread::checkAfterShutdown()
     QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(rowTexts.count(), 0);
     QCOMPARE(row->subItem(2), u"checking.."_s);
+    QCOMPARE(DownloadQueue.Count(), 0);
     std::lock_guard lock(StateLock);
-    QVERIFY(!DownloadQueue);
     QCOMPARE(record->Status, QString());
 }
 
@@ -617,10 +623,7 @@ void TestCheckThread::picturesDownloaded()
 
     const QStringList expected{folder + u"/1.jpg"_s, folder + u"/2.jpg"_s, folder + u"/3.jpg"_s};
     QTRY_COMPARE_WITH_TIMEOUT(
-        [] {
-            std::lock_guard lock(StateLock);
-            return ownCopy(*PreviewList);
-        }(),
+        PreviewList.Paths(),
         expected, 10000);
     for (int n : {1, 2, 3}) {
         QFile file(expected[n - 1]);
@@ -696,6 +699,19 @@ void TestCheckThread::userAgentIsSent()
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     check(row);
     QCOMPARE(server->requestHeader(PagePath, "User-Agent"), QByteArray("Quorvex/1.3"));
+
+    // A board's own User-Agent goes with the page and with every picture
+    // the check queues.
+    server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
+    TBoardSettings browser = board();
+    browser.UserAgent = u"Mozilla/5.0 (board wants a browser)"_s;
+    StartCheckWorker(row->Data, browser);
+    QVERIFY(window->waitForChecks());
+    QCOMPARE(server->requestHeader(PagePath, "User-Agent"), browser.UserAgent.toUtf8());
+    const QList<TDownloadQueueEntry> queued = DownloadQueue.Entries();
+    QCOMPARE(queued.size(), 2);
+    for (const TDownloadQueueEntry &entry : queued)
+        QCOMPARE(entry.Item->UserAgent, browser.UserAgent);
 }
 
 QTEST_MAIN(TestCheckThread)

@@ -8,6 +8,8 @@
 
 #include "TestServer.h"
 #include "WatchTestSupport.h"
+#include "core/PreviewList.h"
+#include "download/DownloadQueue.h"
 #include "net/InternetClient.h"
 #include "util/DriveSpace.h"
 #include "util/myUtils.h"
@@ -153,11 +155,11 @@ void TestStatusTimer::panels()
     {
         std::lock_guard lock(StateLock);
         SpeedText = speed;
-        for (int i = 0; i < queued; ++i)
-            DownloadQueue->append({u"http://i.example.org/%1.jpg"_s.arg(i), nullptr});
-        for (int i = 0; i < previews; ++i)
-            PreviewList->append(QString());
     }
+    for (int i = 0; i < queued; ++i)
+        DownloadQueue.Append({{u"http://i.example.org/%1.jpg"_s.arg(i), nullptr}});
+    for (int i = 0; i < previews; ++i)
+        PreviewList.Append(QString());
     window->form->Viewer().SetIndex(index);
     StartTick = startTick;
     FakeNow = now;
@@ -180,10 +182,7 @@ void TestStatusTimer::remainingSpace()
 {
     QFETCH(bool, onView);
     const QString picture = dir->filePath(u"1.jpg"_s);
-    {
-        std::lock_guard lock(StateLock);
-        PreviewList->append(picture);
-    }
+    PreviewList.Append(picture);
     window->form->Viewer().SetIndex(onView ? 0 : -1);
     tick();
     const QString running = u" //0 hrs and 0 mins ON"_s;

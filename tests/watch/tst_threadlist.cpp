@@ -320,8 +320,8 @@ void TestThreadList::toolTipOnEveryCell()
     {
         std::lock_guard lock(StateLock);
         row->Data->LastCheckNote = u"12:05:10 \u2014 3 new pictures"_s;
-        row->Data->PictureTrouble->Text = u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s;
     }
+    row->Data->PictureTrouble->Set(u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s, QString());
     CheckingStopped = true; // the tick schedules no check
     window->form->TimerStatusTimer();
     CheckingStopped = false;
