@@ -131,6 +131,8 @@ public:
 
     // The board's settings of this run (settings.ini, the command line).
     const TBoardSettings &Board() const { return m_board; }
+    // The watched threads and their commands (watch/ThreadWatcher.h).
+    TThreadWatcher &Threads() const { return *m_watcher; }
 
     // Viewer (preview/Viewer.h): the window's handlers of it, each forwarded.
     TViewer &Viewer() const { return *m_viewer; }
@@ -159,10 +161,7 @@ public:
     // TWindowPort
     QObject *context() override { return this; }
     void ShowDownloadProgress(int maximum, int position) override { m_downloads->ShowProgress(maximum, position); }
-    void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) override
-    {
-        m_watcher->SetRowText(record, subItem, text);
-    }
+    void ThreadChanged(const TchanThread *record) override { m_watcher->ThreadChanged(record); }
     void ShowServerFileName(const QString &name) override { m_downloads->ShowServerFileName(name); }
 
 signals:

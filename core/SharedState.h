@@ -45,8 +45,9 @@ public:
     virtual QObject *context() = 0;
     // maximum < 0: size unknown, show activity only.
     virtual void ShowDownloadProgress(int maximum, int position) = 0;
-    // Sets one sub-item of the row that holds record (no-op if it has none).
-    virtual void SetThreadRowText(const TchanThread *record, int subItem, const QString &text) = 0;
+    // The row of record (a watched thread's, watch/TchanThread.h) is to
+    // show what the record holds now; nothing when it has no row.
+    virtual void ThreadChanged(const TchanThread *record) = 0;
     // Modal box with the name a server gave a picture.
     virtual void ShowServerFileName(const QString &name) = 0;
 };

@@ -22,8 +22,6 @@
 #include <QUrl>
 
 #include "core/RecentFolders.h"
-#include "core/SharedState.h"
-#include "core/TchanThread.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/myUtils.h"
@@ -139,7 +137,7 @@ void TThreadWatcher::AddThread()
 
     // A failure from here on ends the command quietly; what is done stays done.
     try {
-        TThreadRow *row = m_list.AppendThreadRow(url, folder, chosenCheckInterval(form));
+        TThreadRow *row = AppendThread(url, folder, chosenCheckInterval(form));
         StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
     } catch (...) {
     }
@@ -152,15 +150,9 @@ void TThreadWatcher::EditCheckInterval()
         return;
     // The row may go while the dialog is open; the record stays ours.
     const std::shared_ptr<TchanThread> record = row->Data;
-    QString url;
-    QString folder;
-    qint32 interval;
-    {
-        std::lock_guard lock(StateLock);
-        url = record->Url;
-        folder = record->Folder;
-        interval = record->CheckInterval;
-    }
+    const QString &url = record->Url;
+    const QString &folder = record->Folder;
+    const qint32 interval = record->CheckInterval();
 
     TAddForm form(&m_owner);
     form.setWindowTitle(QCoreApplication::translate("TThreadWatcher", "edit thread"));
@@ -182,7 +174,5 @@ void TThreadWatcher::EditCheckInterval()
 
     if (form.exec() != QDialog::Accepted)
         return;
-    const qint32 seconds = chosenCheckInterval(form);
-    std::lock_guard lock(StateLock);
-    record->CheckInterval = seconds;
+    record->SetCheckInterval(chosenCheckInterval(form));
 }

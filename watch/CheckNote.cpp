@@ -4,7 +4,7 @@
 
 #include "watch/CheckNote.h"
 
-#include "core/TchanThread.h"
+#include "watch/TchanThread.h"
 #include "util/Translated.h"
 
 namespace {

@@ -7,10 +7,12 @@
 #include "core/BoardSettings.h"
 
 class TThreadListView;
+class TThreadModel;
 
-// The thread list's part of the status timer's tick: rows marked for deletion
-// go once no check holds them; every other row's status counts down, and the
-// threads whose interval ran out are asked for, longest overdue first. Only
+// The thread list's part of the status timer's tick: threads marked for
+// deletion go, with their rows, once no check holds them; while checking is
+// not stopped every other thread's status counts down, and the threads whose
+// interval ran out are asked for, longest overdue first (TThreadModel). Only
 // the records change for every row; the rows in view show them afterwards.
 // Window's thread.
-void SweepAndScheduleChecks(TThreadListView &list, const TBoardSettings &board);
+void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board);

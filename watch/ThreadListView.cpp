@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
-#include "core/SharedState.h"
 #include "util/myUtils.h"
 
 namespace {
@@ -37,13 +36,8 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->font = m_view->font();
         const TThreadRow *row = m_view->row(index.row());
-        if (!row || !row->Data)
+        if (!row || !row->Data || !row->Data->IsGone())
             return;
-        {
-            std::lock_guard lock(StateLock);
-            if (row->Data->Status != StatusGone)
-                return;
-        }
         option->font.setBold(false);
         option->font.setItalic(false);
         option->font.setUnderline(false);
@@ -60,11 +54,7 @@ QVariant TThreadRow::data(int column, int role) const
 {
     if (role != Qt::ToolTipRole || !Data)
         return QTreeWidgetItem::data(column, role);
-    QString text;
-    {
-        std::lock_guard lock(StateLock);
-        text = Data->LastCheckNote;
-    }
+    QString text = Data->LastCheckNote();
     const QString pictures = Data->PictureTrouble->Text();
     if (!pictures.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
@@ -117,14 +107,6 @@ QList<TThreadRow *> TThreadListView::selectedRows() const
     return rows;
 }
 
-TThreadRow *TThreadListView::rowOf(const TchanThread *record) const
-{
-    for (int i = 0; i < rowCount(); ++i)
-        if (row(i)->Data.get() == record)
-            return row(i);
-    return nullptr;
-}
-
 QFont TThreadListView::rowFont(int index) const
 {
     return static_cast<RowDelegate *>(itemDelegate())->styleOption(model()->index(index, 0)).font;
@@ -163,12 +145,7 @@ void TThreadListView::RefreshStatusInView()
     VisibleRows(first, last);
     for (int i = first; i <= last; ++i) {
         TThreadRow *const shown = row(i);
-        QString status;
-        {
-            std::lock_guard lock(StateLock);
-            status = shown->Data->Status;
-        }
-        status = ShownStatus(status);
+        const QString status = ShownStatus(shown->Data->Status());
         if (shown->subItem(StatusSubItem) != status)
             shown->setSubItem(StatusSubItem, status);
     }
@@ -216,17 +193,37 @@ QString folderOwnName(QString folder)
 }
 } // namespace
 
-TThreadRow *TThreadListView::AppendThreadRow(const QString &url, const QString &folder, qint32 checkInterval)
+TThreadRow *TThreadListView::AppendRow(std::shared_ptr<TchanThread> record)
 {
-    auto record = std::make_shared<TchanThread>();
-    record->Url = url;
-    record->Folder = folder;
-    record->Links = {url, folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
-    record->CheckInterval = checkInterval;
-
+    const QString caption = FileNameFromUrl(record->Url);
+    const QString name = folderOwnName(record->Folder);
     auto *row = new TThreadRow(std::move(record));
-    row->setText(0, FileNameFromUrl(url));
-    row->setSubItem(0, folderOwnName(folder));
+    row->setText(0, caption);
+    row->setSubItem(0, name);
     addTopLevelItem(row);
     return row;
+}
+
+void TThreadListView::RemoveRows(const QList<int> &rows)
+{
+    for (const int index : rows)
+        delete takeTopLevelItem(index);
+}
+
+void TThreadListView::ShowRecord(int index)
+{
+    TThreadRow *shown = row(index);
+    if (!shown)
+        return;
+    const TchanThread::TState state = shown->Data->State();
+    // Only a cell whose text changes is painted again.
+    const auto show = [shown](int subItem, const QString &text) {
+        if (shown->subItem(subItem) != text)
+            shown->setSubItem(subItem, text);
+    };
+    if (state.ShownPictures)
+        show(PicsSubItem, QString::number(*state.ShownPictures));
+    show(StatusSubItem, ShownStatus(state.Status));
+    if (state.Status == StatusGone)
+        shown->repaintWholeRow();
 }

@@ -9,18 +9,23 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
-#include "core/TchanThread.h"
+#include "watch/TchanThread.h"
 
-// One row of the thread list. Columns: 0 "Id", 1 "Name", 2 "Pics",
-// 3 "Status", 4 hidden. Sub-item n is column n + 1 (the sub-items a check
-// reports to are named in core/TchanThread.h).
+// The cells of a thread's row that show its record, as sub-items (sub-item
+// n is the list's column n + 1): the known picture count and the status.
+inline constexpr int PicsSubItem = 1;
+inline constexpr int StatusSubItem = 2;
+
+// One row of the thread list, which refers to its record (the thread model
+// owns it). Columns: 0 "Id", 1 "Name", 2 "Pics", 3 "Status", 4 hidden.
+// Sub-item n is column n + 1.
 inline constexpr int StatusColumn = StatusSubItem + 1;
 
 class TThreadRow final : public QTreeWidgetItem
 {
 public:
     explicit TThreadRow(std::shared_ptr<TchanThread> record) : Data(std::move(record)) {}
-    std::shared_ptr<TchanThread> Data;
+    const std::shared_ptr<TchanThread> Data;
 
     void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
     QString subItem(int subItem) const { return text(subItem + 1); }
@@ -30,13 +35,14 @@ public:
 
     // Every cell's tooltip is made from the record when it is asked for: the
     // last check's outcome and, on a second line, the latest trouble with the
-    // thread's pictures. Takes StateLock.
+    // thread's pictures.
     QVariant data(int column, int role) const override;
 };
 
-// The report-style list of watched threads: whole-row single selection,
-// read-only captions, movable column headers. A gone thread's row ("404") is
-// struck out. Window's thread.
+// The report-style list of watched threads, one row per record of the
+// thread model, in its order: whole-row single selection, read-only
+// captions, movable column headers. A gone thread's row ("404") is struck
+// out. Window's thread.
 class TThreadListView final : public QTreeWidget
 {
     Q_OBJECT
@@ -48,8 +54,6 @@ public:
     int rowCount() const { return topLevelItemCount(); }
     TThreadRow *focusedRow() const;
     QList<TThreadRow *> selectedRows() const;
-    // The row whose record is record, or null.
-    TThreadRow *rowOf(const TchanThread *record) const;
     // The font the row at index is painted in.
     QFont rowFont(int index) const;
 
@@ -62,7 +66,7 @@ public:
     // from the text they show: only those are painted again and told to
     // screen readers. A row out of view gets its text when it comes into view
     // (scrolling, a larger list), so the status timer's tick costs the same
-    // for ten rows or ten thousand. Takes StateLock.
+    // for ten rows or ten thousand.
     void RefreshStatusInView();
 
     // The status word a record keeps, as the list shows it: the records keep
@@ -70,11 +74,15 @@ public:
     // reads them in the program's language. Any thread.
     static QString ShownStatus(const QString &status);
 
-    // Creates the record of a new watched thread and appends its row: Links
-    // holds url and folder with a trailing '/', the caption is the URL's last
-    // name, "Name" the folder's own name, the other columns empty. folder is
-    // already trimmed. No check is started.
-    TThreadRow *AppendThreadRow(const QString &url, const QString &folder, qint32 checkInterval);
+    // Appends the row of a new record: the caption is the URL's last name,
+    // "Name" the folder's own name, the other columns empty.
+    TThreadRow *AppendRow(std::shared_ptr<TchanThread> record);
+    // Removes the rows at these indexes (given last first).
+    void RemoveRows(const QList<int> &rows);
+    // The row at index shows what its record holds now: the picture count a
+    // check showed and the status; a gone thread's row is struck out in
+    // every cell at once.
+    void ShowRecord(int index);
 
 signals:
     // A right-button press while a row is selected: the row menu is wanted.

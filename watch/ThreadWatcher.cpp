@@ -14,20 +14,12 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "core/SharedState.h"
 #include "util/FileNames.h"
 #include "watch/CheckScheduling.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
 
 namespace {
-
-// A copy of a record's field, taken under the lock.
-template <typename Field> Field readField(const TchanThread &record, Field TchanThread::*field)
-{
-    std::lock_guard lock(StateLock);
-    return record.*field;
-}
 
 void showPlainBox(QWidget &owner, const QString &caption, const QString &text)
 {
@@ -53,48 +45,46 @@ void TThreadWatcher::OpenRowMenu()
 void TThreadWatcher::OpenPage()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        QDesktopServices::openUrl(QUrl::fromUserInput(readField(*row->Data, &TchanThread::Url)));
+        QDesktopServices::openUrl(QUrl::fromUserInput(row->Data->Url));
 }
 
 void TThreadWatcher::OpenFolder()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        QDesktopServices::openUrl(LocalFileUrl(readField(*row->Data, &TchanThread::Folder)));
+        QDesktopServices::openUrl(LocalFileUrl(row->Data->Folder));
 }
 
 void TThreadWatcher::MarkSelectedForDeletion()
 {
-    const QList<TThreadRow *> rows = m_list.selectedRows();
-    std::lock_guard lock(StateLock);
-    for (TThreadRow *row : rows)
-        row->Data->MarkedForDeletion = true;
+    for (TThreadRow *row : m_list.selectedRows())
+        row->Data->MarkForDeletion();
 }
 
 void TThreadWatcher::ShowUrl()
 {
     if (TThreadRow *row = m_list.focusedRow())
         showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread url"),
-                     readField(*row->Data, &TchanThread::Url));
+                     row->Data->Url);
 }
 
 void TThreadWatcher::ShowFolder()
 {
     if (TThreadRow *row = m_list.focusedRow())
         showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread's download folder"),
-                     readField(*row->Data, &TchanThread::Folder));
+                     row->Data->Folder);
 }
 
-// The record holds the outcome by now, so the row's tooltip shows it. A row
-// that turns "404" is struck out in every cell at once, not only in the one
-// that changed.
-void TThreadWatcher::SetRowText(const TchanThread *record, int subItem, const QString &text)
+// The record holds the outcome by now, so the row's tooltip shows it.
+void TThreadWatcher::ThreadChanged(const TchanThread *record)
 {
-    TThreadRow *row = m_list.rowOf(record);
-    if (!row)
-        return;
-    row->setSubItem(subItem, subItem == StatusSubItem ? TThreadListView::ShownStatus(text) : text);
-    if (subItem == StatusSubItem && text == StatusGone)
-        row->repaintWholeRow();
+    const int row = m_model.RowOf(record);
+    if (row >= 0)
+        m_list.ShowRecord(row);
+}
+
+TThreadRow *TThreadWatcher::AppendThread(const QString &url, const QString &folder, qint32 checkInterval)
+{
+    return m_list.AppendRow(m_model.Append(url, folder, checkInterval));
 }
 
 void TThreadWatcher::CheckNow()
@@ -104,16 +94,12 @@ void TThreadWatcher::CheckNow()
     TThreadRow *row = m_list.focusedRow();
     if (!row)
         return;
-    {
-        std::lock_guard lock(StateLock);
-        if (row->Data->Status == StatusChecking || row->Data->Status == StatusGone)
-            return;
-        row->Data->Status = StatusToCheck;
-    }
+    if (!row->Data->AskForCheck())
+        return;
     StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()
 {
-    SweepAndScheduleChecks(m_list, m_board);
+    SweepAndScheduleChecks(m_model, m_list, m_board);
 }

@@ -7,17 +7,19 @@
 #include <QString>
 
 #include "core/BoardSettings.h"
+#include "watch/ThreadModel.h"
 
 class QMenu;
 class QWidget;
-class TchanThread;
 class TThreadListView;
+class TThreadRow;
 
-// The thread list's commands, owned by the window: the row menu and what it
-// does to a row's record, the add and edit dialogs, a check by hand, a
-// check's reports to its row, and the status tick's sweep and due checks.
-// The list, the menu and the owner of the dialogs are the window's controls.
-// Everything here runs on the window's thread.
+// The watched threads and the thread list's commands, owned by the window:
+// the thread model, the row menu and what it does to a row's record, the add
+// and edit dialogs, a check by hand, a check's reports to its row, and the
+// status tick's sweep and due checks. The list, the menu and the owner of
+// the dialogs are the window's controls. Everything here runs on the
+// window's thread.
 class TThreadWatcher final
 {
 public:
@@ -39,9 +41,15 @@ public:
 
     // The add dialog: a new row and its first check (AddThreadCommands.cpp).
     void AddThread();
+    // A new watched thread in the model and its row in the list (folder
+    // trimmed); no check is started.
+    TThreadRow *AppendThread(const QString &url, const QString &folder, qint32 checkInterval);
 
-    // A check's report to record's row; none when the row is gone.
-    void SetRowText(const TchanThread *record, int subItem, const QString &text);
+    // A check's report: record's row shows what the record holds now; none
+    // when the row is gone.
+    void ThreadChanged(const TchanThread *record);
+
+    const TThreadModel &Model() const { return m_model; }
 
     // The status tick's part: rows marked for deletion go, due checks start.
     void Tick();
@@ -51,4 +59,5 @@ private:
     TThreadListView &m_list;
     QMenu &m_rowMenu;
     const TBoardSettings &m_board;
+    TThreadModel m_model;
 };

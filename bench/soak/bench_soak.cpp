@@ -66,7 +66,7 @@
 #include "download/DownloadQueue.h"
 #include "bench/BenchPlatform.h"
 #include "core/SharedState.h"
-#include "core/TchanThread.h"
+#include "watch/TchanThread.h"
 #include "download/Dispatcher.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "util/HeapArenas.h"
@@ -186,7 +186,7 @@ private:
         const QString folder = m_s.threadFolder(thread);
         QDir().mkpath(folder);
         TThreadRow *row =
-            m_s.form->ThreadsListView->AppendThreadRow(m_s.board->threadUrl(thread), folder, m_s.options->interval);
+            m_s.form->Threads().AppendThread(m_s.board->threadUrl(thread), folder, m_s.options->interval);
         const std::shared_ptr<TchanThread> record = row->Data;
         m_s.records[size_t(thread)] = record;
         StartCheckWorker(record, m_s.form->Board());
@@ -348,8 +348,7 @@ TMemorySample TController::sampleMemory()
     m_loads.push_back(sample.load1);
     const int added = m_s.threadsAdded.load();
     for (int t = 0; t < added; ++t) {
-        std::lock_guard lock(StateLock);
-        const QStringList &links = m_s.records[size_t(t)]->Links;
+        const QStringList links = m_s.records[size_t(t)]->Links();
         sample.links += links.size();
         for (const QString &link : links)
             sample.linkChars += link.size();
@@ -775,12 +774,12 @@ int TController::report()
             for (int index : shown[size_t(t)])
                 want << m_s.board->pictureUrl(index);
             goneThreads += threads[size_t(t)].goneAt >= 0 ? 1 : 0;
-            std::lock_guard lock(StateLock);
             const TchanThread &record = *m_s.records[size_t(t)];
-            if (record.Links.mid(2) != want)
+            if (record.Links().mid(2) != want)
                 ++linksDiffer;
-            stuckChecking += record.Status == StatusChecking ? 1 : 0;
-            goneShown += record.Status == StatusGone ? 1 : 0;
+            const QString status = record.Status();
+            stuckChecking += status == StatusChecking ? 1 : 0;
+            goneShown += status == StatusGone ? 1 : 0;
         }
         const QStringList previews = PreviewList.Paths();
         previewEntries = previews.size();

@@ -155,8 +155,8 @@ private:
 
     TThreadRow *appendRow(qint32 interval)
     {
-        TThreadRow *row = list()->AppendThreadRow(QStringLiteral("http://127.0.0.1:9/res/456"),
-                                                  path(QStringLiteral("w")), interval);
+        TThreadRow *row = m_form->Threads().AppendThread(QStringLiteral("http://127.0.0.1:9/res/456"),
+                                                         path(QStringLiteral("w")), interval);
         list()->setCurrentItem(row);
         return row;
     }
@@ -453,9 +453,8 @@ private slots:
         QCOMPARE(list()->rowCount(), 1);
         QCOMPARE(list()->row(0)->text(0), QStringLiteral("789"));
         {
-            std::lock_guard lock(StateLock);
             QCOMPARE(list()->row(0)->Data->Url, threadUrl());
-            QCOMPARE(list()->row(0)->Data->Links.value(0), threadUrl());
+            QCOMPARE(list()->row(0)->Data->Links().value(0), threadUrl());
         }
         QVERIFY(m_server->waitForRequest(QStringLiteral("/res/789"), 10000));
     }
@@ -680,13 +679,12 @@ private slots:
         QCOMPARE(row->subItem(0), QLatin1String(QTest::currentDataTag()));
         QCOMPARE(row->subItem(3), QString());
         {
-            std::lock_guard lock(StateLock);
             const TchanThread &record = *row->Data;
             QCOMPARE(record.Url, threadUrl());
             QCOMPARE(record.Folder, folder);
-            QCOMPARE(record.Links.mid(0, 2), (QStringList{threadUrl(), folder + QLatin1Char('/')}));
-            QCOMPARE(record.CheckInterval, interval);
-            QVERIFY(!record.MarkedForDeletion);
+            QCOMPARE(record.Links().mid(0, 2), (QStringList{threadUrl(), folder + QLatin1Char('/')}));
+            QCOMPARE(record.CheckInterval(), interval);
+            QVERIFY(!record.State().MarkedForDeletion);
         }
         QVERIFY(m_server->waitForRequest(QStringLiteral("/res/789"), 10000));
     }
@@ -716,8 +714,7 @@ private slots:
         QCOMPARE(m_boxes->count(), 0);
         QCOMPARE(list()->rowCount(), 1);
         QCOMPARE(list()->row(0)->subItem(0), name);
-        std::lock_guard lock(StateLock);
-        QCOMPARE(list()->row(0)->Data->Links.value(1), link);
+        QCOMPARE(list()->row(0)->Data->Links().value(1), link);
         QCOMPARE(list()->row(0)->Data->Folder, typed.trimmed());
     }
 
@@ -868,7 +865,7 @@ private slots:
             QVERIFY(!seen.presetsEnabled && seen.customEnabled);
             QCOMPARE(seen.custom, interval);
         }
-        QCOMPARE(row->Data->CheckInterval, interval);
+        QCOMPARE(row->Data->CheckInterval(), interval);
     }
 
     // OK writes the chosen interval and nothing else; Cancel writes nothing.
@@ -893,9 +890,9 @@ private slots:
         QFETCH(qint32, after);
         TThreadRow *row = appendRow(before);
         TchanThread &record = *row->Data;
-        record.Links.append(QStringLiteral("http://i.example/src/1.jpg"));
-        record.Status = QStringLiteral("12 secs");
-        record.LastChecked = 4321;
+        QVERIFY(record.ClaimLinks(2, {QStringLiteral("http://i.example/src/1.jpg")}));
+        record.EndCheck(QString(), 4321, QString(), false);
+        record.SetStatus(QStringLiteral("12 secs"));
 
         QVERIFY(runEdit([&](TAddForm *form) {
             if (preset >= 0) {
@@ -907,19 +904,19 @@ private slots:
             QTest::mouseClick(ok ? form->Button_add : form->Button_Cancel, Qt::LeftButton);
         }));
 
-        QCOMPARE(record.CheckInterval, after);
+        QCOMPARE(record.CheckInterval(), after);
         QCOMPARE(record.Url, QStringLiteral("http://127.0.0.1:9/res/456"));
         QCOMPARE(record.Folder, path(QStringLiteral("w")));
-        QCOMPARE(record.Links.size(), 3);
-        QCOMPARE(record.Status, QStringLiteral("12 secs"));
-        QCOMPARE(record.LastChecked, 4321u);
+        QCOMPARE(record.Links().size(), 3);
+        QCOMPARE(record.Status(), QStringLiteral("12 secs"));
+        QCOMPARE(record.State().LastChecked, 4321u);
         QCOMPARE(record.ChecksRunning.load(), 0); // no check started
         QCOMPARE(list()->rowCount(), 1);
     }
 
     void editWithoutFocusedRow()
     {
-        list()->AppendThreadRow(QStringLiteral("http://127.0.0.1:9/res/1"), path(QStringLiteral("w")), 60);
+        m_form->Threads().AppendThread(QStringLiteral("http://127.0.0.1:9/res/1"), path(QStringLiteral("w")), 60);
         list()->setCurrentItem(nullptr);
         QVERIFY(!runEdit([](TAddForm *form) { form->reject(); }));
     }

@@ -90,22 +90,18 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(bool, struckOut);
         TThreadListView *list = m_form->ThreadsListView;
-        list->clear();
         TThreadRow *row =
-            list->AppendThreadRow(QStringLiteral("http://board.example.org/b/res/7.html"), m_dir.path(), 60);
-        {
-            std::lock_guard lock(StateLock);
-            row->Data->Status = status;
-        }
+            m_form->Threads().AppendThread(QStringLiteral("http://board.example.org/b/res/7.html"), m_dir.path(), 60);
+        list->scrollToItem(row);
+        row->Data->SetStatus(status);
         list->RefreshStatusInView();
         QCOMPARE(row->subItem(StatusSubItem), shown);
-        QCOMPARE(list->rowFont(0).strikeOut(), struckOut);
+        QCOMPARE(list->rowFont(list->rowCount() - 1).strikeOut(), struckOut);
 
         row->setSubItem(StatusSubItem, QStringLiteral("-"));
-        m_form->SetThreadRowText(row->Data.get(), StatusSubItem, status);
+        m_form->ThreadChanged(row->Data.get());
         QCOMPARE(row->subItem(StatusSubItem), shown);
-        std::lock_guard lock(StateLock);
-        QCOMPARE(row->Data->Status, status);
+        QCOMPARE(row->Data->Status(), status);
     }
 
     // A check's note is made on its worker thread, in German too.

@@ -177,7 +177,7 @@ class TFakeWindow final : public QObject, public TWindowPort
 public:
     QObject *context() override { return this; }
     void ShowDownloadProgress(int maximum, int position) override { progress.append({maximum, position}); }
-    void SetThreadRowText(const TchanThread *, int, const QString &) override {}
+    void ThreadChanged(const TchanThread *) override {}
     void ShowServerFileName(const QString &name) override { shownNames.append(name); }
 
     QList<QPair<int, int>> progress;

@@ -112,14 +112,12 @@ QString pathOf(const QString &url)
 
 QStringList knownPictures(const TThreadRow *row)
 {
-    std::lock_guard lock(StateLock);
-    return ownCopy(row->Data->Links).mid(2);
+    return row->Data->Links().mid(2);
 }
 
 QString statusOf(const TThreadRow *row)
 {
-    std::lock_guard lock(StateLock);
-    return QString(row->Data->Status);
+    return row->Data->Status();
 }
 
 QByteArray fileBytes(const QString &path)
@@ -290,14 +288,10 @@ private:
     // row, then it is cut to 1 second for the rest of the run.
     void shortenInterval(TThreadRow *row)
     {
-        {
-            std::lock_guard lock(StateLock);
-            QCOMPARE(row->Data->CheckInterval, 30);
-        }
+        QCOMPARE(row->Data->CheckInterval(), 30);
         const QRegularExpression countdown(QStringLiteral("^(30|29|28) secs$"));
         QTRY_VERIFY_WITH_TIMEOUT(countdown.match(row->subItem(2)).hasMatch(), WaitMs);
-        std::lock_guard lock(StateLock);
-        row->Data->CheckInterval = 1;
+        row->Data->SetCheckInterval(1);
     }
 
     // "Slideshow wait time" down to 1 second in the settings dialog.
@@ -521,10 +515,7 @@ private slots:
         QCOMPARE(m_boxes->count(), 0);
         QCOMPARE(list()->rowCount(), 1);
         TThreadRow *row = list()->row(0);
-        {
-            std::lock_guard lock(StateLock);
-            QCOMPARE(row->Data->Folder, m_folder.chopped(1));
-        }
+        QCOMPARE(row->Data->Folder, m_folder.chopped(1));
         shortenInterval(row);
         if (QTest::currentTestFailed())
             return;

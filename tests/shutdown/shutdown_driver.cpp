@@ -71,7 +71,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/TchanThread.h"
+#include "watch/TchanThread.h"
 #include "download/PartFile.h"
 #include "preview/PictureLoader.h"
 #include "preview/settingsUnit.h"
@@ -245,8 +245,7 @@ private:
     {
         TThreadListView *list = theWindow()->ThreadsListView;
         for (int i = 0; i < list->rowCount(); ++i) {
-            std::lock_guard lock(StateLock);
-            if (list->row(i)->Data->Status == StatusChecking)
+            if (list->row(i)->Data->Status() == StatusChecking)
                 return true;
         }
         return false;

@@ -87,8 +87,7 @@ QByteArray bytesOf(const QString &path)
 
 QStringList linksOf(const TchanThread &record)
 {
-    std::lock_guard lock(StateLock);
-    return ownCopy(record.Links);
+    return record.Links();
 }
 
 } // namespace

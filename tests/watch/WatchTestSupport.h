@@ -13,7 +13,7 @@
 
 #include "app/mUnit.h"
 #include "core/SharedState.h"
-#include "core/TchanThread.h"
+#include "watch/TchanThread.h"
 #include "download/DownloadQueue.h"
 #include "tests/support/SharedListCopies.h"
 #include "util/TickCount.h"
@@ -28,7 +28,7 @@ inline quint32 FakeTickCount()
     return FakeNow.load();
 }
 
-// A record's fields, copied under the lock.
+// A record's fields, copied at once.
 struct TRecordCopy
 {
     QStringList Links;
@@ -39,15 +39,15 @@ struct TRecordCopy
 
 inline TRecordCopy copyOf(const TchanThread &record)
 {
-    std::lock_guard lock(StateLock);
-    return {ownCopy(record.Links), record.Status, record.LastChecked, record.MarkedForDeletion};
+    const TchanThread::TState state = record.State();
+    return {record.Links(), state.Status, state.LastChecked, state.MarkedForDeletion};
 }
 
+// The record as a check that ended at lastChecked left it, showing status.
 inline void setRecord(TchanThread &record, const QString &status, quint32 lastChecked)
 {
-    std::lock_guard lock(StateLock);
-    record.Status = status;
-    record.LastChecked = lastChecked;
+    record.EndCheck(QString(), lastChecked, QString(), false);
+    record.SetStatus(status);
 }
 
 inline QStringList queuedUrls()
@@ -94,7 +94,7 @@ public:
 
     TThreadRow *addThread(const QString &url, const QString &folder, qint32 checkInterval = 30)
     {
-        return list()->AppendThreadRow(url, folder, checkInterval);
+        return form->Threads().AppendThread(url, folder, checkInterval);
     }
 
     // Makes row the selected and focused one, as a click would.

@@ -158,7 +158,6 @@ void TestCheckThread::workedExample()
     check(row);
     QCOMPARE(queuedUrls(), (QStringList{picture(1), picture(2), picture(3)}));
     {
-        std::lock_guard lock(StateLock);
         for (const TDownloadQueueEntry &entry : DownloadQueue.Entries()) {
             QCOMPARE(entry.Item->Url, entry.Url);
             QCOMPARE(entry.Item->Folder, dirWithDelimiter);
@@ -485,15 +484,17 @@ void TestCheckThread::threadIsBounded()
     DownloadQueue.PauseHost(host, FakeNow, 3600 * 1000);
     CheckingStopped = false;
 
+    // What the window's thread asks while it paints and ticks: the queue's
+    // count and the thread's status, each behind its lock.
     std::atomic<bool> done{false};
     std::chrono::steady_clock::duration longestWait{};
+    const std::shared_ptr<TchanThread> record = row->Data;
     std::thread watcher([&] {
         while (!done) {
             const auto asked = std::chrono::steady_clock::now();
-            {
-                std::lock_guard lock(StateLock);
-                longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
-            }
+            DownloadQueue.Count();
+            record->Status();
+            longestWait = std::max(longestWait, std::chrono::steady_clock::now() - asked);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
@@ -604,8 +605,7 @@ void TestCheckThread::checkAfterShutdown()
     QCOMPARE(rowTexts.count(), 0);
     QCOMPARE(row->subItem(2), u"checking.."_s);
     QCOMPARE(DownloadQueue.Count(), 0);
-    std::lock_guard lock(StateLock);
-    QCOMPARE(record->Status, QString());
+    QCOMPARE(record->Status(), QString());
 }
 
 void TestCheckThread::picturesDownloaded()

@@ -363,10 +363,7 @@ void TestStatusTimer::rowHeldByStartedCheck()
     // status still reads "to check..", and only the running count tells.
     TThreadRow *row = addThread();
     setRecord(*row->Data, u"to check.."_s, 0);
-    {
-        std::lock_guard lock(StateLock);
-        row->Data->MarkedForDeletion = true;
-    }
+    row->Data->MarkForDeletion();
     ++row->Data->ChecksRunning;
     CheckingStopped = true;
     tick();

@@ -277,11 +277,16 @@ void TestThreadList::openRequests()
 void TestThreadList::rowTextOfRecordWithoutRow()
 {
     TThreadRow *row = addThread();
-    const TchanThread stranger;
-    window->form->SetThreadRowText(&stranger, 1, u"7"_s);
+    TchanThread stranger(u"http://board.example.org/b/res/9"_s, dir->path(), 30);
+    QVERIFY(stranger.ClaimLinks(2, {u"http://board.example.org/b/src/1.jpg"_s}));
+    stranger.EndCheck(QString(), 0, QString(), true);
+    window->form->ThreadChanged(&stranger);
     QCOMPARE(row->subItem(1), QString());
-    window->form->SetThreadRowText(row->Data.get(), 1, u"7"_s);
-    QCOMPARE(row->subItem(1), u"7"_s);
+    window->form->ThreadChanged(row->Data.get());
+    QCOMPARE(row->subItem(1), QString()); // no check has shown a count yet
+    row->Data->EndCheck(QString(), 0, QString(), true);
+    window->form->ThreadChanged(row->Data.get());
+    QCOMPARE(row->subItem(1), u"0"_s);
 }
 
 // A row that turns "404" is struck out in every cell at once: the whole row
@@ -289,7 +294,8 @@ void TestThreadList::rowTextOfRecordWithoutRow()
 void TestThreadList::goneRowRepaintedWhole()
 {
     TThreadRow *row = addThread();
-    window->form->SetThreadRowText(row->Data.get(), 1, u"3"_s);
+    row->Data->EndCheck(QString(), 0, QString(), true);
+    window->form->ThreadChanged(row->Data.get());
     QSignalSpy changes(window->list()->model(), &QAbstractItemModel::dataChanged);
     const auto repaintedColumns = [&] {
         QSet<int> columns;
@@ -302,12 +308,13 @@ void TestThreadList::goneRowRepaintedWhole()
         return columns;
     };
 
-    window->form->SetThreadRowText(row->Data.get(), 2, u"12 secs"_s);
+    row->Data->SetStatus(u"12 secs"_s);
+    window->form->ThreadChanged(row->Data.get());
     QCOMPARE(repaintedColumns(), QSet<int>{3});
 
     changes.clear();
     setRecord(*row->Data, u"404"_s, 0);
-    window->form->SetThreadRowText(row->Data.get(), 2, u"404"_s);
+    window->form->ThreadChanged(row->Data.get());
     QVERIFY(repaintedColumns().contains({0, 1, 2, 3}));
     QVERIFY(window->list()->rowFont(0).strikeOut());
 }
@@ -317,10 +324,7 @@ void TestThreadList::goneRowRepaintedWhole()
 void TestThreadList::toolTipOnEveryCell()
 {
     TThreadRow *row = addThread();
-    {
-        std::lock_guard lock(StateLock);
-        row->Data->LastCheckNote = u"12:05:10 \u2014 3 new pictures"_s;
-    }
+    row->Data->EndCheck(QString(), 0, u"12:05:10 \u2014 3 new pictures"_s, false);
     row->Data->PictureTrouble->Set(u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s, QString());
     CheckingStopped = true; // the tick schedules no check
     window->form->TimerStatusTimer();

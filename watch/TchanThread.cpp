@@ -1,0 +1,170 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
+#include "watch/TchanThread.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace {
+
+// Gives status the text, unless it has it already: most ticks change few of
+// thousands of statuses, and a text made anew for each would cost more than
+// the comparison.
+void setStatus(QString &status, QLatin1StringView text)
+{
+    if (status != text)
+        status = text;
+}
+
+// "<seconds> secs".
+void setCountdown(QString &status, qint64 seconds)
+{
+    char text[32];
+    char *end = std::to_chars(text, text + 20, seconds).ptr;
+    for (const char c : {' ', 's', 'e', 'c', 's'})
+        *end++ = c;
+    setStatus(status, QLatin1StringView(text, end - text));
+}
+
+} // namespace
+
+TchanThread::TchanThread(QString url, QString folder, qint32 checkInterval)
+    : Url(std::move(url)), Folder(std::move(folder))
+{
+    m_links = {Url, Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/')};
+    m_state.CheckInterval = checkInterval;
+}
+
+TchanThread::TState TchanThread::State() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state;
+}
+
+QStringList TchanThread::Links() const
+{
+    QStringList copy; // an array of its own: Links is changed in place under the lock
+    std::lock_guard lock(m_lock);
+    copy.reserve(m_links.size());
+    for (const QString &link : m_links)
+        copy.append(link);
+    return copy;
+}
+
+QString TchanThread::Status() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.Status;
+}
+
+void TchanThread::SetStatus(const QString &status)
+{
+    std::lock_guard lock(m_lock);
+    m_state.Status = status;
+}
+
+bool TchanThread::IsGone() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.Status == StatusGone;
+}
+
+QString TchanThread::LastCheckNote() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.LastCheckNote;
+}
+
+qint32 TchanThread::CheckInterval() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.CheckInterval;
+}
+
+void TchanThread::SetCheckInterval(qint32 seconds)
+{
+    std::lock_guard lock(m_lock);
+    m_state.CheckInterval = seconds;
+}
+
+void TchanThread::MarkForDeletion()
+{
+    std::lock_guard lock(m_lock);
+    m_state.MarkedForDeletion = true;
+}
+
+bool TchanThread::Removable() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.MarkedForDeletion && m_state.Status != StatusChecking && ChecksRunning.load() == 0;
+}
+
+std::optional<quint32> TchanThread::CountDown(quint32 now)
+{
+    std::lock_guard lock(m_lock);
+    if (m_state.Status == StatusChecking || m_state.Status == StatusGone || ChecksRunning.load() > 0)
+        return std::nullopt;
+    // Whole seconds since the end of the last check, across a wrap of the tick count.
+    const quint32 elapsed = quint32(now - m_state.LastChecked) / 1000;
+    const quint32 interval = quint32(m_state.CheckInterval);
+    if (elapsed > interval) {
+        setStatus(m_state.Status, StatusToCheck);
+        return elapsed - interval;
+    }
+    setCountdown(m_state.Status, qint64(interval) - qint64(elapsed));
+    return std::nullopt;
+}
+
+bool TchanThread::AskForCheck()
+{
+    std::lock_guard lock(m_lock);
+    if (m_state.Status == StatusChecking || m_state.Status == StatusGone)
+        return false;
+    m_state.Status = StatusToCheck;
+    return true;
+}
+
+TchanThread::TCheckInputs TchanThread::CheckInputs() const
+{
+    std::lock_guard lock(m_lock);
+    return {m_links.value(0), m_links.value(1), m_state.PageETag, m_state.PageLastModified,
+            m_state.MarkedForDeletion};
+}
+
+std::optional<TchanThread::TClaim> TchanThread::ClaimLinks(qsizetype seenSize, const QStringList &links)
+{
+    std::lock_guard lock(m_lock);
+    if (m_links.size() != seenSize)
+        return std::nullopt; // Links only grows, so an equal size means unchanged
+    // Claims are one at a time under the lock, and only a claim raises the
+    // queued count, so two checks of one thread never claim past the bound.
+    const qsizetype known = std::max<qsizetype>(0, m_links.size() - 2);
+    const qsizetype room = std::min(MaxThreadPictures - known, MaxQueuedPerThread - QueuedPictures->Entries.load());
+    TClaim claim;
+    claim.taken = std::clamp<qsizetype>(room, 0, links.size());
+    claim.full = claim.taken < links.size() && known + claim.taken >= MaxThreadPictures;
+    m_links.append(links.first(claim.taken));
+    QueuedPictures->Entries += claim.taken;
+    return claim;
+}
+
+void TchanThread::SetValidators(const QByteArray &etag, const QByteArray &lastModified)
+{
+    std::lock_guard lock(m_lock);
+    m_state.PageETag = etag;
+    m_state.PageLastModified = lastModified;
+}
+
+qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures)
+{
+    std::lock_guard lock(m_lock);
+    m_state.Status = status;
+    m_state.LastChecked = now;
+    m_state.LastCheckNote = note;
+    const qsizetype pictures = m_links.size() - 2;
+    if (showPictures)
+        m_state.ShownPictures = pictures;
+    return pictures;
+}

@@ -1,0 +1,147 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/Tpictodownload.h"
+
+// The status words of a watched thread besides the empty one and the
+// countdown ("<n> secs"); every decision compares them exactly.
+inline constexpr QLatin1String StatusToCheck("to check..");
+inline constexpr QLatin1String StatusChecking("checking..");
+inline constexpr QLatin1String StatusGone("404");
+
+// What one watched thread may hold, whatever its page says. Real boards cap
+// a thread at a few hundred pictures (4chan at 150 images; engines that allow
+// 750 posts of five files each, 3,750), so these never bind on a real
+// thread; they keep a page that names new links at every check (up to
+// MaxPageLinks each time) from growing the program without end.
+// - MaxThreadPictures: picture links a thread keeps in Links. Past it a
+//   check queues nothing more and says so; at most about 40 MiB of links of
+//   the longest kind (MaxLinkBytes), 1-2 MiB of real ones.
+// - MaxQueuedPerThread: the thread's entries in the download queue at once,
+//   and so the most one check adds. The rest of the page's new links wait
+//   for later checks, which read the page whole again and go on where this
+//   one stopped (the oldest are queued first).
+inline constexpr qsizetype MaxThreadPictures = 10000;
+inline constexpr qsizetype MaxQueuedPerThread = 2500;
+
+// One watched thread. The thread model (ThreadModel.h) owns it through a
+// shared pointer, its row in the list refers to it, and every check worker
+// started for it holds another, so a worker never outlives its record.
+//
+// Threading: any thread. Url and Folder never change; every other field is
+// read and written through the calls below, each one step under the
+// record's own lock, which is never held while anything else is called.
+class TchanThread final
+{
+public:
+    // folder is trimmed, without a trailing '/'.
+    TchanThread(QString url, QString folder, qint32 checkInterval);
+    TchanThread(const TchanThread &) = delete;
+    TchanThread &operator=(const TchanThread &) = delete;
+
+    const QString Url;    // page URL as typed
+    const QString Folder; // download folder as typed, trimmed, no trailing '/'
+
+    // The latest trouble with the thread's pictures, which its queue entries
+    // share, and how many of them are queued.
+    const std::shared_ptr<TPictureTrouble> PictureTrouble = std::make_shared<TPictureTrouble>();
+    const std::shared_ptr<TQueuedCount> QueuedPictures = std::make_shared<TQueuedCount>();
+
+    // Check workers started for this thread that have not ended yet. Raised by
+    // the starter before the worker runs, so the deletion sweep spares a row
+    // whose worker has been started but has not reached its first step.
+    std::atomic<int> ChecksRunning{0};
+
+    // The fields that change, copied at once.
+    struct TState
+    {
+        QString Status;            // "", "to check..", "checking..", "<n> secs", "404"
+        qint32 CheckInterval = 30; // seconds, never below 30
+        quint32 LastChecked = 0;   // tick count at the end of the last check
+        bool MarkedForDeletion = false;
+        // For the row's tooltip: the last check's outcome and time in words
+        // ("12:04:40 — HTTP 503").
+        QString LastCheckNote;
+        // The validators of the last page read whole and scanned, sent with
+        // the next check so that an unchanged page is answered 304 without a
+        // body; empty before the first such read.
+        QByteArray PageETag;
+        QByteArray PageLastModified;
+        // The picture count the row shows; none before a check showed it.
+        std::optional<qsizetype> ShownPictures;
+    };
+    TState State() const;
+    // [0] page URL, [1] folder with '/', [2..] picture URLs in page order, in
+    // a list of its own.
+    QStringList Links() const;
+
+    QString Status() const;
+    void SetStatus(const QString &status);
+    bool IsGone() const;
+    QString LastCheckNote() const;
+
+    // The edit dialog's interval (never below 30 seconds).
+    qint32 CheckInterval() const;
+    void SetCheckInterval(qint32 seconds);
+
+    // The row is to go; the status tick removes it once no check holds it.
+    void MarkForDeletion();
+    // Marked for deletion, and no check holds it: not "checking..", none
+    // asked for that has not ended.
+    bool Removable() const;
+
+    // The status tick: a thread whose interval has run out by now is due:
+    // it shows "to check.." and the seconds past its interval are returned;
+    // any other counts down ("<n> secs"). One being checked, asked for, or
+    // gone is left as it is. Across a wrap of the tick count.
+    std::optional<quint32> CountDown(quint32 now);
+    // "Check thread": the status becomes "to check..", unless the thread is
+    // being checked or gone (false then).
+    bool AskForCheck();
+
+    // What a check sends: the page's address, the folder (with '/'), the
+    // validators; and whether the row was marked for deletion meanwhile.
+    struct TCheckInputs
+    {
+        QString pageUrl;
+        QString folder;
+        QByteArray etag;
+        QByteArray lastModified;
+        bool markedForDeletion = false;
+    };
+    TCheckInputs CheckInputs() const;
+    // Claims new picture links for the download queue: appends the first of
+    // links (oldest first) to Links, as many as the thread's bounds allow
+    // (MaxThreadPictures kept, MaxQueuedPerThread queued), and counts them
+    // in QueuedPictures. Unless Links is no longer of size seenSize: another
+    // check added links meanwhile, nothing is claimed and none is returned.
+    struct TClaim
+    {
+        qsizetype taken = 0;
+        bool full = false; // the thread holds MaxThreadPictures: the rest never comes
+    };
+    std::optional<TClaim> ClaimLinks(qsizetype seenSize, const QStringList &links);
+    // The page's validators for the next check.
+    void SetValidators(const QByteArray &etag, const QByteArray &lastModified);
+    // The end of a check at tick now: its status ("" or "404"), its note;
+    // with showPictures the row shows the picture links Links holds. Returns
+    // that count.
+    qsizetype EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures);
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_links;
+    TState m_state;
+};

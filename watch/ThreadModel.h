@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include "watch/TchanThread.h"
+
+// The watched threads, in the order they were added: it owns their records,
+// finds a record's row by a map, and does the status tick's part for them:
+// the threads marked for deletion go once no check holds them, the others
+// count down, and the due ones are handed out longest overdue first. The
+// thread list (ThreadListView.h) shows one row per record, in this order;
+// what changes here tells it which rows to change. No widgets.
+//
+// Threading: the window's thread. The records themselves may be used by any
+// thread (TchanThread.h).
+class TThreadModel final
+{
+public:
+    int Count() const { return int(m_records.size()); }
+    const std::shared_ptr<TchanThread> &At(int row) const { return m_records[size_t(row)]; }
+    // The row of record, or -1 when it has none.
+    int RowOf(const TchanThread *record) const;
+
+    // Appends a new watched thread (folder trimmed); its row is the last.
+    std::shared_ptr<TchanThread> Append(const QString &url, const QString &folder, qint32 checkInterval);
+
+    // The records marked for deletion that no check holds go; returns
+    // their rows as they were, last first.
+    QList<int> SweepDeleted();
+
+    // Every record counts down at tick now (TchanThread::CountDown); returns
+    // those whose interval ran out, now "to check..", longest overdue first
+    // (in row order among equals), so that checks waiting for their turn
+    // keep that order too.
+    QList<std::shared_ptr<TchanThread>> TakeDue(quint32 now);
+
+private:
+    void indexRows();
+
+    std::vector<std::shared_ptr<TchanThread>> m_records;
+    QHash<const TchanThread *, int> m_rows;
+};
