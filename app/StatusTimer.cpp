@@ -34,17 +34,12 @@ QString remainingSpaceText(int index)
 
 void TmainForm::TimerStatusTimer()
 {
-    // 1 to 3. Queue, preview position and speed.
+    // 2 and 3. Queue and preview position (the speed is the download
+    // panel's).
     const qsizetype queued = DownloadQueue.Count();
     const qsizetype previews = PreviewList.Count();
-    QString speed;
-    {
-        std::lock_guard lock(StateLock);
-        speed = SpeedText;
-    }
     StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));
     StatusPanels[2]->setText(tr("Viewing: %1/%2").arg(Viewer().Index() + 1).arg(previews));
-    StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), tr("%1 kB/s").arg(speed), QString()));
 
     // 4 and 5. Free space where the picture on view lies, and the running
     // time, which starts again from 0 when the 32-bit tick count wraps.

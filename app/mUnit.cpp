@@ -63,7 +63,7 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     SetDownloadPort(&DispatcherPort());
     buildControls();
     buildMenus();
-    m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic);
+    m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic, *StatusPanels[0]);
     m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_board);
     connectHandlers();
     FormCreate();
@@ -71,9 +71,7 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
 
 TmainForm::~TmainForm()
 {
-    std::lock_guard lock(StateLock);
-    if (WindowPort == this)
-        WindowPort = nullptr;
+    ForgetWindow(this);
 }
 
 // Runs a command; an error it does not catch ends it with the standard error box.

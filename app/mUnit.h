@@ -160,7 +160,7 @@ public:
 
     // TWindowPort
     QObject *context() override { return this; }
-    void ShowDownloadProgress(int maximum, int position) override { m_downloads->ShowProgress(maximum, position); }
+    void DownloadStatusChanged() override { m_downloads->StatusChanged(); }
     void ThreadChanged(const TchanThread *record) override { m_watcher->ThreadChanged(record); }
     void ShowServerFileName(const QString &name) override { m_downloads->ShowServerFileName(name); }
 

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <mutex>
 
 #include <QObject>
 #include <QPointer>
@@ -13,32 +14,20 @@
 #include "core/Mailbox.h"
 #include "core/PreviewList.h"
 
-std::mutex StateLock;
-
-namespace {
-bool Alive = false; // guarded by StateLock
-} // namespace
 quint32 StartTick = 0;
 std::atomic<bool> CancelRequested{false};
 std::atomic<bool> CheckingStopped{false};
-QString SpeedText;
-
-TWindowPort *WindowPort = nullptr;
-
-
-bool SharedStateAlive()
-{
-    return Alive;
-}
 
 namespace {
 
 using TWindowCall = std::function<void(TWindowPort &)>;
 
-// The calls posted for the window, waiting to be delivered on its thread.
+// The calls posted for the window, waiting to be delivered on its thread,
+// and the window they go to.
 struct TWindowMail
 {
-    std::mutex mutex; // taken after StateLock, never before it
+    std::mutex mutex;
+    TWindowPort *port = nullptr; // none before the window's start and after its close
     std::deque<TWindowCall> calls;
     TMailbox box;
 };
@@ -58,6 +47,12 @@ void DropPendingCalls()
     dropped.swap(Mail().calls);
 }
 
+TWindowPort *CurrentPort()
+{
+    std::lock_guard lock(Mail().mutex);
+    return Mail().port;
+}
+
 // Takes the next call out, with Mail().mutex held; the delivery runs it on
 // the window's thread.
 TMailbox::TDelivery TakeWindowCall()
@@ -69,12 +64,7 @@ TMailbox::TDelivery TakeWindowCall()
     return [call = std::move(call)] {
         // The port is looked up again: the window may have gone between
         // posting and delivery.
-        TWindowPort *port;
-        {
-            std::lock_guard lock(StateLock);
-            port = SharedStateAlive() ? WindowPort : nullptr;
-        }
-        if (port)
+        if (TWindowPort *port = CurrentPort())
             call(*port);
     };
 }
@@ -110,30 +100,30 @@ void CreateSharedLists(TWindowPort *port)
     if (port)
         CurrentMailbox = new TWindowMailbox(port->context());
     PreviewList.Open();
-    std::lock_guard lock(StateLock);
-    Alive = true;
-    SpeedText.clear();
-    WindowPort = port;
+    std::lock_guard lock(Mail().mutex);
+    Mail().port = port;
 }
 
 void ReleaseSharedLists()
 {
-    {
-        std::lock_guard lock(StateLock);
-        Alive = false;
-        WindowPort = nullptr;
-    }
+    ForgetWindow(CurrentPort());
     PreviewList.Release();
     DropPendingCalls();
 }
 
+void ForgetWindow(TWindowPort *port)
+{
+    std::lock_guard lock(Mail().mutex);
+    if (Mail().port == port)
+        Mail().port = nullptr;
+}
+
 void PostToWindow(std::function<void(TWindowPort &)> fn)
 {
-    std::lock_guard lock(StateLock);
-    if (!WindowPort || !SharedStateAlive())
-        return;
     {
-        std::lock_guard mail(Mail().mutex);
+        std::lock_guard lock(Mail().mutex);
+        if (!Mail().port)
+            return; // fn, and what it holds, go after the lock is let go
         Mail().calls.push_back(std::move(fn));
     }
     Mail().box.Wake();

@@ -6,33 +6,26 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 
-#include <QList>
 #include <QString>
-#include <QStringList>
-
-#include "core/Tpictodownload.h"
 
 class QObject;
 class TchanThread;
 
-// Process-wide state shared by the main window and the worker threads. The
+// Process-wide state shared by the main window and the worker threads: the
+// flags, and the window's mailbox through which the workers reach it. The
 // shared lists are objects with their own locks (core/PreviewList.h,
-// core/RecentFolders.h, download/DownloadQueue.h); what is left here:
+// core/RecentFolders.h, download/DownloadQueue.h), as are the watched
+// threads' records (watch/TchanThread.h).
 //
 // Threading contract:
-// - StateLock guards SpeedText, WindowPort and every TchanThread record
-//   (except its ChecksRunning counter).
-// - CreateSharedLists and ReleaseSharedLists, on the window's thread, open
-//   and release PreviewList and the window's mailbox; a worker finds
-//   SharedStateAlive() false under the lock once released and leaves the
-//   shared state alone.
-// - The flags are atomics, read without the lock.
-// - The calls posted for the window wait in a list under a mutex of their own,
-//   taken after StateLock, never before it; a TMailbox (core/Mailbox.h) wakes
-//   the window's thread to take them.
+// - CreateSharedLists, ReleaseSharedLists and ForgetWindow run on the
+//   window's thread; PostToWindow and RunOnWindowAndWait on any thread.
+// - The calls posted for the window wait in a list under a mutex of their
+//   own, which also guards which window they go to; a TMailbox
+//   (core/Mailbox.h) wakes the window's thread to take them. Nothing else is
+//   called with that mutex held.
+// - The flags are atomics, read without a lock.
 // - StartTick belongs to the window's thread (the viewer's position and
 //   picture are the window's TViewer's).
 
@@ -43,8 +36,9 @@ class TWindowPort
 public:
     virtual ~TWindowPort() = default;
     virtual QObject *context() = 0;
-    // maximum < 0: size unknown, show activity only.
-    virtual void ShowDownloadProgress(int maximum, int position) = 0;
+    // The download status (download/DownloadStatus.h) changed while the
+    // window was not watching it.
+    virtual void DownloadStatusChanged() = 0;
     // The row of record (a watched thread's, watch/TchanThread.h) is to
     // show what the record holds now; nothing when it has no row.
     virtual void ThreadChanged(const TchanThread *record) = 0;
@@ -52,29 +46,21 @@ public:
     virtual void ShowServerFileName(const QString &name) = 0;
 };
 
-extern std::mutex StateLock;
-
 extern quint32 StartTick;
 extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> CheckingStopped;
-extern QString SpeedText;
 
-// The window the workers report to; set by the window, cleared at shutdown.
-extern TWindowPort *WindowPort;
-
-// True between CreateSharedLists and ReleaseSharedLists. Call with StateLock held.
-bool SharedStateAlive();
-
-// Opens PreviewList, empties SpeedText and makes port the window the workers
-// report to; the state is alive.
+// Opens PreviewList and makes port the window the workers report to (none:
+// no window; nothing posted is delivered).
 void CreateSharedLists(TWindowPort *port);
-// Releases PreviewList and forgets the window: from then on workers leave
-// the shared state alone.
+// Releases PreviewList and forgets the window: from then on nothing posted
+// reaches a window, and what waits is dropped.
 void ReleaseSharedLists();
+// The window port goes: nothing posted reaches it any more.
+void ForgetWindow(TWindowPort *port);
 
 // Runs fn on the window's thread, unless there is no window or shutdown has
-// released the shared state. Callable from any thread; must not be called with
-// StateLock held.
+// released the shared state. Callable from any thread.
 void PostToWindow(std::function<void(TWindowPort &)> fn);
 
 // Like PostToWindow, but waits until fn has run or the window dropped it

@@ -14,7 +14,7 @@
 #include "download/DownloadPicture.h"
 #include "download/DownloadQueue.h"
 #include "download/PartFile.h"
-#include "download/ProgressRelay.h"
+#include "download/DownloadStatus.h"
 #include "util/TickCount.h"
 
 namespace {
@@ -79,12 +79,12 @@ void TDispatcher::runWorker()
         lock.unlock();
 
         TDownloadQueue::TNext next;
-        bool resetBar = false;
         if (CheckingStopped) {
             DownloadQueue.ForgetLook(); // the next look, after "Start Checking!", is a whole one
         } else {
             // The bar starts again from 0 for whatever comes next.
-            resetBar = DownloadQueue.Count() > 0 && StoreDownloadPosition(0);
+            if (DownloadQueue.Count() > 0)
+                DownloadStatus().SetPosition(0);
             next = DownloadQueue.TakeNextDue(now);
         }
         std::shared_ptr<Tpictodownload> item = std::move(next.item);
@@ -98,8 +98,6 @@ void TDispatcher::runWorker()
             m_idle.notify_all();
 
         lock.unlock();
-        if (resetBar)
-            PostDownloadProgress();
         const bool goOn = item && DownloadPicture(std::move(item));
         lock.lock();
         if (m_attempting) {

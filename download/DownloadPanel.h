@@ -4,19 +4,29 @@
 
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
+#include "download/DownloadStatus.h"
+
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QWidget;
 
 // The download queue's controls, owned by the window: Stop/Start Checking,
-// Cancel, the progress bar, and the box with a server's file name. The
-// buttons and the bar are the window's controls. Window's thread.
+// Cancel, the progress bar and the speed panel, and the box with a server's
+// file name. The buttons, the bar and the panel are the window's controls.
+// Window's thread.
+//
+// While the download status (DownloadStatus.h) changes, a timer of the
+// window's thread shows it every ShowIntervalMs; once it stops changing the
+// timer stops until the next change wakes the panel.
 class TDownloadPanel final
 {
 public:
-    TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress);
+    TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress, QLabel &speedPanel);
 
     // "Stop Checking!" stops the dispatch (a running download goes on);
     // "Start Checking!" starts it again, pictures waiting for their back-off
@@ -25,14 +35,30 @@ public:
     // Cancels the running download.
     void CancelDownload();
 
-    // A maximum below 0 is an unknown size: a busy bar.
-    void ShowProgress(int maximum, int position);
+    // The download status changed while the panel was not watching it.
+    void StatusChanged();
     // The name the server gave the picture, in a box in the middle of the
     // screen; returns once it is closed.
     void ShowServerFileName(const QString &name);
 
+    // A fast download repaints the bar a few dozen times a second, not once
+    // a piece (bench/connections: painting the bar for every piece took the
+    // processor the worker needs).
+    static constexpr int ShowIntervalMs = 30;
+    // The speed is shown anew no more often than this, so that it can be read.
+    static constexpr int SpeedIntervalMs = 500;
+
 private:
+    void show();
+    void showBar(int maximum, int position);
+    // False when the speed is held back for its turn.
+    bool showSpeed(const TDownloadStatus::TSnapshot &status);
+
     QWidget &m_owner;
     QPushButton &m_stopButton;
     QProgressBar &m_progress;
+    QLabel &m_speedPanel;
+    QTimer m_timer;
+    TDownloadStatus::TSnapshot m_shown;
+    QElapsedTimer m_speedShown; // since the speed was last shown
 };

@@ -17,7 +17,7 @@
 #include "download/Backoff.h"
 #include "download/DownloadQueue.h"
 #include "download/PartFile.h"
-#include "download/ProgressRelay.h"
+#include "download/DownloadStatus.h"
 #include "download/PictureNames.h"
 #include "net/InternetClient.h"
 #include "net/ResponseRules.h"
@@ -30,27 +30,6 @@
 namespace {
 
 using Kind = TAttemptOutcome::Kind;
-
-// ---- Shared state --------------------------------------------------------
-
-void SetSpeedText(QString text)
-{
-    {
-        std::lock_guard lock(StateLock);
-        if (SharedStateAlive())
-            SpeedText.swap(text);
-    }
-    // The previous text is released here, outside the lock, by inline code:
-    // its last reference may be the status timer's copy, and a release inside
-    // Qt's library would hide that reference count from ThreadSanitizer.
-}
-
-// Empties SpeedText when the file of an attempt is closed, on every way out.
-struct TSpeedTextReset
-{
-    ~TSpeedTextReset() { SetSpeedText(QString()); }
-};
-
 
 // ---- Outcomes --------------------------------------------------------------
 
@@ -232,16 +211,11 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     }
     if (fault != TFileFault::None)
         return FileEnded(fault, file.Error());
-    const TSpeedTextReset speedTextReset;
-    TProgressRange progress(sized ? int(length / 1024) : -1);
+    TAttemptStatus progress(sized ? int(length / 1024) : -1);
 
-    // The body, piece by piece, with the progress bar and the speed text.
+    // The body, piece by piece, with the progress bar and the speed.
     char buffer[TInternetClient::PieceSize];
     quint32 written = 0;
-    // The speed text is renewed after a piece whenever the tick has moved
-    // since it was last written: within one millisecond it would only be
-    // formatted again for a reader that cannot tell.
-    quint32 speedTick = startTick;
     // The body ended (a read gave 0 without failing), as opposed to a loop left
     // for the cancel flag while bytes were still coming.
     bool bodyEnded = false;
@@ -258,21 +232,14 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
             written += quint32(got);
         }
         item.BytesDone = qint32(written);
-        ReportDownloadPosition(int(written / 1024));
-        const quint32 now = GetTickCount();
-        if (now != speedTick) {
-            speedTick = now;
-            if (const std::optional<QString> speed = DownloadSpeedText(written, now - startTick))
-                SetSpeedText(*speed);
-        }
+        progress.Show(int(written / 1024));
+        DownloadStatus().SetSpeed(written, GetTickCount() - startTick);
         if (got <= 0) {
             bodyEnded = !client.ReadFailed();
             break;
         }
     }
     client.Close();
-    // The last position reaches the window even if the loop's last report was held back.
-    progress.Show(int(written / 1024));
 
     // Complete: with a Content-Length the count decides, without one an end
     // of the body that was no failure.

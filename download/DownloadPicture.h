@@ -17,11 +17,11 @@ class Tpictodownload;
 // Threading contract:
 // - Only the dispatcher's worker (TDispatcher) runs it, for the entry it
 //   takes next, one attempt at a time.
-// - It writes its record's BytesDone and TotalSize, and under StateLock (and
-//   only while SharedStateAlive()) the record's retry state, the picture's
-//   trouble note, PreviewList and SpeedText; it sends the progress bar's values
-//   through the progress relay and shows the server's file name through
-//   RunOnWindowAndWait; it never holds StateLock while it waits for the window.
+// - It writes its record's BytesDone and TotalSize; the record's retry state
+//   through the download queue, the picture's trouble note, PreviewList and
+//   the download status (the progress bar and the speed), each behind its
+//   own lock or atomic; it shows the server's file name through
+//   RunOnWindowAndWait, holding no lock while it waits for the window.
 // - It reads CancelRequested before the request, before the file is created
 //   and before every read of the body.
 // - Every attempt ends in one of three ways (DecideAttemptEnd): finished,

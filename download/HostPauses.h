@@ -15,9 +15,10 @@
 // whole queue at once. A host is a scheme, a host name and a port
 // ("http://i.varnel.org:80").
 //
-// Threading: the dispatcher's instance is guarded by StateLock; the download
-// worker pauses a host at the end of an attempt, the dispatcher asks while it
-// looks for the next picture, "Start Checking!" clears it.
+// Threading: the download queue's instance (DownloadQueue.h) is guarded by
+// the queue's lock; the download worker pauses a host at the end of an
+// attempt, the queue asks while it looks for the next picture, "Start
+// Checking!" clears it.
 class THostPauses final
 {
 public:

@@ -142,7 +142,7 @@ private slots:
         QVERIFY(!Dispatcher().Busy() && !CancelRequested && !CheckingStopped);
         QVERIFY(m_form->Viewer().SlideshowPaused());
         QCOMPARE(m_form->Viewer().Index(), -1);
-        QVERIFY(SpeedText.isEmpty() && m_form->Viewer().CurrentPath().isEmpty() &&
+        QVERIFY(m_form->StatusPanels[0]->text().isEmpty() && m_form->Viewer().CurrentPath().isEmpty() &&
                 m_form->Viewer().MenuPath().isEmpty());
         QVERIFY(m_form->TimerStatus->isActive());
         QCOMPARE(m_form->TimerStatus->interval(), 500);
@@ -501,8 +501,11 @@ private slots:
         QVERIFY(!PreviewList.Append(QStringLiteral("/tmp/0.jpg")));
         QVERIFY(!DownloadQueue.Append({}));
         QVERIFY(RecentFolders.Folders().isEmpty());
-        std::lock_guard lock(StateLock);
-        QVERIFY(!WindowPort);
+        // Nothing posted reaches a window any more.
+        bool delivered = false;
+        PostToWindow([&](TWindowPort &) { delivered = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(!delivered);
         QCOMPARE(readAll(m_ini), QByteArray("[Paths]\n1=/d\n"));
     }
 

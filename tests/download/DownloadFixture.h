@@ -18,6 +18,7 @@
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
 #include "download/DownloadQueue.h"
+#include "download/DownloadStatus.h"
 #include "core/PreviewList.h"
 #include "util/TickCount.h"
 
@@ -29,6 +30,7 @@ inline void ResetSharedState(TWindowPort *port)
 {
     CreateSharedLists(port);
     DownloadQueue.Open();
+    DownloadStatus().Forget(); // as a new window's download panel does
     CheckingStopped = false;
     CancelRequested = false;
 }
@@ -59,10 +61,11 @@ inline std::shared_ptr<Tpictodownload> QueueHead()
     return entries.isEmpty() ? nullptr : entries.first().Item;
 }
 
+// The speed the download status gives now; empty while none comes.
 inline QString CurrentSpeedText()
 {
-    std::lock_guard lock(StateLock);
-    return SpeedText;
+    const TDownloadStatus::TSnapshot status = DownloadStatus().Read();
+    return status.elapsedMs > 0 ? DownloadSpeedText(status.bytes, status.elapsedMs).value_or(QString()) : QString();
 }
 
 // Waits, with the event loop running, until no download worker is left.

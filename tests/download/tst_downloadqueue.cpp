@@ -30,6 +30,7 @@
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
 #include "download/DownloadPicture.h"
+#include "download/DownloadStatus.h"
 #include "download/PartFile.h"
 #include "net/InternetClient.h"
 #include "util/HostOfUrl.h"
@@ -176,11 +177,11 @@ class TFakeWindow final : public QObject, public TWindowPort
 {
 public:
     QObject *context() override { return this; }
-    void ShowDownloadProgress(int maximum, int position) override { progress.append({maximum, position}); }
+    void DownloadStatusChanged() override { ++statusWakes; }
     void ThreadChanged(const TchanThread *) override {}
     void ShowServerFileName(const QString &name) override { shownNames.append(name); }
 
-    QList<QPair<int, int>> progress;
+    int statusWakes = 0;
     QStringList shownNames;
 };
 
@@ -254,10 +255,7 @@ private slots:
         CancelRequested = true;
         server->releaseStalls();
         QVERIFY(WaitForWorkers());
-        {
-            std::lock_guard lock(StateLock);
-            WindowPort = nullptr;
-        }
+        ForgetWindow(window.get());
         window.reset();
         server.reset();
         TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
@@ -585,9 +583,7 @@ private slots:
         Dispatcher().StartNext();
         QVERIFY(server->waitForStall(10000));
         // The bar shows activity without a maximum while the body comes in.
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(window->progress.cbegin(), window->progress.cend(),
-                                             [](const QPair<int, int> &p) { return p.first == -1; }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(DownloadStatus().Read().maximum == -1, 10000);
         server->releaseStalls();
         QVERIFY(WaitForWorkers());
 
@@ -786,9 +782,10 @@ private slots:
         QVERIFY(FolderEntries(folder).isEmpty());
     }
 
-    // The window gets at most one pending progress update, whatever the number
+    // The window is woken once for the download's status, whatever the number
     // of pieces: here the window's thread handles no event during the whole
-    // download, and afterwards finds one update with the latest values.
+    // download (and so never watches), and afterwards finds one wake, and the
+    // status with the latest values.
     void progressIsCoalesced()
     {
         const QByteArray body = PictureBytes(4 * 1024 * 1024 + 1500, 5);
@@ -801,11 +798,15 @@ private slots:
         while (Dispatcher().RunningWorkers() > 0 && clock.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // no event handled here
         QCOMPARE(Dispatcher().RunningWorkers(), 0);
-        QVERIFY(window->progress.isEmpty());
+        QCOMPARE(window->statusWakes, 0);
 
         QCoreApplication::processEvents();
+        QCOMPARE(window->statusWakes, 1);
         // Maximum of this download; position 0 from the dispatch that dropped it.
-        QCOMPARE(window->progress, (QList<QPair<int, int>>{{4096 + 1, 0}}));
+        const TDownloadStatus::TSnapshot status = DownloadStatus().Read();
+        QCOMPARE(status.maximum, 4096 + 1);
+        QCOMPARE(status.position, 0);
+        QCOMPARE(status.elapsedMs, 0u); // no speed once the download ended
         QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
     }
 

@@ -427,8 +427,7 @@ private slots:
         QVERIFY(form->close());
         QVERIFY(WaitForWorkers());
         QVERIFY(FolderEntries(folder).isEmpty());
-        std::lock_guard lock(StateLock);
-        QVERIFY(!SharedStateAlive());
+        QVERIFY(!PreviewList.Append(folder + QStringLiteral("1.jpg"))); // released
     }
 
     // Closing the window while the server's file name box is up and the
@@ -470,8 +469,7 @@ private slots:
         QVERIFY(WaitForWorkers(10000));
         QVERIFY(!visibleBox());
         QVERIFY(FolderEntries(folder).isEmpty());
-        std::lock_guard lock(StateLock);
-        QVERIFY(!SharedStateAlive());
+        QVERIFY(!PreviewList.Append(folder + QStringLiteral("1.jpg"))); // released
     }
 
     // A program the user starts from the menus (the browser, the file

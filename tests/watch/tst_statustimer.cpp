@@ -10,6 +10,7 @@
 #include "WatchTestSupport.h"
 #include "core/PreviewList.h"
 #include "download/DownloadQueue.h"
+#include "download/DownloadStatus.h"
 #include "net/InternetClient.h"
 #include "util/DriveSpace.h"
 #include "util/myUtils.h"
@@ -152,10 +153,9 @@ void TestStatusTimer::panels()
     QFETCH(quint32, now);
     QFETCH(QStringList, texts);
 
-    {
-        std::lock_guard lock(StateLock);
-        SpeedText = speed;
-    }
+    // The download panel's speed, as a download of 11774 KiB in 100 s shows it.
+    if (!speed.isEmpty())
+        DownloadStatus().SetSpeed(11774 * 1024, 100000);
     for (int i = 0; i < queued; ++i)
         DownloadQueue.Append({{u"http://i.example.org/%1.jpg"_s.arg(i), nullptr}});
     for (int i = 0; i < previews; ++i)
@@ -164,11 +164,9 @@ void TestStatusTimer::panels()
     StartTick = startTick;
     FakeNow = now;
     tick();
+    QTRY_COMPARE(panel(0), texts[0]);
     QCOMPARE((QStringList{panel(0), panel(1), panel(2), panel(6)}), texts);
-    {
-        std::lock_guard lock(StateLock);
-        SpeedText.clear();
-    }
+    DownloadStatus().ClearSpeed();
 }
 
 void TestStatusTimer::remainingSpace_data()
