@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +59,8 @@ enum class TNetFailure {
 //
 // A body is read in pieces (Read: a picture, to disk as it comes) or whole
 // (ReadAll: a page). Below the 1024-byte pieces it receives from the network
-// in larger blocks.
+// in larger blocks. The final response's fields are those libcurl keeps
+// (curl_easy_header): the first of each name, blanks around trimmed.
 class TInternetClient final
 {
 public:
@@ -93,8 +95,11 @@ public:
     bool ContentLength(qint64 &length) const;
     // Content-Disposition of the final response; false when it had none.
     bool ContentDisposition(QString &text) const;
-    // Retry-After of the final response; false when it had none.
-    bool RetryAfter(QString &text) const;
+    // The wait the final response's Retry-After asks for, in seconds, as
+    // libcurl reads it (ResponseRules.h, RetryAfterWait: any form of an HTTP
+    // date and any time zone curl knows; 0 for a date past and for a value
+    // curl cannot read); false when it had none.
+    bool RetryAfter(qint64 &seconds) const;
     // The final response's ETag and Last-Modified, fit to be sent back with
     // SetConditions; empty when it had none (or none fit).
     QByteArray ETag() const;
@@ -162,7 +167,9 @@ private:
     // The final response's fields, read once Open has them.
     long m_responseCode = 0; // 0: none readable
     qint64 m_contentLength = -1;
-    QString m_dispositionText;
-    QString m_retryAfterText;
+    std::optional<QString> m_disposition;
+    std::optional<qint64> m_retryAfter;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
     QString m_effectiveUrl;
 };

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTest>
 
 #include <cstring>
@@ -112,6 +114,10 @@ private slots:
     void userAgent_data();
     void userAgent();
     void retryAfterHeader();
+    void retryAfter_data();
+    void retryAfter();
+    void finalFields_data();
+    void finalFields();
     void brokenBodies_data();
     void brokenBodies();
     void headersThatNeverComeEndOpen();
@@ -511,11 +517,161 @@ void TestInternetClient::retryAfterHeader()
 
     TInternetClient client;
     QVERIFY(client.Open(server->url(QStringLiteral("/busy"))));
-    QString value;
-    QVERIFY(client.RetryAfter(value));
-    QCOMPARE(value, QStringLiteral("120"));
+    qint64 seconds = 0;
+    QVERIFY(client.RetryAfter(seconds));
+    QCOMPARE(seconds, qint64(120));
     QVERIFY(client.Open(server->url(QStringLiteral("/plain"))));
-    QVERIFY(!client.RetryAfter(value));
+    QVERIFY(!client.RetryAfter(seconds));
+}
+
+// Retry-After as libcurl reads it: whole seconds, or an HTTP date in any of
+// its forms and in any time zone curl knows, counted from now (a date past
+// is 0); a value curl cannot read is 0, digits too many for it the longest
+// wait. Only the final response's counts, not a redirect's; of several lines
+// curl reads the last.
+void TestInternetClient::retryAfter_data()
+{
+    QTest::addColumn<QByteArray>("fields"); // the Retry-After lines
+    QTest::addColumn<bool>("onRedirect");   // on a redirect to a 503 without them, else on the 503
+    QTest::addColumn<qint64>("seconds");    // -1: none
+    QTest::addColumn<bool>("date");         // the wait shrinks while the test runs
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QLocale c = QLocale::c();
+    // now + ahead, its time of day shown in a zone east of UTC by zoneSeconds.
+    const auto shown = [&](qint64 ahead, int zoneSeconds) { return now.addSecs(ahead + zoneSeconds); };
+    const auto imf = [&](qint64 ahead, int zoneSeconds, const char *zone) {
+        const QString time =
+            c.toString(shown(ahead, zoneSeconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss "));
+        return time.toLatin1() + zone;
+    };
+    const auto field = [](const QByteArray &value) { return "Retry-After: " + value + "\r\n"; };
+    const QDateTime asctimeMoment = shown(60, 0);
+    const QByteArray asctime = c.toString(asctimeMoment, QStringLiteral("ddd MMM ")).toLatin1() +
+                               QByteArray::number(asctimeMoment.date().day()).rightJustified(2, ' ') +
+                               c.toString(asctimeMoment, QStringLiteral(" HH:mm:ss yyyy")).toLatin1();
+
+    QTest::newRow("seconds") << field("120") << false << qint64(120) << false;
+    QTest::newRow("zero") << field("0") << false << qint64(0) << false;
+    QTest::newRow("blanks around") << field("  30 \t") << false << qint64(30) << false;
+    QTest::newRow("digits past 63 bits")
+        << field("99999999999999999999999") << false << (qint64(1) << 30) << false;
+    QTest::newRow("IMF-fixdate") << field(imf(120, 0, "GMT")) << false << qint64(120) << true;
+    QTest::newRow("IMF-fixdate in lower case")
+        << field(imf(3600, 0, "GMT").toLower()) << false << qint64(3600) << true;
+    QTest::newRow("RFC 850")
+        << field(c.toString(shown(30, 0), QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'")).toLatin1())
+        << false << qint64(30) << true;
+    QTest::newRow("asctime") << field(asctime) << false << qint64(60) << true;
+    QTest::newRow("a date past") << field("Sun, 06 Nov 1994 08:49:37 GMT") << false << qint64(0) << false;
+    // A host that names its time zone gets the pause it asks for.
+    QTest::newRow("in CET") << field(imf(120, 3600, "CET")) << false << qint64(120) << true;
+    QTest::newRow("in -0700") << field(imf(600, -7 * 3600, "-0700")) << false << qint64(600) << true;
+    QTest::newRow("in a zone curl does not know") << field(imf(120, 0, "XYZ")) << false << qint64(0) << false;
+    QTest::newRow("words") << field("soon") << false << qint64(0) << false;
+    QTest::newRow("negative") << field("-5") << false << qint64(0) << false;
+    QTest::newRow("two lines: the last") << field("60") + field("120") << false << qint64(120) << false;
+    QTest::newRow("none") << QByteArray() << false << qint64(-1) << false;
+    QTest::newRow("on a redirect only") << field("60") << true << qint64(-1) << false;
+}
+
+void TestInternetClient::retryAfter()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(bool, onRedirect);
+    QFETCH(qint64, seconds);
+    QFETCH(bool, date);
+    TRawServer raw;
+    const QByteArray busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n";
+    if (onRedirect) {
+        raw.setAnswer(QStringLiteral("/busy"), "HTTP/1.1 302 Found\r\nLocation: /busy/final\r\n" + fields +
+                                                   "Content-Length: 0\r\n\r\n");
+        raw.setAnswer(QStringLiteral("/busy/final"), busy + "\r\n");
+    } else {
+        raw.setAnswer(QStringLiteral("/busy"), busy + fields + "\r\n");
+    }
+
+    TInternetClient client;
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/busy"))), qPrintable(client.FailureText()));
+    QString status;
+    QVERIFY(client.StatusCode(status));
+    QCOMPARE(status, QStringLiteral("503"));
+    qint64 wait = -2;
+    QCOMPARE(client.RetryAfter(wait), seconds >= 0);
+    if (seconds < 0)
+        return;
+    // A date was written in whole seconds a moment ago.
+    if (date)
+        QVERIFY2(wait <= seconds && wait >= seconds - 3, qPrintable(QString::number(wait)));
+    else
+        QCOMPARE(wait, seconds);
+}
+
+// The final response's fields as curl keeps them: the first of each name,
+// blanks around trimmed (an empty one empty), one folded over two lines
+// whole; validators unfit to be sent back (a control character, longer than
+// MaxValidatorBytes) are not kept. An interim 1xx answer's fields, a chunked
+// body's trailers and a line with a blank before its colon are none of them.
+void TestInternetClient::finalFields_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("disposition"); // null: none
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray empty = "Content-Length: 0\r\n\r\n";
+    const QByteArray date = "Tue, 15 Dec 2026 03:00:00 GMT";
+    QTest::newRow("empty") << ok + "Content-Disposition:\r\nETag:\r\nLast-Modified: \r\n" + empty
+                           << QStringLiteral("") << QByteArray() << QByteArray();
+    QTest::newRow("blanks around")
+        << ok + "Content-Disposition: \t inline; filename=a.png \t\r\nETag:  \"v1\"  \r\nLast-Modified:\t" +
+               date + " \r\n" + empty
+        << QStringLiteral("inline; filename=a.png") << QByteArray("\"v1\"") << date;
+    QTest::newRow("control characters") << ok + "ETag: \"v\x01\"\r\nLast-Modified: a\x7f.b\r\n" + empty
+                                        << QString() << QByteArray() << QByteArray();
+    const QByteArray longest(MaxValidatorBytes, 'v');
+    QTest::newRow("longer than MaxValidatorBytes")
+        << ok + "ETag: a" + longest + "\r\nLast-Modified: " + longest + "\r\n" + empty << QString()
+        << QByteArray() << longest;
+    QTest::newRow("the first of its name, fit or not")
+        << ok + "ETag: \"a\x01\"\r\nETag: \"b\"\r\nLast-Modified: " + date + "\r\nLast-Modified: x\r\n" +
+               empty
+        << QString() << QByteArray() << date;
+    QTest::newRow("folded over two lines")
+        << ok + "Content-Disposition: inline;\r\n filename=f.gif\r\n" + empty
+        << QStringLiteral("inline; filename=f.gif") << QByteArray() << QByteArray();
+    QTest::newRow("a blank before the colon")
+        << ok + "Content-Disposition : inline; filename=x.gif\r\nETag : \"x\"\r\n" + empty << QString()
+        << QByteArray() << QByteArray();
+    QTest::newRow("an interim answer's")
+        << "HTTP/1.1 100 Continue\r\nContent-Disposition: inline; filename=i.gif\r\nETag: \"i\"\r\n\r\n" +
+               ok + empty
+        << QString() << QByteArray() << QByteArray();
+    QTest::newRow("trailers") << ok + "Transfer-Encoding: chunked\r\nTrailer: ETag\r\n\r\n1\r\nx\r\n0\r\n"
+                                      "ETag: \"t\"\r\n\r\n"
+                              << QString() << QByteArray() << QByteArray();
+}
+
+void TestInternetClient::finalFields()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, disposition);
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    TRawServer raw;
+    raw.setAnswer(QStringLiteral("/fields"), answer);
+
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/fields"))), qPrintable(client.FailureText()));
+    QByteArray page;
+    QVERIFY(client.ReadAll(page));
+    QString text;
+    QCOMPARE(client.ContentDisposition(text), !disposition.isNull());
+    QCOMPARE(text, disposition);
+    QCOMPARE(client.ETag(), etag);
+    QCOMPARE(client.LastModified(), lastModified);
 }
 
 void TestInternetClient::headersThatNeverComeEndOpen()
