@@ -106,7 +106,12 @@ size_t TCurlTransfer::body(const char *data, size_t length)
     size_t take = length;
     if (m_bodyLimit >= 0 && m_bodyBytes + qint64(length) > m_bodyLimit)
         take = size_t(m_bodyLimit - m_bodyBytes);
-    if (m_sink) {
+    if (m_blockSink) {
+        if (take > 0 && !(*m_blockSink)(data, qint64(take))) {
+            m_sinkRefused = true;
+            return 0; // any other count than length ends the transfer
+        }
+    } else if (m_sink) {
         append(*m_sink, data, take);
     } else {
         if (m_readPos == m_held.size()) {
@@ -168,6 +173,8 @@ void TCurlTransfer::Reset()
     m_held.resize(0);
     m_readPos = 0;
     m_sink = nullptr;
+    m_blockSink = nullptr;
+    m_sinkRefused = false;
     m_paused = false;
     m_bytesSeen = 0;
     m_headerBytes = m_bodyBytes = 0;
@@ -435,6 +442,30 @@ TCurlTransfer::Outcome TCurlTransfer::ReadAll(QByteArray &body)
     return outcome;
 }
 
+TCurlTransfer::Outcome TCurlTransfer::ReadInto(const TBodySink &sink)
+{
+    // What came with the headers, or was left by the reads before, goes first.
+    if (Available() > 0) {
+        const bool taken = sink(m_held.constData() + m_readPos, qint64(Available()));
+        m_readPos = m_held.size();
+        if (!taken) {
+            Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
+            return Outcome::Failed;
+        }
+    }
+    if (m_failure != TNetFailure::None)
+        return Outcome::Failed;
+    if (!m_easy)
+        return Outcome::End;
+    // From here on the body callback hands the blocks to sink: one curl held
+    // back, then everything after it.
+    m_blockSink = &sink;
+    ResumeIfPaused();
+    const Outcome outcome = m_failure != TNetFailure::None ? Outcome::Failed : WaitForNetwork(false);
+    m_blockSink = nullptr;
+    return outcome;
+}
+
 void TCurlTransfer::Fail(TNetFailure why, const QString &text)
 {
     m_failure = why;
@@ -445,7 +476,9 @@ void TCurlTransfer::Fail(TNetFailure why, const QString &text)
 // handle still holds its details.
 void TCurlTransfer::failTransfer(CURLcode result)
 {
-    if (result == CURLE_ABORTED_BY_CALLBACK && Cancelled()) {
+    // A block the caller's sink refused ends the read as a cancel does: the
+    // caller knows why it refused.
+    if (m_sinkRefused || (result == CURLE_ABORTED_BY_CALLBACK && Cancelled())) {
         Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
         return;
     }

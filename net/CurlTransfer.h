@@ -21,8 +21,8 @@
 // One GET request on the wire, driven through libcurl: it starts the transfer,
 // takes the headers and the body from curl's callbacks (the headers capped at
 // MaxHeaderBytes, their fields kept by curl; the body at the caller's limit,
-// kept in a buffer until it is taken or put straight into the caller's by
-// ReadAll), waits for the
+// kept in a buffer until it is taken, or put straight into the caller's buffer
+// by ReadAll or handed to the caller's sink by ReadInto), waits for the
 // network under the rules of TNetLimits (the stall timeout, ours since it
 // counts milliseconds; curl's own low-speed limit, deadline and progress
 // callback for the cancel), and sorts a failure into the kinds
@@ -106,6 +106,10 @@ public:
     // announced length when that is within the limit, else grown, never past
     // the limit): End, or Failed with Failure() telling why.
     Outcome ReadAll(QByteArray &body);
+    // Hands the bytes not yet taken to sink, then drives the transfer to its
+    // end with the body callback handing each block to sink: End, or Failed
+    // with Failure() telling why (Cancelled when sink refused a block).
+    Outcome ReadInto(const TBodySink &sink);
 
     // Why the request failed; None while nothing failed.
     TNetFailure Failure() const { return m_failure; }
@@ -151,8 +155,11 @@ private:
     // Received body bytes not yet taken: m_held from m_readPos on.
     QByteArray m_held;
     qsizetype m_readPos = 0;
-    // While ReadAll runs: the caller's body, which the body callback appends to.
+    // While ReadAll runs: the caller's body, which the body callback appends
+    // to; while ReadInto runs: the caller's sink, which it hands each block.
     QByteArray *m_sink = nullptr;
+    const TBodySink *m_blockSink = nullptr;
+    bool m_sinkRefused = false;
     bool m_paused = false;
 
     // Counts every header and body byte curl delivers; the wait loop sees

@@ -205,6 +205,17 @@ bool TInternetClient::ReadAll(QByteArray &body)
     return !m_failed;
 }
 
+bool TInternetClient::ReadInto(const TBodySink &sink)
+{
+    if (!readable())
+        return false;
+    if (m_ended)
+        return !m_failed;
+    m_ended = true;
+    m_failed = m_transfer->ReadInto(sink) == TCurlTransfer::Outcome::Failed;
+    return !m_failed;
+}
+
 bool TInternetClient::ReadFailed() const
 {
     return m_failed;

@@ -49,10 +49,15 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;
 
+// How a test reads a body: in pieces (Read), whole (ReadAll), or through a
+// sink (ReadInto).
+enum class TReader { Pieces, Whole, Sink };
+
 Q_DECLARE_METATYPE(TTestServer::TRoute)
 Q_DECLARE_METATYPE(TRawServer::TScript)
 Q_DECLARE_METATYPE(TNetFailure)
 Q_DECLARE_METATYPE(TRequestKind)
+Q_DECLARE_METATYPE(TReader)
 
 namespace {
 
@@ -129,6 +134,8 @@ private slots:
     void compressedPageCappedInflated();
     void readAll_data();
     void readAll();
+    void readInto_data();
+    void readInto();
     void pagePastTheCap_data();
     void pagePastTheCap();
     void emptyLocationIsFinal_data();
@@ -993,6 +1000,94 @@ void TestInternetClient::readAll()
     QCOMPARE(read.size(), held.size() + body.size());
 }
 
+// ReadInto hands the rest of the body on as curl receives it, in blocks
+// larger than Read's pieces (after what a first Read took), to its end: a
+// picture's too, however much of it curl held back while the client's
+// buffer was full. Past the body limit it ends TooLarge with the limit's
+// worth handed on, a body cut short ends BodyCutShort, and a block the sink
+// refuses ends the request as a cancel does.
+void TestInternetClient::readInto_data()
+{
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<qint64>("bodyLimit");   // -1: none
+    QTest::addColumn<bool>("firstPiece");    // one piece read with Read before
+    QTest::addColumn<qint64>("refuseAfter"); // the sink refuses the block that passes it; -1: none
+    QTest::addColumn<TNetFailure>("failure");
+    QTest::addColumn<qint64>("handedOn"); // the bytes read, the first piece's included; -1: not compared
+
+    const QByteArray large = patternBytes(3 * 1024 * 1024 + 17);
+    QTest::newRow("sized") << withBody(large) << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                           << qint64(large.size());
+    TRoute chunked = withBody(patternBytes(70000));
+    chunked.chunked = true;
+    chunked.pieceSize = 1000;
+    QTest::newRow("chunked") << chunked << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                             << qint64(70000);
+    QTest::newRow("after a first piece")
+        << withBody(large) << qint64(-1) << true << qint64(-1) << TNetFailure::None << qint64(large.size());
+    QTest::newRow("empty") << withBody(QByteArray()) << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                           << qint64(0);
+    TRoute unsized = withBody(large);
+    unsized.chunked = true;
+    QTest::newRow("past the body limit") << unsized << qint64(1024 * 1024) << false << qint64(-1)
+                                         << TNetFailure::TooLarge << qint64(1024 * 1024);
+    TRoute shortBody = withBody(patternBytes(3000));
+    shortBody.contentLengthOverride = 5000;
+    QTest::newRow("cut short") << shortBody << qint64(-1) << false << qint64(-1) << TNetFailure::BodyCutShort
+                               << qint64(3000);
+    QTest::newRow("refused at once") << withBody(large) << qint64(-1) << false << qint64(0)
+                                     << TNetFailure::Cancelled << qint64(0);
+    QTest::newRow("refused") << withBody(large) << qint64(-1) << false << qint64(1024 * 1024)
+                             << TNetFailure::Cancelled << qint64(-1);
+}
+
+void TestInternetClient::readInto()
+{
+    QFETCH(TRoute, route);
+    QFETCH(qint64, bodyLimit);
+    QFETCH(bool, firstPiece);
+    QFETCH(qint64, refuseAfter);
+    QFETCH(TNetFailure, failure);
+    QFETCH(qint64, handedOn);
+    server->setRoute(QStringLiteral("/sunk"), route);
+
+    TInternetClient client;
+    if (bodyLimit >= 0)
+        client.SetBodyLimit(bodyLimit);
+    QVERIFY(client.Open(server->url(QStringLiteral("/sunk"))));
+    QByteArray read;
+    if (firstPiece) {
+        char piece[TInternetClient::PieceSize];
+        const qint64 count = client.Read(piece, sizeof piece);
+        QVERIFY(count > 0);
+        read.append(piece, count);
+    }
+    qint64 largest = 0;
+    const auto sink = [&](const char *data, qint64 size) {
+        if (refuseAfter >= 0 && read.size() + size > refuseAfter)
+            return false;
+        read.append(data, size);
+        largest = std::max(largest, size);
+        return true;
+    };
+    QCOMPARE(client.ReadInto(sink), failure == TNetFailure::None);
+    QCOMPARE(client.ReadFailed(), failure != TNetFailure::None);
+    QCOMPARE(client.Failure(), failure);
+    if (handedOn >= 0)
+        QCOMPARE(qint64(read.size()), handedOn);
+    QVERIFY(read == route.body.left(read.size()));
+    if (refuseAfter >= 0)
+        QVERIFY(read.size() <= refuseAfter);
+    // curl hands a chunked body on chunk by chunk.
+    if (!route.chunked && route.body.size() > 64 * 1024 && failure == TNetFailure::None)
+        QVERIFY2(largest > TInternetClient::PieceSize, qPrintable(QString::number(largest)));
+    // The end stays the end.
+    bool calledAgain = false;
+    QCOMPARE(client.ReadInto([&](const char *, qint64) { return calledAgain = true; }),
+             failure == TNetFailure::None);
+    QVERIFY(!calledAgain);
+}
+
 // A page past the cap ends as TooLarge, however it comes: a small gzip
 // answer that inflates to 200 MiB, the same gzipped once more (under 1 KB, of
 // which one block inflates it all), an endless uncompressed one. Read whole,
@@ -1231,23 +1326,24 @@ void TestInternetClient::cancelWhileWaiting_data()
 {
     QTest::addColumn<TRoute>("route");
     QTest::addColumn<bool>("opens");
-    QTest::addColumn<bool>("whole"); // the body read with ReadAll, else Read
+    QTest::addColumn<TReader>("reader");
 
     TRoute noHeaders = withBody("never");
     noHeaders.delayMs = 60000;
-    QTest::newRow("in Open") << noHeaders << false << false;
+    QTest::newRow("in Open") << noHeaders << false << TReader::Pieces;
 
     TRoute stalled = withBody(patternBytes(8192));
     stalled.stallAfter = 1024;
-    QTest::newRow("in Read") << stalled << true << false;
-    QTest::newRow("in ReadAll") << stalled << true << true;
+    QTest::newRow("in Read") << stalled << true << TReader::Pieces;
+    QTest::newRow("in ReadAll") << stalled << true << TReader::Whole;
+    QTest::newRow("in ReadInto") << stalled << true << TReader::Sink;
 }
 
 void TestInternetClient::cancelWhileWaiting()
 {
     QFETCH(TRoute, route);
     QFETCH(bool, opens);
-    QFETCH(bool, whole);
+    QFETCH(TReader, reader);
 
     const QString path = QStringLiteral("/cancel");
     server->setRoute(path, route);
@@ -1265,8 +1361,13 @@ void TestInternetClient::cancelWhileWaiting()
     TInternetClient client(&cancel);
     const bool opened = client.Open(server->url(path));
     QByteArray body;
-    if (opened && whole)
+    if (opened && reader == TReader::Whole)
         QVERIFY(!client.ReadAll(body));
+    else if (opened && reader == TReader::Sink)
+        QVERIFY(!client.ReadInto([&](const char *data, qint64 size) {
+            body.append(data, size);
+            return true;
+        }));
     else if (opened)
         body = readBody(client);
     const Clock::time_point returnedAt = Clock::now();
