@@ -101,10 +101,10 @@ QString ChooseName(const TInternetClient &client, Tpictodownload &item, const QS
 // What the server asks in its Retry-After, in seconds.
 std::optional<qint64> AskedWait(const TInternetClient &client)
 {
-    QString value;
-    if (!client.RetryAfter(value))
+    qint64 seconds = 0;
+    if (!client.RetryAfter(seconds))
         return std::nullopt;
-    return RetryAfterSeconds(value, QDateTime::currentDateTimeUtc());
+    return seconds;
 }
 
 // Where a finished body went.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/CurlProcess.h"
+#include "net/ResponseRules.h"
 #include "net/TransferFailure.h"
 #include "util/Translated.h"
 
@@ -66,17 +67,36 @@ bool TCurlTransfer::header(const char *line, size_t length)
     if (m_response.final)
         return true;
 
-    m_response.take(line, length);
-    // What curl would inflate beyond what was asked for ends the request
-    // before any of the body: a transfer coding (pictures too), and for a
-    // page a content coding whose window is larger than zlib's (NetLimits.h).
-    // A picture's content coding curl leaves alone.
-    if (m_response.unaskedTransferCoding ||
-        (m_kind == TRequestKind::Page && m_response.contentCodingBeyondZlib)) {
+    if (m_response.take(line, length) && refusesCodings()) {
+        // The request ends here, without a final response.
+        m_response.final = false;
         m_codingRefused = true;
         return false;
     }
     return true;
+}
+
+// Every field of that name of the latest response, as curl keeps them: while
+// the headers come, the response they belong to. curl 7.88 trims blanks
+// (space, tab) before a value and white space after it, but gives an empty
+// field as a lone CR: trimmed again, a value reads as the whole line would.
+QList<QByteArray> TCurlTransfer::latestFields(const char *name) const
+{
+    QList<QByteArray> values;
+    curl_header *field = nullptr;
+    for (size_t i = 0; curl_easy_header(m_easy, name, i, CURLH_HEADER, -1, &field) == CURLHE_OK; ++i)
+        values.append(QByteArray(field->value).trimmed());
+    return values;
+}
+
+// What curl would inflate beyond what was asked for ends the request at the
+// end of a response's headers, before any of its body: a transfer coding
+// (pictures too), and for a page a content coding whose window is larger
+// than zlib's (NetLimits.h). A picture's content coding curl leaves alone.
+bool TCurlTransfer::refusesCodings() const
+{
+    return HasUnaskedTransferCoding(latestFields("Transfer-Encoding")) ||
+           (m_kind == TRequestKind::Page && HasContentCodingBeyondZlib(latestFields("Content-Encoding")));
 }
 
 size_t TCurlTransfer::body(const char *data, size_t length)
@@ -86,7 +106,12 @@ size_t TCurlTransfer::body(const char *data, size_t length)
     size_t take = length;
     if (m_bodyLimit >= 0 && m_bodyBytes + qint64(length) > m_bodyLimit)
         take = size_t(m_bodyLimit - m_bodyBytes);
-    if (m_sink) {
+    if (m_blockSink) {
+        if (take > 0 && !(*m_blockSink)(data, qint64(take))) {
+            m_sinkRefused = true;
+            return 0; // any other count than length ends the transfer
+        }
+    } else if (m_sink) {
         append(*m_sink, data, take);
     } else {
         if (m_readPos == m_held.size()) {
@@ -148,6 +173,8 @@ void TCurlTransfer::Reset()
     m_held.resize(0);
     m_readPos = 0;
     m_sink = nullptr;
+    m_blockSink = nullptr;
+    m_sinkRefused = false;
     m_paused = false;
     m_bytesSeen = 0;
     m_headerBytes = m_bodyBytes = 0;
@@ -299,13 +326,33 @@ TCurlTransfer::Outcome TCurlTransfer::WaitForNetwork(bool opening)
     }
 }
 
+std::optional<QByteArray> TCurlTransfer::FinalField(const char *name) const
+{
+    curl_header *field = nullptr;
+    if (curl_easy_header(m_easy, name, 0, CURLH_HEADER, -1, &field) != CURLHE_OK)
+        return std::nullopt;
+    return QByteArray(field->value).trimmed(); // as latestFields
+}
+
+// curl's length may be a redirect's: only a final response that has one counts.
 qint64 TCurlTransfer::ContentLength() const
 {
     curl_off_t length = -1;
-    if (m_response.sawContentLength &&
+    if (FinalField("Content-Length") &&
         curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
         return length;
     return -1;
+}
+
+// curl keeps the latest Retry-After of the whole chain, a redirect's too, so
+// only a final response that has one counts; of several, curl reads the last.
+std::optional<qint64> TCurlTransfer::RetryAfterSeconds() const
+{
+    const QList<QByteArray> values = latestFields("Retry-After");
+    curl_off_t seconds = 0;
+    if (values.isEmpty() || curl_easy_getinfo(m_easy, CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK)
+        return std::nullopt;
+    return RetryAfterWait(seconds, values.last());
 }
 
 long TCurlTransfer::ResponseCode() const
@@ -395,6 +442,30 @@ TCurlTransfer::Outcome TCurlTransfer::ReadAll(QByteArray &body)
     return outcome;
 }
 
+TCurlTransfer::Outcome TCurlTransfer::ReadInto(const TBodySink &sink)
+{
+    // What came with the headers, or was left by the reads before, goes first.
+    if (Available() > 0) {
+        const bool taken = sink(m_held.constData() + m_readPos, qint64(Available()));
+        m_readPos = m_held.size();
+        if (!taken) {
+            Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
+            return Outcome::Failed;
+        }
+    }
+    if (m_failure != TNetFailure::None)
+        return Outcome::Failed;
+    if (!m_easy)
+        return Outcome::End;
+    // From here on the body callback hands the blocks to sink: one curl held
+    // back, then everything after it.
+    m_blockSink = &sink;
+    ResumeIfPaused();
+    const Outcome outcome = m_failure != TNetFailure::None ? Outcome::Failed : WaitForNetwork(false);
+    m_blockSink = nullptr;
+    return outcome;
+}
+
 void TCurlTransfer::Fail(TNetFailure why, const QString &text)
 {
     m_failure = why;
@@ -405,7 +476,9 @@ void TCurlTransfer::Fail(TNetFailure why, const QString &text)
 // handle still holds its details.
 void TCurlTransfer::failTransfer(CURLcode result)
 {
-    if (result == CURLE_ABORTED_BY_CALLBACK && Cancelled()) {
+    // A block the caller's sink refused ends the read as a cancel does: the
+    // caller knows why it refused.
+    if (m_sinkRefused || (result == CURLE_ABORTED_BY_CALLBACK && Cancelled())) {
         Fail(TNetFailure::Cancelled, Translated("TransferFailure", "cancelled"));
         return;
     }

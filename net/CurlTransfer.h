@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <curl/curl.h>
@@ -18,8 +20,9 @@
 
 // One GET request on the wire, driven through libcurl: it starts the transfer,
 // takes the headers and the body from curl's callbacks (the headers capped at
-// MaxHeaderBytes, the body at the caller's limit, kept in a buffer until they
-// are taken or put straight into the caller's by ReadAll), waits for the
+// MaxHeaderBytes, their fields kept by curl; the body at the caller's limit,
+// kept in a buffer until it is taken, or put straight into the caller's buffer
+// by ReadAll or handed to the caller's sink by ReadInto), waits for the
 // network under the rules of TNetLimits (the stall timeout, ours since it
 // counts milliseconds; curl's own low-speed limit, deadline and progress
 // callback for the cancel), and sorts a failure into the kinds
@@ -68,11 +71,17 @@ public:
     // towards no limit but the deadline.
     Outcome WaitForNetwork(bool opening);
 
-    // The headers of the response being received (after an opening wait:
-    // the final one's).
+    // Where the responses being received stand (after an opening wait: the
+    // final one).
     const TResponseHeaders &Response() const { return m_response; }
+    // The final response's first field of that name, as curl keeps it, blanks
+    // around trimmed; none when it has none. After an opening wait, until Release.
+    std::optional<QByteArray> FinalField(const char *name) const;
     // Content-Length of the final response as curl read it; -1 when it had none.
     qint64 ContentLength() const;
+    // The wait the final response's Retry-After asks for, in seconds
+    // (ResponseRules.h, RetryAfterWait); none when it has none.
+    std::optional<qint64> RetryAfterSeconds() const;
     // The final response's status code; 0 when none was read.
     long ResponseCode() const;
     // The address the final response came from, after redirects.
@@ -97,6 +106,10 @@ public:
     // announced length when that is within the limit, else grown, never past
     // the limit): End, or Failed with Failure() telling why.
     Outcome ReadAll(QByteArray &body);
+    // Hands the bytes not yet taken to sink, then drives the transfer to its
+    // end with the body callback handing each block to sink: End, or Failed
+    // with Failure() telling why (Cancelled when sink refused a block).
+    Outcome ReadInto(const TBodySink &sink);
 
     // Why the request failed; None while nothing failed.
     TNetFailure Failure() const { return m_failure; }
@@ -116,6 +129,8 @@ private:
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     bool header(const char *line, size_t length);
+    QList<QByteArray> latestFields(const char *name) const;
+    bool refusesCodings() const;
     size_t body(const char *data, size_t length);
     void append(QByteArray &into, const char *data, size_t count) const;
     void collectDone();
@@ -140,8 +155,11 @@ private:
     // Received body bytes not yet taken: m_held from m_readPos on.
     QByteArray m_held;
     qsizetype m_readPos = 0;
-    // While ReadAll runs: the caller's body, which the body callback appends to.
+    // While ReadAll runs: the caller's body, which the body callback appends
+    // to; while ReadInto runs: the caller's sink, which it hands each block.
     QByteArray *m_sink = nullptr;
+    const TBodySink *m_blockSink = nullptr;
+    bool m_sinkRefused = false;
     bool m_paused = false;
 
     // Counts every header and body byte curl delivers; the wait loop sees

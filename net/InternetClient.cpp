@@ -10,6 +10,7 @@
 #include <QByteArray>
 
 #include "net/CurlTransfer.h"
+#include "net/ResponseHeaders.h"
 #include "net/TransferFailure.h"
 #include "util/Translated.h"
 #include "util/myUtils.h"
@@ -40,6 +41,12 @@ bool hasWebScheme(const QString &url)
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// A validator as the answer brought it, or empty when it cannot be sent back.
+QByteArray sendableValidator(const std::optional<QByteArray> &value)
+{
+    return value && IsSendableValidator(*value) ? *value : QByteArray();
+}
+
 } // namespace
 
 TInternetClient::TInternetClient(const std::atomic<bool> *cancel, const QString &userAgent)
@@ -62,8 +69,10 @@ bool TInternetClient::Open(const QString &url)
     m_opened = m_ended = m_failed = false;
     m_responseCode = 0;
     m_contentLength = -1;
-    m_dispositionText.clear();
-    m_retryAfterText.clear();
+    m_disposition.reset();
+    m_retryAfter.reset();
+    m_etag.clear();
+    m_lastModified.clear();
     m_effectiveUrl.clear();
     // Every failure of Open ends the request and frees curl's handles.
     const auto failed = [&] {
@@ -100,11 +109,11 @@ bool TInternetClient::Open(const QString &url)
     m_effectiveUrl = QString::fromUtf8(transfer.EffectiveUrl());
     if (m_effectiveUrl.isEmpty())
         m_effectiveUrl = url;
-    const TResponseHeaders &response = transfer.Response();
-    if (response.haveDisposition)
-        m_dispositionText = QString::fromUtf8(response.disposition);
-    if (response.haveRetryAfter)
-        m_retryAfterText = QString::fromLatin1(response.retryAfter);
+    if (const std::optional<QByteArray> disposition = transfer.FinalField("Content-Disposition"))
+        m_disposition = QString::fromUtf8(*disposition);
+    m_retryAfter = transfer.RetryAfterSeconds();
+    m_etag = sendableValidator(transfer.FinalField("ETag"));
+    m_lastModified = sendableValidator(transfer.FinalField("Last-Modified"));
     return true;
 }
 
@@ -131,17 +140,17 @@ bool TInternetClient::ContentLength(qint64 &length) const
 
 bool TInternetClient::ContentDisposition(QString &text) const
 {
-    if (!m_opened || !m_transfer->Response().haveDisposition)
+    if (!m_opened || !m_disposition)
         return false;
-    text = m_dispositionText;
+    text = *m_disposition;
     return true;
 }
 
-bool TInternetClient::RetryAfter(QString &text) const
+bool TInternetClient::RetryAfter(qint64 &seconds) const
 {
-    if (!m_opened || !m_transfer->Response().haveRetryAfter)
+    if (!m_opened || !m_retryAfter)
         return false;
-    text = m_retryAfterText;
+    seconds = *m_retryAfter;
     return true;
 }
 
@@ -196,6 +205,17 @@ bool TInternetClient::ReadAll(QByteArray &body)
     return !m_failed;
 }
 
+bool TInternetClient::ReadInto(const TBodySink &sink)
+{
+    if (!readable())
+        return false;
+    if (m_ended)
+        return !m_failed;
+    m_ended = true;
+    m_failed = m_transfer->ReadInto(sink) == TCurlTransfer::Outcome::Failed;
+    return !m_failed;
+}
+
 bool TInternetClient::ReadFailed() const
 {
     return m_failed;
@@ -234,12 +254,12 @@ void TInternetClient::SetConditions(const QByteArray &etag, const QByteArray &la
 
 QByteArray TInternetClient::ETag() const
 {
-    return m_opened ? m_transfer->Response().etag : QByteArray();
+    return m_opened ? m_etag : QByteArray();
 }
 
 QByteArray TInternetClient::LastModified() const
 {
-    return m_opened ? m_transfer->Response().lastModified : QByteArray();
+    return m_opened ? m_lastModified : QByteArray();
 }
 
 void TInternetClient::SetLimits(const TNetLimits &limits)

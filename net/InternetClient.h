@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +44,9 @@ enum class TNetFailure {
     Other,           // any other failure of the transfer (TLS, memory, ...)
 };
 
+// Takes one block of a body as it comes (ReadInto); false refuses it.
+using TBodySink = std::function<bool(const char *data, qint64 size)>;
+
 // A blocking HTTP client for one GET request, used only from worker threads;
 // one object belongs to one thread at a time, and every call below is made on
 // that thread (the static setters excepted). It follows redirects (those
@@ -56,9 +61,11 @@ enum class TNetFailure {
 // header. Its sockets are close-on-exec, so no program the user starts
 // inherits a connection.
 //
-// A body is read in pieces (Read: a picture, to disk as it comes) or whole
-// (ReadAll: a page). Below the 1024-byte pieces it receives from the network
-// in larger blocks.
+// A body is read in pieces (Read), whole (ReadAll: a page), or handed on
+// block by block as curl receives it (ReadInto: a picture, to disk as it
+// comes). Below the 1024-byte pieces of Read it receives from the network in
+// larger blocks. The final response's fields are those libcurl keeps
+// (curl_easy_header): the first of each name, blanks around trimmed.
 class TInternetClient final
 {
 public:
@@ -93,8 +100,11 @@ public:
     bool ContentLength(qint64 &length) const;
     // Content-Disposition of the final response; false when it had none.
     bool ContentDisposition(QString &text) const;
-    // Retry-After of the final response; false when it had none.
-    bool RetryAfter(QString &text) const;
+    // The wait the final response's Retry-After asks for, in seconds, as
+    // libcurl reads it (ResponseRules.h, RetryAfterWait: any form of an HTTP
+    // date and any time zone curl knows; 0 for a date past and for a value
+    // curl cannot read); false when it had none.
+    bool RetryAfter(qint64 &seconds) const;
     // The final response's ETag and Last-Modified, fit to be sent back with
     // SetConditions; empty when it had none (or none fit).
     QByteArray ETag() const;
@@ -125,6 +135,19 @@ public:
     // on the client's thread like the rest; the cancel flag, set from any
     // thread, ends it within a fraction of a second (Cancelled).
     bool ReadAll(QByteArray &body);
+    // Hands the rest of the body to sink, block by block as it comes: first
+    // what the client holds already (what came with the headers, or was left
+    // by Read), then each block straight from curl's write callback (up to
+    // its receive block of 256 KiB; a chunked body chunk by chunk), never
+    // held back; until the body ends, the read fails or is cancelled, or sink
+    // refuses a block. False unless the body ended (ReadFailed()/Failure()
+    // tell why, TooLarge past the body limit). A refused block ends the
+    // request as a cancel does (Cancelled): the caller knows why it refused.
+    // sink runs on the client's thread, inside this call, and must not call
+    // the client. The cancel flag, set from any thread, ends a waiting read
+    // within a fraction of a second. After the body's end (or a failed read)
+    // it hands nothing on and tells how the read ended.
+    bool ReadInto(const TBodySink &sink);
     bool ReadFailed() const;
 
     // Why the last Open or Read failed; None while nothing failed.
@@ -162,7 +185,9 @@ private:
     // The final response's fields, read once Open has them.
     long m_responseCode = 0; // 0: none readable
     qint64 m_contentLength = -1;
-    QString m_dispositionText;
-    QString m_retryAfterText;
+    std::optional<QString> m_disposition;
+    std::optional<qint64> m_retryAfter;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
     QString m_effectiveUrl;
 };

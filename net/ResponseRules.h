@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include <QDateTime>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -18,13 +18,14 @@
 // for anything else.
 std::optional<int> StatusCodeNumber(QStringView text);
 
-// How many seconds a Retry-After value asks to wait, counted from now (UTC):
-// either whole seconds (digits only, as large as they come up to about 31
-// years) or an HTTP date (IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT", the
-// obsolete RFC 850 "Sunday, 06-Nov-94 08:49:37 GMT" and asctime "Sun Nov  6
-// 08:49:37 1994" forms). A date now or in the past gives 0. Blanks around the
-// value are ignored. No value when it is neither.
-std::optional<qint64> RetryAfterSeconds(QStringView value, const QDateTime &now);
+// How many seconds a final response's Retry-After asks to wait, from what
+// libcurl read of it (CURLINFO_RETRY_AFTER) and its value as it came. curl
+// reads whole seconds (the digits at the start), or an HTTP date in any of
+// its forms and in any time zone it knows (GMT, UTC, CET, PST, +0200, ...,
+// none being GMT), counted from now; anything else as 0. A date now or in the
+// past gives 0, and the wait is at most about 31 years. Digits too many for
+// curl, which it reads as 0, are the longest wait.
+qint64 RetryAfterWait(qint64 curlSeconds, QByteArrayView value);
 
 // The file name a Content-Disposition header gives, read after its first
 // "filename=": a quoted name is the text between the quotes, an unquoted one

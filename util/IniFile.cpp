@@ -15,7 +15,6 @@
 #include "util/Errors.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
-#include "util/HugePages.h"
 #include "util/WholeFile.h"
 #include "util/myUtils.h"
 
@@ -323,9 +322,6 @@ QByteArray TIniText::withKeys(const QList<TIniFile::TStagedKey> &keys) const
     const QByteArrayView text(m_text);
     QByteArray result;
     result.reserve(text.size() + added);
-    // bench/settings, close with a 50 MB file: 174 ms with the hint, 411 ms
-    // without.
-    AdviseHugePages(result.data(), size_t(result.capacity()));
     // A line is added only after a line that has its break.
     const auto startLine = [&] {
         if (!result.isEmpty() && !IsLineBreak(result.back()))

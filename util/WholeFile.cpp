@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "util/FileNames.h"
-#include "util/HugePages.h"
 
 bool WriteAll(int fd, QByteArrayView data)
 {
@@ -47,10 +46,8 @@ std::optional<QByteArray> ReadWholeFile(const QString &path)
         return std::nullopt;
     }
     // One byte more than the size tells the end without another read, unless
-    // the file grew meanwhile. Huge pages: bench/settings, start with a 50 MB
-    // file, 43 ms with the hint, 274 ms without.
+    // the file grew meanwhile.
     QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-    AdviseHugePages(data.data(), size_t(data.size()));
     qsizetype used = 0;
     for (;;) {
         if (used == data.size())

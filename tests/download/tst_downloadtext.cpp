@@ -30,12 +30,10 @@ TAttemptOutcome outcome(TAttemptOutcome::Kind kind, int status = 0, TNetFailure 
     return result;
 }
 
-const QDateTime Now(QDate(2024, 3, 1), QTime(12, 0, 0), Qt::UTC);
-
 } // namespace
 
 // The pure parts of a download: the speed text, the server's file name, the
-// status and Retry-After readings, and the decision that ends an attempt.
+// status reading, and the decision that ends an attempt.
 class TestDownloadText final : public QObject
 {
     Q_OBJECT
@@ -240,48 +238,6 @@ private slots:
         QCOMPARE(number.has_value(), code >= 0);
         if (number)
             QCOMPARE(*number, code);
-    }
-
-    void retryAfter_data()
-    {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<qint64>("seconds"); // -1: no value
-
-        QTest::newRow("seconds") << QStringLiteral("120") << qint64(120);
-        QTest::newRow("zero") << QStringLiteral("0") << qint64(0);
-        QTest::newRow("blanks around") << QStringLiteral("  30 \t") << qint64(30);
-        QTest::newRow("huge") << QStringLiteral("99999999999999999999999") << qint64(1) * (1 << 30);
-        QTest::newRow("negative") << QStringLiteral("-5") << qint64(-1);
-        QTest::newRow("fraction") << QStringLiteral("1.5") << qint64(-1);
-        QTest::newRow("empty") << QString() << qint64(-1);
-        QTest::newRow("words") << QStringLiteral("soon") << qint64(-1);
-        QTest::newRow("IMF-fixdate") << QStringLiteral("Fri, 01 Mar 2024 12:02:00 GMT") << qint64(120);
-        QTest::newRow("IMF-fixdate, other case")
-            << QStringLiteral("fri, 01 mar 2024 13:00:00 GMT") << qint64(3600);
-        QTest::newRow("RFC 850") << QStringLiteral("Friday, 01-Mar-24 12:00:30 GMT") << qint64(30);
-        QTest::newRow("asctime") << QStringLiteral("Fri Mar  1 12:01:00 2024") << qint64(60);
-        QTest::newRow("asctime, two-digit day") << QStringLiteral("Sun Mar 10 12:00:00 2024")
-                                                << qint64(9 * 86400);
-        QTest::newRow("date in the past") << QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT") << qint64(0);
-        QTest::newRow("RFC 850, last century")
-            << QStringLiteral("Sunday, 06-Nov-94 08:49:37 GMT") << qint64(0);
-        QTest::newRow("leap second") << QStringLiteral("Fri, 01 Mar 2024 12:00:60 GMT") << qint64(59);
-        QTest::newRow("no such day") << QStringLiteral("Fri, 31 Feb 2024 12:00:00 GMT") << qint64(-1);
-        QTest::newRow("hour 24") << QStringLiteral("Fri, 01 Mar 2024 24:00:00 GMT") << qint64(-1);
-        QTest::newRow("not GMT") << QStringLiteral("Fri, 01 Mar 2024 12:02:00 CET") << qint64(-1);
-        QTest::newRow("no such month") << QStringLiteral("Fri, 01 Mrz 2024 12:02:00 GMT") << qint64(-1);
-        QTest::newRow("short time") << QStringLiteral("Fri, 01 Mar 2024 12:2:00 GMT") << qint64(-1);
-        QTest::newRow("year of three digits") << QStringLiteral("Fri, 01 Mar 202 12:02:00 GMT") << qint64(-1);
-    }
-
-    void retryAfter()
-    {
-        QFETCH(QString, value);
-        QFETCH(qint64, seconds);
-        const std::optional<qint64> wait = RetryAfterSeconds(value, Now);
-        QCOMPARE(wait.has_value(), seconds >= 0);
-        if (wait)
-            QCOMPARE(*wait, seconds);
     }
 
     void plainServerName_data()

@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTest>
 
 #include <cstring>
@@ -47,10 +49,15 @@ extern "C" int getaddrinfo(const char *node, const char *service, const struct a
 using TRoute = TTestServer::TRoute;
 using Clock = std::chrono::steady_clock;
 
+// How a test reads a body: in pieces (Read), whole (ReadAll), or through a
+// sink (ReadInto).
+enum class TReader { Pieces, Whole, Sink };
+
 Q_DECLARE_METATYPE(TTestServer::TRoute)
 Q_DECLARE_METATYPE(TRawServer::TScript)
 Q_DECLARE_METATYPE(TNetFailure)
 Q_DECLARE_METATYPE(TRequestKind)
+Q_DECLARE_METATYPE(TReader)
 
 namespace {
 
@@ -112,6 +119,10 @@ private slots:
     void userAgent_data();
     void userAgent();
     void retryAfterHeader();
+    void retryAfter_data();
+    void retryAfter();
+    void finalFields_data();
+    void finalFields();
     void brokenBodies_data();
     void brokenBodies();
     void headersThatNeverComeEndOpen();
@@ -123,6 +134,8 @@ private slots:
     void compressedPageCappedInflated();
     void readAll_data();
     void readAll();
+    void readInto_data();
+    void readInto();
     void pagePastTheCap_data();
     void pagePastTheCap();
     void emptyLocationIsFinal_data();
@@ -511,11 +524,161 @@ void TestInternetClient::retryAfterHeader()
 
     TInternetClient client;
     QVERIFY(client.Open(server->url(QStringLiteral("/busy"))));
-    QString value;
-    QVERIFY(client.RetryAfter(value));
-    QCOMPARE(value, QStringLiteral("120"));
+    qint64 seconds = 0;
+    QVERIFY(client.RetryAfter(seconds));
+    QCOMPARE(seconds, qint64(120));
     QVERIFY(client.Open(server->url(QStringLiteral("/plain"))));
-    QVERIFY(!client.RetryAfter(value));
+    QVERIFY(!client.RetryAfter(seconds));
+}
+
+// Retry-After as libcurl reads it: whole seconds, or an HTTP date in any of
+// its forms and in any time zone curl knows, counted from now (a date past
+// is 0); a value curl cannot read is 0, digits too many for it the longest
+// wait. Only the final response's counts, not a redirect's; of several lines
+// curl reads the last.
+void TestInternetClient::retryAfter_data()
+{
+    QTest::addColumn<QByteArray>("fields"); // the Retry-After lines
+    QTest::addColumn<bool>("onRedirect");   // on a redirect to a 503 without them, else on the 503
+    QTest::addColumn<qint64>("seconds");    // -1: none
+    QTest::addColumn<bool>("date");         // the wait shrinks while the test runs
+
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QLocale c = QLocale::c();
+    // now + ahead, its time of day shown in a zone east of UTC by zoneSeconds.
+    const auto shown = [&](qint64 ahead, int zoneSeconds) { return now.addSecs(ahead + zoneSeconds); };
+    const auto imf = [&](qint64 ahead, int zoneSeconds, const char *zone) {
+        const QString time =
+            c.toString(shown(ahead, zoneSeconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss "));
+        return time.toLatin1() + zone;
+    };
+    const auto field = [](const QByteArray &value) { return "Retry-After: " + value + "\r\n"; };
+    const QDateTime asctimeMoment = shown(60, 0);
+    const QByteArray asctime = c.toString(asctimeMoment, QStringLiteral("ddd MMM ")).toLatin1() +
+                               QByteArray::number(asctimeMoment.date().day()).rightJustified(2, ' ') +
+                               c.toString(asctimeMoment, QStringLiteral(" HH:mm:ss yyyy")).toLatin1();
+
+    QTest::newRow("seconds") << field("120") << false << qint64(120) << false;
+    QTest::newRow("zero") << field("0") << false << qint64(0) << false;
+    QTest::newRow("blanks around") << field("  30 \t") << false << qint64(30) << false;
+    QTest::newRow("digits past 63 bits")
+        << field("99999999999999999999999") << false << (qint64(1) << 30) << false;
+    QTest::newRow("IMF-fixdate") << field(imf(120, 0, "GMT")) << false << qint64(120) << true;
+    QTest::newRow("IMF-fixdate in lower case")
+        << field(imf(3600, 0, "GMT").toLower()) << false << qint64(3600) << true;
+    QTest::newRow("RFC 850")
+        << field(c.toString(shown(30, 0), QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'")).toLatin1())
+        << false << qint64(30) << true;
+    QTest::newRow("asctime") << field(asctime) << false << qint64(60) << true;
+    QTest::newRow("a date past") << field("Sun, 06 Nov 1994 08:49:37 GMT") << false << qint64(0) << false;
+    // A host that names its time zone gets the pause it asks for.
+    QTest::newRow("in CET") << field(imf(120, 3600, "CET")) << false << qint64(120) << true;
+    QTest::newRow("in -0700") << field(imf(600, -7 * 3600, "-0700")) << false << qint64(600) << true;
+    QTest::newRow("in a zone curl does not know") << field(imf(120, 0, "XYZ")) << false << qint64(0) << false;
+    QTest::newRow("words") << field("soon") << false << qint64(0) << false;
+    QTest::newRow("negative") << field("-5") << false << qint64(0) << false;
+    QTest::newRow("two lines: the last") << field("60") + field("120") << false << qint64(120) << false;
+    QTest::newRow("none") << QByteArray() << false << qint64(-1) << false;
+    QTest::newRow("on a redirect only") << field("60") << true << qint64(-1) << false;
+}
+
+void TestInternetClient::retryAfter()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(bool, onRedirect);
+    QFETCH(qint64, seconds);
+    QFETCH(bool, date);
+    TRawServer raw;
+    const QByteArray busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n";
+    if (onRedirect) {
+        raw.setAnswer(QStringLiteral("/busy"), "HTTP/1.1 302 Found\r\nLocation: /busy/final\r\n" + fields +
+                                                   "Content-Length: 0\r\n\r\n");
+        raw.setAnswer(QStringLiteral("/busy/final"), busy + "\r\n");
+    } else {
+        raw.setAnswer(QStringLiteral("/busy"), busy + fields + "\r\n");
+    }
+
+    TInternetClient client;
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/busy"))), qPrintable(client.FailureText()));
+    QString status;
+    QVERIFY(client.StatusCode(status));
+    QCOMPARE(status, QStringLiteral("503"));
+    qint64 wait = -2;
+    QCOMPARE(client.RetryAfter(wait), seconds >= 0);
+    if (seconds < 0)
+        return;
+    // A date was written in whole seconds a moment ago.
+    if (date)
+        QVERIFY2(wait <= seconds && wait >= seconds - 3, qPrintable(QString::number(wait)));
+    else
+        QCOMPARE(wait, seconds);
+}
+
+// The final response's fields as curl keeps them: the first of each name,
+// blanks around trimmed (an empty one empty), one folded over two lines
+// whole; validators unfit to be sent back (a control character, longer than
+// MaxValidatorBytes) are not kept. An interim 1xx answer's fields, a chunked
+// body's trailers and a line with a blank before its colon are none of them.
+void TestInternetClient::finalFields_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("disposition"); // null: none
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray empty = "Content-Length: 0\r\n\r\n";
+    const QByteArray date = "Tue, 15 Dec 2026 03:00:00 GMT";
+    QTest::newRow("empty") << ok + "Content-Disposition:\r\nETag:\r\nLast-Modified: \r\n" + empty
+                           << QStringLiteral("") << QByteArray() << QByteArray();
+    QTest::newRow("blanks around")
+        << ok + "Content-Disposition: \t inline; filename=a.png \t\r\nETag:  \"v1\"  \r\nLast-Modified:\t" +
+               date + " \r\n" + empty
+        << QStringLiteral("inline; filename=a.png") << QByteArray("\"v1\"") << date;
+    QTest::newRow("control characters") << ok + "ETag: \"v\x01\"\r\nLast-Modified: a\x7f.b\r\n" + empty
+                                        << QString() << QByteArray() << QByteArray();
+    const QByteArray longest(MaxValidatorBytes, 'v');
+    QTest::newRow("longer than MaxValidatorBytes")
+        << ok + "ETag: a" + longest + "\r\nLast-Modified: " + longest + "\r\n" + empty << QString()
+        << QByteArray() << longest;
+    QTest::newRow("the first of its name, fit or not")
+        << ok + "ETag: \"a\x01\"\r\nETag: \"b\"\r\nLast-Modified: " + date + "\r\nLast-Modified: x\r\n" +
+               empty
+        << QString() << QByteArray() << date;
+    QTest::newRow("folded over two lines")
+        << ok + "Content-Disposition: inline;\r\n filename=f.gif\r\n" + empty
+        << QStringLiteral("inline; filename=f.gif") << QByteArray() << QByteArray();
+    QTest::newRow("a blank before the colon")
+        << ok + "Content-Disposition : inline; filename=x.gif\r\nETag : \"x\"\r\n" + empty << QString()
+        << QByteArray() << QByteArray();
+    QTest::newRow("an interim answer's")
+        << "HTTP/1.1 100 Continue\r\nContent-Disposition: inline; filename=i.gif\r\nETag: \"i\"\r\n\r\n" +
+               ok + empty
+        << QString() << QByteArray() << QByteArray();
+    QTest::newRow("trailers") << ok + "Transfer-Encoding: chunked\r\nTrailer: ETag\r\n\r\n1\r\nx\r\n0\r\n"
+                                      "ETag: \"t\"\r\n\r\n"
+                              << QString() << QByteArray() << QByteArray();
+}
+
+void TestInternetClient::finalFields()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, disposition);
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    TRawServer raw;
+    raw.setAnswer(QStringLiteral("/fields"), answer);
+
+    TInternetClient client;
+    client.SetKind(TRequestKind::Page);
+    QVERIFY2(client.Open(raw.url(QStringLiteral("/fields"))), qPrintable(client.FailureText()));
+    QByteArray page;
+    QVERIFY(client.ReadAll(page));
+    QString text;
+    QCOMPARE(client.ContentDisposition(text), !disposition.isNull());
+    QCOMPARE(text, disposition);
+    QCOMPARE(client.ETag(), etag);
+    QCOMPARE(client.LastModified(), lastModified);
 }
 
 void TestInternetClient::headersThatNeverComeEndOpen()
@@ -837,6 +1000,94 @@ void TestInternetClient::readAll()
     QCOMPARE(read.size(), held.size() + body.size());
 }
 
+// ReadInto hands the rest of the body on as curl receives it, in blocks
+// larger than Read's pieces (after what a first Read took), to its end: a
+// picture's too, however much of it curl held back while the client's
+// buffer was full. Past the body limit it ends TooLarge with the limit's
+// worth handed on, a body cut short ends BodyCutShort, and a block the sink
+// refuses ends the request as a cancel does.
+void TestInternetClient::readInto_data()
+{
+    QTest::addColumn<TRoute>("route");
+    QTest::addColumn<qint64>("bodyLimit");   // -1: none
+    QTest::addColumn<bool>("firstPiece");    // one piece read with Read before
+    QTest::addColumn<qint64>("refuseAfter"); // the sink refuses the block that passes it; -1: none
+    QTest::addColumn<TNetFailure>("failure");
+    QTest::addColumn<qint64>("handedOn"); // the bytes read, the first piece's included; -1: not compared
+
+    const QByteArray large = patternBytes(3 * 1024 * 1024 + 17);
+    QTest::newRow("sized") << withBody(large) << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                           << qint64(large.size());
+    TRoute chunked = withBody(patternBytes(70000));
+    chunked.chunked = true;
+    chunked.pieceSize = 1000;
+    QTest::newRow("chunked") << chunked << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                             << qint64(70000);
+    QTest::newRow("after a first piece")
+        << withBody(large) << qint64(-1) << true << qint64(-1) << TNetFailure::None << qint64(large.size());
+    QTest::newRow("empty") << withBody(QByteArray()) << qint64(-1) << false << qint64(-1) << TNetFailure::None
+                           << qint64(0);
+    TRoute unsized = withBody(large);
+    unsized.chunked = true;
+    QTest::newRow("past the body limit") << unsized << qint64(1024 * 1024) << false << qint64(-1)
+                                         << TNetFailure::TooLarge << qint64(1024 * 1024);
+    TRoute shortBody = withBody(patternBytes(3000));
+    shortBody.contentLengthOverride = 5000;
+    QTest::newRow("cut short") << shortBody << qint64(-1) << false << qint64(-1) << TNetFailure::BodyCutShort
+                               << qint64(3000);
+    QTest::newRow("refused at once") << withBody(large) << qint64(-1) << false << qint64(0)
+                                     << TNetFailure::Cancelled << qint64(0);
+    QTest::newRow("refused") << withBody(large) << qint64(-1) << false << qint64(1024 * 1024)
+                             << TNetFailure::Cancelled << qint64(-1);
+}
+
+void TestInternetClient::readInto()
+{
+    QFETCH(TRoute, route);
+    QFETCH(qint64, bodyLimit);
+    QFETCH(bool, firstPiece);
+    QFETCH(qint64, refuseAfter);
+    QFETCH(TNetFailure, failure);
+    QFETCH(qint64, handedOn);
+    server->setRoute(QStringLiteral("/sunk"), route);
+
+    TInternetClient client;
+    if (bodyLimit >= 0)
+        client.SetBodyLimit(bodyLimit);
+    QVERIFY(client.Open(server->url(QStringLiteral("/sunk"))));
+    QByteArray read;
+    if (firstPiece) {
+        char piece[TInternetClient::PieceSize];
+        const qint64 count = client.Read(piece, sizeof piece);
+        QVERIFY(count > 0);
+        read.append(piece, count);
+    }
+    qint64 largest = 0;
+    const auto sink = [&](const char *data, qint64 size) {
+        if (refuseAfter >= 0 && read.size() + size > refuseAfter)
+            return false;
+        read.append(data, size);
+        largest = std::max(largest, size);
+        return true;
+    };
+    QCOMPARE(client.ReadInto(sink), failure == TNetFailure::None);
+    QCOMPARE(client.ReadFailed(), failure != TNetFailure::None);
+    QCOMPARE(client.Failure(), failure);
+    if (handedOn >= 0)
+        QCOMPARE(qint64(read.size()), handedOn);
+    QVERIFY(read == route.body.left(read.size()));
+    if (refuseAfter >= 0)
+        QVERIFY(read.size() <= refuseAfter);
+    // curl hands a chunked body on chunk by chunk.
+    if (!route.chunked && route.body.size() > 64 * 1024 && failure == TNetFailure::None)
+        QVERIFY2(largest > TInternetClient::PieceSize, qPrintable(QString::number(largest)));
+    // The end stays the end.
+    bool calledAgain = false;
+    QCOMPARE(client.ReadInto([&](const char *, qint64) { return calledAgain = true; }),
+             failure == TNetFailure::None);
+    QVERIFY(!calledAgain);
+}
+
 // A page past the cap ends as TooLarge, however it comes: a small gzip
 // answer that inflates to 200 MiB, the same gzipped once more (under 1 KB, of
 // which one block inflates it all), an endless uncompressed one. Read whole,
@@ -1075,23 +1326,24 @@ void TestInternetClient::cancelWhileWaiting_data()
 {
     QTest::addColumn<TRoute>("route");
     QTest::addColumn<bool>("opens");
-    QTest::addColumn<bool>("whole"); // the body read with ReadAll, else Read
+    QTest::addColumn<TReader>("reader");
 
     TRoute noHeaders = withBody("never");
     noHeaders.delayMs = 60000;
-    QTest::newRow("in Open") << noHeaders << false << false;
+    QTest::newRow("in Open") << noHeaders << false << TReader::Pieces;
 
     TRoute stalled = withBody(patternBytes(8192));
     stalled.stallAfter = 1024;
-    QTest::newRow("in Read") << stalled << true << false;
-    QTest::newRow("in ReadAll") << stalled << true << true;
+    QTest::newRow("in Read") << stalled << true << TReader::Pieces;
+    QTest::newRow("in ReadAll") << stalled << true << TReader::Whole;
+    QTest::newRow("in ReadInto") << stalled << true << TReader::Sink;
 }
 
 void TestInternetClient::cancelWhileWaiting()
 {
     QFETCH(TRoute, route);
     QFETCH(bool, opens);
-    QFETCH(bool, whole);
+    QFETCH(TReader, reader);
 
     const QString path = QStringLiteral("/cancel");
     server->setRoute(path, route);
@@ -1109,8 +1361,13 @@ void TestInternetClient::cancelWhileWaiting()
     TInternetClient client(&cancel);
     const bool opened = client.Open(server->url(path));
     QByteArray body;
-    if (opened && whole)
+    if (opened && reader == TReader::Whole)
         QVERIFY(!client.ReadAll(body));
+    else if (opened && reader == TReader::Sink)
+        QVERIFY(!client.ReadInto([&](const char *data, qint64 size) {
+            body.append(data, size);
+            return true;
+        }));
     else if (opened)
         body = readBody(client);
     const Clock::time_point returnedAt = Clock::now();

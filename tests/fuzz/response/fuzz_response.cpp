@@ -3,18 +3,18 @@
 // Licensed under the GNU General Public License version 3 or later.
 
 // What a download reads from a server's answer, and what it does with it: the
-// status text, the Retry-After value, the back-off that follows and the end of
+// status text, the Retry-After wait, the back-off that follows and the end of
 // the attempt. An input is
 //     now (4 bytes) | delta (4) | failures (2) | kind (1) | failure (1) | text
-// (numbers little-endian; a short input is padded with zeros). now is the
-// clock in seconds since 1970 (UTC); the text is read as Latin-1, the way the
-// client hands header values on, and as raw UTF-16 units. Then:
+// (numbers little-endian; a short input is padded with zeros). now is a tick
+// count, and now times delta the seconds libcurl read from the text as a
+// Retry-After value; the text is read as its bytes, the way curl hands a
+// header value on, and as Latin-1 and raw UTF-16 units. Then:
 //  - StatusCodeNumber accepts exactly three ASCII digits, as their number;
-//  - RetryAfterSeconds lies within 0 .. 2^30; digits (blanks around them
-//    ignored) read as their number, capped; blanks around any value change
-//    nothing; a date's wait moves with the clock second by second; now plus
-//    delta written in each of the three date forms, and delta written in
-//    digits, read back as delta (0 when past);
+//  - RetryAfterWait lies within 0 .. 2^30: curl's seconds clamped, or, where
+//    curl read 0, the longest wait for digits that are not all 0 (too many
+//    for curl) and 0 for anything else; blanks around the value change
+//    nothing;
 //  - RetryDelayMs agrees with its stated rule, lies within 5 s .. 1 hour and
 //    never shrinks with more failures;
 //  - a tick due after that delay is not reached before it and is reached from
@@ -28,11 +28,10 @@
 #include <limits>
 #include <optional>
 
-#include <QDateTime>
-#include <QLocale>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <QTimeZone>
 
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
@@ -58,15 +57,6 @@ bool IsAsciiDigits(QStringView text)
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// Digits as their number, capped at MaxWait.
-qint64 CappedNumber(QStringView digits)
-{
-    qint64 value = 0;
-    for (QChar c : digits)
-        value = std::min(MaxWait, value * 10 + (c.unicode() - u'0'));
-    return value;
-}
-
 void CheckStatus(const QString &text)
 {
     const std::optional<int> code = StatusCodeNumber(text);
@@ -77,51 +67,20 @@ void CheckStatus(const QString &text)
         FUZZ_CHECK(*code == text.toInt() && *code >= 0 && *code <= 999, "a status read as another number");
 }
 
-void CheckRetryAfter(const QString &value, const QDateTime &now)
+void CheckRetryAfter(qint64 curlSeconds, QByteArrayView value)
 {
-    const std::optional<qint64> wait = RetryAfterSeconds(value, now);
-    if (wait)
-        FUZZ_CHECK(*wait >= 0 && *wait <= MaxWait, "a wait outside 0 .. 2^30 seconds");
-    const QStringView trimmed = QStringView(value).trimmed();
-    if (IsAsciiDigits(trimmed)) {
-        FUZZ_CHECK(wait == CappedNumber(trimmed), "seconds read as another number");
-        FUZZ_CHECK(RetryAfterSeconds(value, now.addSecs(12345)) == wait, "seconds that depend on the clock");
-    } else if (wait) {
-        // A date: one second later on the clock, one second less to wait.
-        const std::optional<qint64> later = RetryAfterSeconds(value, now.addSecs(1));
-        FUZZ_CHECK(later.has_value(), "a date read at one moment and not at the next");
-        if (*wait == 0)
-            FUZZ_CHECK(*later == 0, "a date in the past came back into the future");
-        else if (*wait < MaxWait)
-            FUZZ_CHECK(*later == *wait - 1, "a date's wait did not move with the clock");
-    }
-    const QString padded = QStringLiteral(" \t") + value + QStringLiteral("  ");
-    FUZZ_CHECK(RetryAfterSeconds(padded, now) == wait, "blanks around the value changed it");
-}
-
-// now + delta, written in the three forms of an HTTP date, and delta in
-// digits, read back.
-void CheckRoundTrip(const QDateTime &now, qint32 delta)
-{
-    const qint64 expected = std::clamp<qint64>(delta, 0, MaxWait);
-    const QDateTime when = now.addSecs(delta);
-    const QLocale c = QLocale::c();
-    const int year = when.date().year();
-    if (year >= 1000 && year <= 9999) {
-        const QString imf = c.toString(when, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-        FUZZ_CHECK(RetryAfterSeconds(imf, now) == expected, "an IMF-fixdate did not read back");
-        const QString day = QString::number(when.date().day()).rightJustified(2, u' ');
-        const QString asctime = c.toString(when, QStringLiteral("ddd MMM ")) + day +
-                                c.toString(when, QStringLiteral(" HH:mm:ss yyyy"));
-        FUZZ_CHECK(RetryAfterSeconds(asctime, now) == expected, "an asctime date did not read back");
-    }
-    if (year >= 1970 && year <= 2069) {
-        const QString rfc850 = c.toString(when, QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'"));
-        FUZZ_CHECK(RetryAfterSeconds(rfc850, now) == expected, "an RFC 850 date did not read back");
-    }
-    const quint32 seconds = quint32(delta);
-    FUZZ_CHECK(RetryAfterSeconds(QString::number(seconds), now) == std::min<qint64>(seconds, MaxWait),
-               "seconds did not read back");
+    const qint64 wait = RetryAfterWait(curlSeconds, value);
+    FUZZ_CHECK(wait >= 0 && wait <= MaxWait, "a wait outside 0 .. 2^30 seconds");
+    const QByteArrayView trimmed = value.trimmed();
+    const bool positiveDigits = IsAsciiDigits(QString::fromLatin1(trimmed)) &&
+                                std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return c != '0'; });
+    if (curlSeconds != 0)
+        FUZZ_CHECK(wait == std::clamp<qint64>(curlSeconds, 0, MaxWait),
+                   "curl's seconds read as another wait");
+    else
+        FUZZ_CHECK(wait == (positiveDigits ? MaxWait : 0), "a value curl read as 0 gave another wait");
+    const QByteArray padded = " \t" + value.toByteArray() + "  ";
+    FUZZ_CHECK(RetryAfterWait(curlSeconds, padded) == wait, "blanks around the value changed it");
 }
 
 quint32 ReferenceDelay(int failures, std::optional<qint64> wait)
@@ -219,16 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *rest = reinterpret_cast<const char *>(data) + headSize;
     const qsizetype restSize = qsizetype(size - headSize);
 
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(in.now, QTimeZone::utc());
     for (const QString &text :
          {QString::fromLatin1(rest, restSize),
           QStringView(reinterpret_cast<const char16_t *>(rest), restSize / 2).toString()}) {
         CheckStatus(text);
-        CheckRetryAfter(text, now);
-        const std::optional<qint64> wait = RetryAfterSeconds(text, now);
-        CheckBackOff(in.failures, wait, in.now, quint32(in.delta));
         CheckAttemptEnd(in, text);
     }
-    CheckRoundTrip(now, in.delta);
+    const QByteArrayView value(rest, restSize);
+    const qint64 curlSeconds = qint64(in.delta) * qint64(in.now);
+    CheckRetryAfter(curlSeconds, value);
+    const std::optional<qint64> wait =
+        restSize > 0 ? std::optional<qint64>(RetryAfterWait(curlSeconds, value)) : std::nullopt;
+    CheckBackOff(in.failures, wait, in.now, quint32(in.delta));
     return 0;
 }
