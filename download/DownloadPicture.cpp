@@ -155,55 +155,56 @@ TPlacement PlacePicture(TPartFile &file, const QString &chosen, const QString &u
     return {fault == TFileFault::Name ? fault : TFileFault::Exists, QString(), false};
 }
 
-// The road of one picture, from the file test to the preview list.
-TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
+// An attempt's steps end it with an outcome, or none to go on.
+using TStep = std::optional<TAttemptOutcome>;
+
+// Before any request: a file under the picture's name stands for a finished
+// picture, unless it is empty (the folder is asked by its bytes: its name need
+// not be UTF-8); a folder that has gone takes no picture, so no request is
+// made until it is back.
+TStep LookBeforeAsking(Tpictodownload &item, const QString &urlName)
 {
-    // A file under the picture's name stands for a finished picture, unless
-    // it is empty. The folder is asked by its bytes: its name need not be UTF-8.
-    const QString urlName = FileNameFromUrl(item.Url);
     if (IsSavableName(urlName) && IsNonEmptyFile(item.Folder + urlName))
         return Ended(Kind::FileThere);
-
     // Every attempt counts from zero.
     item.TotalSize = 0;
     item.BytesDone = 0;
     if (CancelRequested)
         return Ended(Kind::Cancelled);
-    // A folder that has gone takes no picture: no request until it is back.
     if (!IsFolder(item.Folder))
         return FileEnded(TFileFault::Folder, ENOENT);
     RemoveOrphanPartFilesOnce(item.Folder);
+    return std::nullopt;
+}
 
-    // The request. The speed counts from here, connection time included.
-    const quint32 startTick = GetTickCount();
-    TInternetClient client(&CancelRequested, item.UserAgent);
+// The request and its answer: only a picture's status goes on to the body,
+// and only a size the entry's counters can hold. length: the announced size,
+// -1 when none was announced.
+TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qint64> &retryAfter, qint64 &length)
+{
     if (!client.Open(item.Url))
         return NetworkEnded(client);
-
-    // The status: only a picture's status goes on to the body.
     QString statusText;
     const int status = client.StatusCode(statusText) ? StatusCodeNumber(statusText).value_or(0) : 0;
     if (!IsPictureStatus(status)) {
         retryAfter = AskedWait(client);
         return ServerAnswered(status);
     }
+    if (!client.ContentLength(length) || length < 0)
+        length = -1;
+    if (length > MaxPictureBytes)
+        return Ended(Kind::TooLarge);
+    return std::nullopt;
+}
 
-    qint64 length = -1;
-    const bool sized = client.ContentLength(length) && length >= 0;
-    if (sized && length > MaxPictureBytes)
-        return Ended(Kind::TooLarge); // the entry's counters could never hold it
-
-    QString name = ChooseName(client, item, urlName);
-    // An unknown size stays -1 until the body has ended.
-    item.TotalSize = sized ? qint32(length) : -1;
+// The temporary file, under the name the picture is to take; a server's
+// name the file system refuses gives way to the URL's (name tells which).
+TStep CreateFile(TPartFile &file, const Tpictodownload &item, QString &name, const QString &urlName)
+{
     if (CancelRequested)
         return Ended(Kind::Cancelled);
     if (!IsSavableName(name))
         return Ended(Kind::NameUnusable);
-
-    // The temporary file; a server's name the file system refuses gives way
-    // to the URL's.
-    TPartFile file;
     TFileFault fault = file.Create(item.Folder, name);
     if (fault == TFileFault::Name && name != urlName && IsSavableName(urlName)) {
         name = urlName;
@@ -211,51 +212,52 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     }
     if (fault != TFileFault::None)
         return FileEnded(fault, file.Error());
-    TAttemptStatus progress(sized ? int(length / 1024) : -1);
+    return std::nullopt;
+}
 
-    // The body, piece by piece, with the progress bar and the speed.
-    char buffer[TInternetClient::PieceSize];
-    quint32 written = 0;
-    // The body ended (a read gave 0 without failing), as opposed to a loop left
-    // for the cancel flag while bytes were still coming.
-    bool bodyEnded = false;
-    for (;;) {
+// The body into the file, block by block as it comes, with the progress
+// bar and the speed; then whether it came whole: with a Content-Length the
+// count decides, without one an end of the body that was no failure.
+TStep ReceiveBody(TInternetClient &client, TPartFile &file, Tpictodownload &item, qint64 length,
+                  TAttemptStatus &progress, quint32 &written)
+{
+    TStep refused;
+    const bool bodyEnded = client.ReadInto([&](const char *data, qint64 size) {
         if (CancelRequested)
-            break;
-        const qint64 got = client.Read(buffer, sizeof buffer);
-        if (got > 0) {
-            if (quint64(written) + quint64(got) > quint64(MaxPictureBytes))
-                return Ended(Kind::TooLarge); // an unsized body too big for the counters
-            fault = file.Write(buffer, got);
-            if (fault != TFileFault::None)
-                return FileEnded(fault, file.Error());
-            written += quint32(got);
+            return false;
+        if (quint64(written) + quint64(size) > quint64(MaxPictureBytes)) {
+            refused = Ended(Kind::TooLarge); // an unsized body too big for the counters
+            return false;
         }
+        if (const TFileFault fault = file.Write(data, size); fault != TFileFault::None) {
+            refused = FileEnded(fault, file.Error());
+            return false;
+        }
+        written += quint32(size);
         item.BytesDone = qint32(written);
-        progress.Show(int(written / 1024));
-        DownloadStatus().SetSpeed(written, GetTickCount() - startTick);
-        if (got <= 0) {
-            bodyEnded = !client.ReadFailed();
-            break;
-        }
-    }
+        progress.Show(written, GetTickCount());
+        return true;
+    });
     client.Close();
-
-    // Complete: with a Content-Length the count decides, without one an end
-    // of the body that was no failure.
-    if (sized && written > quint64(length))
+    if (refused)
+        return refused;
+    if (length >= 0 && written > quint64(length))
         return Ended(Kind::BodyTooLong);
-    const bool complete = sized ? written == quint64(length) : bodyEnded;
-    if (!complete) {
-        if (CancelRequested)
-            return Ended(Kind::Cancelled);
-        return client.ReadFailed() ? NetworkEnded(client) : Ended(Kind::BodyCutShort);
-    }
+    const bool complete = length >= 0 ? written == quint64(length) : bodyEnded;
+    if (complete)
+        return std::nullopt;
+    if (CancelRequested)
+        return Ended(Kind::Cancelled);
+    return client.ReadFailed() ? NetworkEnded(client) : Ended(Kind::BodyCutShort);
+}
 
-    // The picture gets its name; a picture under it already is this one when
-    // it has the same bytes.
-    fault = file.Finish();
-    if (fault != TFileFault::None)
+// The picture gets its name, once its bytes are on the disk; a picture under
+// it already is this one when it has the same bytes. Then it is in the
+// preview list.
+TAttemptOutcome Store(TPartFile &file, Tpictodownload &item, const QString &name, const QString &urlName,
+                      bool sized, quint32 written, TAttemptStatus &progress)
+{
+    if (const TFileFault fault = file.Finish(); fault != TFileFault::None)
         return FileEnded(fault, file.Error());
     const TPlacement placed = PlacePicture(file, name, urlName);
     if (placed.fault != TFileFault::None) {
@@ -267,15 +269,41 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     }
     if (placed.sameBytes)
         return Ended(Kind::SameBytesThere);
-    name = placed.name;
     if (written == 0) {
         item.markFinished(); // an empty body is a stored picture too
     } else if (!sized) {
         item.TotalSize = qint32(written);
         progress.Complete(int(written / 1024));
     }
-    PreviewList.Append(item.Folder + name);
+    PreviewList.Append(item.Folder + placed.name);
     return Ended(Kind::Stored);
+}
+
+// The road of one picture, from the file test to the preview list.
+TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
+{
+    const QString urlName = FileNameFromUrl(item.Url);
+    if (TStep ended = LookBeforeAsking(item, urlName))
+        return *ended;
+
+    // The speed counts from the request, connection time included.
+    const quint32 askedAt = GetTickCount();
+    TInternetClient client(&CancelRequested, item.UserAgent);
+    qint64 length = -1;
+    if (TStep ended = Ask(client, item, retryAfter, length))
+        return *ended;
+    QString name = ChooseName(client, item, urlName);
+    // An unknown size stays -1 until the body has ended.
+    item.TotalSize = qint32(length);
+
+    TPartFile file;
+    if (TStep ended = CreateFile(file, item, name, urlName))
+        return *ended;
+    TAttemptStatus progress(length >= 0 ? int(length / 1024) : -1, askedAt);
+    quint32 written = 0;
+    if (TStep ended = ReceiveBody(client, file, item, length, progress, written))
+        return *ended;
+    return Store(file, item, name, urlName, length >= 0, written, progress);
 }
 
 // ---- The end of an attempt ----------------------------------------------

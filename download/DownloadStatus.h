@@ -63,11 +63,15 @@ TDownloadStatus &DownloadStatus();
 // the bar's range in KiB. A body of unknown size shows a busy bar while it
 // comes in; every end of such an attempt gives the bar a range again so that
 // it stops its busy animation: the size once the download is complete,
-// otherwise an empty bar. The speed goes when the attempt ends.
+// otherwise an empty bar. The speed counts from the tick the request was
+// made at, and goes when the attempt ends.
 class TAttemptStatus final
 {
 public:
-    explicit TAttemptStatus(int maximum) : m_maximum(maximum) { DownloadStatus().SetBar(maximum, 0); }
+    TAttemptStatus(int maximum, quint32 askedAt) : m_maximum(maximum), m_askedAt(askedAt)
+    {
+        DownloadStatus().SetBar(maximum, 0);
+    }
     ~TAttemptStatus()
     {
         DownloadStatus().ClearSpeed();
@@ -76,7 +80,12 @@ public:
     }
     Q_DISABLE_COPY_MOVE(TAttemptStatus)
 
-    void Show(int position) { DownloadStatus().SetBar(m_maximum, position); }
+    // written bytes of the body have come by the tick now.
+    void Show(quint32 written, quint32 now)
+    {
+        DownloadStatus().SetBar(m_maximum, int(written / 1024));
+        DownloadStatus().SetSpeed(written, now - m_askedAt);
+    }
     // A download of unknown size is complete: the bar is full at its size.
     void Complete(int size)
     {
@@ -86,4 +95,5 @@ public:
 
 private:
     int m_maximum;
+    const quint32 m_askedAt;
 };

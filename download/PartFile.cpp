@@ -153,7 +153,13 @@ TFileFault TPartFile::Write(const char *data, qint64 size)
         if (fault != TFileFault::None)
             return fault;
     }
-    m_buffer.insert(m_buffer.end(), data, data + size);
+    // A block as large as the buffer goes to the file as it is.
+    if (size_t(size) >= BufferSize) {
+        if (!WriteAll(m_fd, QByteArrayView(data, size)))
+            return Fail(errno);
+    } else {
+        m_buffer.insert(m_buffer.end(), data, data + size);
+    }
     m_size += size;
     return TFileFault::None;
 }
