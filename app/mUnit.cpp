@@ -31,6 +31,7 @@
 #include "util/DesignedForms.h"
 #include "util/DesktopOpener.h"
 #include "util/Errors.h"
+#include "util/PlainBox.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
@@ -39,10 +40,7 @@ void ShowErrorBox(QWidget *owner, const QString &message)
     QString text = message;
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text,
-                    QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(owner, QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text);
 }
 
 TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
@@ -250,36 +248,29 @@ void TmainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     if (key == Qt::Key_Escape)
         CancelRequested = true;
     if (key == Qt::Key_F10 && mods == Qt::ControlModifier) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("^_^"),
-                        tr("---= QUORVEX =---\r\n"
-                           "------------------------------\r\n"
-                           "\r\n"
-                           "version 1.0 : 2009-03-02\r\n"
-                           "version 1.1 : 2009-04-19\r\n"
-                           "version 1.2 : 2009-07-11\r\n"
-                           "version 1.3 : 2009-11-28"),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowPlainBox(this, QMessageBox::Information, QStringLiteral("^_^"),
+                     tr("---= QUORVEX =---\r\n"
+                        "------------------------------\r\n"
+                        "\r\n"
+                        "version 1.0 : 2009-03-02\r\n"
+                        "version 1.1 : 2009-04-19\r\n"
+                        "version 1.2 : 2009-07-11\r\n"
+                        "version 1.3 : 2009-11-28"));
     }
     if (key == Qt::Key_F1) {
-        QMessageBox box(
-            QMessageBox::Information, tr("Info"),
-            tr("---= QUORVEX =---\r\n"
-               "------------------------------\r\n"
-               "\r\n"
-               "How it works:\r\n"
-               "Every given secs, app checks each thread in the thread list.\r\n"
-               "If new pics are found on thread then they put themselves to download queue\r\n"
-               "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
-               "\r\n"
-               " If pics of the same thread have been downloaded on the same folder, by different "
-               "instance or by any other way, the application continue to downloadfrom the last "
-               "downloaded pic.\r\n"
-               "This only works whenever the thread is added."),
-            QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowPlainBox(this, QMessageBox::Information, tr("Info"),
+                     tr("---= QUORVEX =---\r\n"
+                        "------------------------------\r\n"
+                        "\r\n"
+                        "How it works:\r\n"
+                        "Every given secs, app checks each thread in the thread list.\r\n"
+                        "If new pics are found on thread then they put themselves to download queue\r\n"
+                        "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
+                        "\r\n"
+                        " If pics of the same thread have been downloaded on the same folder, by different "
+                        "instance or by any other way, the application continue to downloadfrom the last "
+                        "downloaded pic.\r\n"
+                        "This only works whenever the thread is added."));
     }
     if (key == Qt::Key_PageUp)
         Button_PrevPicClick();

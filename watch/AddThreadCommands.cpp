@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -25,6 +24,7 @@
 #include "core/TchanThread.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
+#include "util/PlainBox.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
@@ -62,10 +62,7 @@ bool isThreadUrl(const QString &url)
 // The warning box of refused input, owned by the main window.
 void warn(QWidget *owner, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("TThreadWatcher", "Warning"), text,
-                    QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(owner, QMessageBox::Warning, QCoreApplication::translate("TThreadWatcher", "Warning"), text);
 }
 
 // The interval the dialog chooses: the preset's seconds with rb1, the custom
