@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "util/AsciiCase.h"
 #include "util/Errors.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
@@ -38,16 +39,11 @@ bool IsQuote(char c)
     return c == '"' || c == '\'';
 }
 
-char FoldedAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 // The same section or key name: the same bytes but for the case of A to Z.
 bool SameName(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldedAscii(x) == FoldedAscii(y); });
+    return SameIgnoringAsciiCase(std::string_view(a.data(), size_t(a.size())),
+                                 std::string_view(b.data(), size_t(b.size())));
 }
 
 QStringView TrimBlanks(QStringView text)
