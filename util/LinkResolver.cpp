@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 
 #include "util/AsciiCase.h"
+#include "util/WebSchemes.h"
 
 namespace {
 
@@ -292,9 +293,7 @@ bool TLinkResolver::Resolve(std::string_view reference, std::string &out) const
         if (i < reference.size() && reference[i] == ':') {
             const std::string_view name = reference.substr(0, i);
             const std::string_view rest = reference.substr(i + 1);
-            const std::string_view scheme = SameIgnoringAsciiCase(name, "http")    ? "http"
-                                            : SameIgnoringAsciiCase(name, "https") ? "https"
-                                                                          : "";
+            const std::string_view scheme = WebScheme(name);
             if (scheme.empty())
                 return false;
             // "http:x" on an http page is a relative link, as browsers read it.

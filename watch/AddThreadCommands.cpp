@@ -25,6 +25,7 @@
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/PlainBox.h"
+#include "util/WebSchemes.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
@@ -54,9 +55,7 @@ bool isThreadUrl(const QString &url)
     if (HoldsBlankOrControl(url))
         return false;
     const QUrl parsed(url, QUrl::TolerantMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !parsed.host().isEmpty();
+    return parsed.isValid() && !WebScheme(parsed.scheme().toStdString()).empty() && !parsed.host().isEmpty();
 }
 
 // The warning box of refused input, owned by the main window.
