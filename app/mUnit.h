@@ -172,7 +172,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // MainWindowControls.cpp: the controls group by group, then each placed
+    // as its row of the designed layout's table says.
     void buildControls();
+    void buildTopRow();
+    void buildStatusBar();
+    void buildPanels();
+    void buildThreadsPanel();
+    void buildPicture();
+    void buildTimers();
+    void placeControls();
     void buildMenus();
     void connectHandlers();
 
