@@ -10,9 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "util/DesignedForms.h"
-#include "preview/UpDown.h"
 #include "preview/Viewer.h"
+#include "util/DesignedForms.h"
+#include "util/UpDown.h"
 
 namespace {
 

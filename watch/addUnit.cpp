@@ -12,23 +12,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
 #include "util/Anchors.h"
 #include "util/DesignedForms.h"
 #include "util/DriveSpace.h"
 #include "util/FolderPicker.h"
+#include "util/UpDown.h"
 #include "util/myUtils.h"
 
 namespace {
-
-// A spin box that lets the dialog name its edit field.
-class TUpDownSpin final : public QSpinBox
-{
-public:
-    using QSpinBox::lineEdit;
-    using QSpinBox::QSpinBox;
-};
 
 // A bevel drawn as a sunken line along its bottom edge.
 class TBottomLineBevel final : public QWidget

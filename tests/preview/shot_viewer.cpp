@@ -34,7 +34,7 @@
 #include "PictureFiles.h"
 #include "app/mUnit.h"
 #include "preview/PictureView.h"
-#include "preview/UpDown.h"
+#include "util/UpDown.h"
 #include "preview/settingsUnit.h"
 #include "util/DesignedForms.h"
 

@@ -21,7 +21,7 @@
 #include <QToolButton>
 
 #include "app/mUnit.h"
-#include "preview/UpDown.h"
+#include "util/UpDown.h"
 #include "preview/settingsUnit.h"
 
 namespace {
