@@ -175,13 +175,20 @@ void TmainForm::FormCreate()
         this, PicPanel, MainImage, lbl_picfolder, StatusPanels[2], StatusPanels[3], StatusPanels[4], StatusPanels[5],
         Button_Pause, PreviewTimer, picPopupMenu, Delete2});
     connect(m_viewer.get(), &TViewer::PictureShown, this, &TmainForm::PictureShown);
-    SettingsForm = new TSettingsForm(this, *m_viewer);
+    SettingsForm = new TSettingsForm(this);
+    // A change in the dialog is kept here and shown at once.
+    connect(SettingsForm, &TSettingsForm::Edited, this, [this] {
+        const TViewSettings before = m_settings.View();
+        m_settings.SetView(SettingsForm->Values());
+        m_viewer->ApplySettings(m_settings.View(), before);
+    });
     // Pages, folders and pictures open through xdg-open, which inherits no
     // descriptor of ours; a quit signal closes the program properly.
     new TDesktopOpener(this);
     connect(new TQuitSignals(this), &TQuitSignals::quitRequested, this, &TmainForm::CloseOnSignal);
 
-    LoadSettings();
+    m_settings.Load();
+    m_viewer->ApplySettings(m_settings.View(), TViewSettings());
 }
 
 bool TmainForm::FormClose()
@@ -205,7 +212,7 @@ bool TmainForm::FormClose()
     // The lists are gone, so whatever happens here the program ends: a
     // settings file that cannot be written is reported, then the close goes on.
     try {
-        SaveRecentFolders();
+        m_settings.Save();
     } catch (const TError &error) {
         ShowErrorBox(this, error.message());
     }
@@ -337,5 +344,6 @@ void TmainForm::ThreadsPanelResize()
 
 void TmainForm::Button_SettingsClick()
 {
+    SettingsForm->SetValues(m_settings.View());
     SettingsForm->exec();
 }

@@ -188,6 +188,8 @@ private:
     std::unique_ptr<TDownloadPanel> m_downloads;
     std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
+    // settings.ini and the settings dialog's values.
+    TSettings m_settings;
 
     bool m_shutDown = false;
     // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "preview/PictureDecoder.h"
+#include "preview/ViewSettings.h"
 
 class QAction;
 class QLabel;
@@ -56,8 +57,8 @@ struct TViewerControls
 //
 // Files: ViewerPipeline.cpp (decode requests and results, animation frames,
 // decoding ahead), ViewerSteps.cpp (steps, slideshow, wheel), ViewModes.cpp
-// (fit and actual size, the panel's colour), PictureMenu.cpp (the menu and
-// its commands).
+// (fit and actual size, the panel's colour, the settings dialog's values),
+// PictureMenu.cpp (the menu and its commands).
 class TViewer final : public QObject
 {
     Q_OBJECT
@@ -89,7 +90,6 @@ public:
     void StepByHand(qint16 step);
     // Starts or pauses the slideshow.
     void ToggleSlideshow();
-    void SetSlideshowSeconds(int seconds);
     // The wheel turned by angleDelta (eighths of a degree): a step per notch.
     void WheelTurned(int angleDelta);
 
@@ -100,6 +100,11 @@ public:
     void SetPanelColor(const QColor &color);
     void ResetPanelColor();
     QColor PanelColor() const;
+
+    // The settings dialog's values, where they differ from before (what the
+    // viewer showed): the slideshow's wait (a running slideshow's countdown
+    // starts afresh) and the panel's colour.
+    void ApplySettings(const TViewSettings &settings, const TViewSettings &before);
 
     // The picture menu: a right click opens it on the picture on view.
     void OpenMenu(QMouseEvent *event);
