@@ -100,7 +100,7 @@ void TmainForm::buildStatusBar()
 {
     // Seven panels side by side from the left, each of its own width; the
     // last reaches to the right end of the bar. Panels beyond the bar's right
-    // edge are cut off, as a status bar does.
+    // edge are cut off, as a status bar does. The viewer writes panels 2 to 5.
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
@@ -113,7 +113,7 @@ void TmainForm::buildStatusBar()
     } panels[7] = {
         {100, Qt::AlignLeft, "", QT_TR_NOOP("Download speed")},
         {150, Qt::AlignLeft, QT_TR_NOOP("PicsToDownload:"), QT_TR_NOOP("Pictures to download")},
-        {110, Qt::AlignLeft, QT_TR_NOOP("Viewing:"), QT_TR_NOOP("Position in the preview queue")},
+        {110, Qt::AlignLeft, "", QT_TR_NOOP("Position in the preview queue")},
         {80, Qt::AlignHCenter, "", QT_TR_NOOP("Picture size")},
         {100, Qt::AlignRight, "", QT_TR_NOOP("Picture folder")},
         {150, Qt::AlignLeft, "", QT_TR_NOOP("Picture file")},

@@ -37,18 +37,16 @@ QString remainingSpaceText(int index)
 
 void TmainForm::TimerStatusTimer()
 {
-    // 1 to 3. Queue, preview position and speed.
+    // 1 to 3. Queue, preview position (the viewer's panel) and speed.
     qsizetype queued = 0;
-    qsizetype previews = 0;
     QString speed;
     {
         std::lock_guard lock(StateLock);
         queued = DownloadQueue ? DownloadQueue->size() : 0;
-        previews = PreviewList ? PreviewList->size() : 0;
         speed = SpeedText;
     }
     StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));
-    StatusPanels[2]->setText(tr("Viewing: %1/%2").arg(Viewer().Index() + 1).arg(previews));
+    Viewer().ShowPosition();
     StatusPanels[0]->setText(IfThenText(!speed.isEmpty(), tr("%1 kB/s").arg(speed), QString()));
 
     // 4 and 5. Free space where the picture on view lies, and the running

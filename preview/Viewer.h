@@ -33,9 +33,9 @@ struct TViewerControls
     QScrollArea *PicPanel;    // the scrolled panel the picture lies in
     TPictureView *MainImage;  // the picture
     QLabel *FolderLabel;      // lbl_picfolder, under the picture
-    QLabel *PositionPanel;    // status panels 2 to 5: "Viewing: i/n",
-    QLabel *SizePanel;        // the picture's size, its folder's name
-    QLabel *FolderPanel;      // and its file name
+    QLabel *PositionPanel;    // status panels 2 to 5, which only the viewer
+    QLabel *SizePanel;        // writes: "Viewing: i/n", the picture's size,
+    QLabel *FolderPanel;      // its folder's name and its file name
     QLabel *FilePanel;
     QPushButton *PauseButton; // starts and pauses the slideshow
     QTimer *SlideshowTimer;   // PreviewTimer: one automatic step per timeout
@@ -77,6 +77,10 @@ public:
     // The file of the picture on view, once one was shown (it stays when the
     // picture is deleted).
     const QString &CurrentPath() const { return m_currentPath; }
+    // Status panel 2: "Viewing: i/n", the position in the preview queue and
+    // the queue's length (the status tick asks for it, as downloads lengthen
+    // the queue).
+    void ShowPosition();
     // The file the picture menu's commands act on.
     const QString &MenuPath() const { return m_menuPath; }
     bool SlideshowPaused() const { return m_slideshowPaused; }
