@@ -25,8 +25,41 @@
 
 namespace {
 
-const QSize ThreadsPanelDesign(123, 401);
-const QSize PicPanelDesign(379, 401);
+constexpr QSize WindowDesign(TmainForm::DesignWidth, TmainForm::DesignHeight);
+constexpr QSize StatusBarDesign(TmainForm::DesignWidth, 19);
+constexpr QSize ThreadsPanelDesign(123, 401);
+constexpr QSize PicPanelDesign(379, 401);
+
+// Where a control lies as designed: its name, the designed size of the panel
+// it lies in (the window, the thread panel or the picture's area), its
+// rectangle there and the edges it keeps to as that panel resizes.
+struct TControlPlace
+{
+    const char *name;
+    QSize panel;
+    QRect rect;
+    int anchors;
+};
+
+const TControlPlace ControlPlaces[] = {
+    {"ProgressBar_Pic", WindowDesign, {8, 14, 424, 14}, akLeft | akTop | akRight},
+    {"Button_Cancel", WindowDesign, {438, 11, 75, 20}, akTop | akRight},
+    {"StatusBar", WindowDesign, {0, 441, 521, 19}, akLeft | akRight | akBottom},
+    {"MainPanel", WindowDesign, {8, 34, 505, 401}, akAll},
+    {"Button_addthread", ThreadsPanelDesign, {0, 3, 121, 25}, akLeft | akTop | akRight},
+    {"ThreadsListView", ThreadsPanelDesign, {0, 34, 121, 245}, akAll},
+    {"Button_stop", ThreadsPanelDesign, {0, 285, 121, 25}, akLeft | akRight | akBottom},
+    {"spacer", ThreadsPanelDesign, {0, 316, 121, 4}, akLeft | akRight | akBottom},
+    {"Button_Settings", ThreadsPanelDesign, {0, 322, 121, 20}, akLeft | akRight | akBottom},
+    {"Button_Pause", ThreadsPanelDesign, {0, 344, 121, 20}, akLeft | akRight | akBottom},
+    {"ButtonHide", ThreadsPanelDesign, {0, 366, 121, 15}, akLeft | akRight | akBottom},
+    // Back and Next were designed at top 384, one pixel lower than the panel
+    // shows: their bottom edge would be cut off. One pixel higher they show whole.
+    {"Button_PrevPic", ThreadsPanelDesign, {0, 383, 60, 18}, akLeft | akBottom},
+    {"Button_NextPic", ThreadsPanelDesign, {59, 383, 61, 18}, akLeft | akBottom},
+    {"lbl_picfolder", PicPanelDesign, {3, 351, 13, 50}, akLeft | akBottom},
+    {"MainImage", PicPanelDesign, {0, 0, 379, 401}, akAll},
+};
 
 QAction *makeItem(QMenu *menu, const char *name, const QString &caption)
 {
@@ -43,34 +76,49 @@ QAction *makeItem(QMenu *menu, const char *name, const QString &caption)
 
 void TmainForm::buildControls()
 {
-    const QSize design(DesignWidth, DesignHeight);
+    buildTopRow();
+    buildStatusBar();
+    buildPanels();
+    buildThreadsPanel();
+    buildPicture();
+    buildTimers();
+    placeControls();
+}
 
+void TmainForm::buildTopRow()
+{
     ProgressBar_Pic = new QProgressBar(this);
     ProgressBar_Pic->setObjectName(QStringLiteral("ProgressBar_Pic"));
     ProgressBar_Pic->setTextVisible(false);
     ProgressBar_Pic->setRange(0, 100);
     ProgressBar_Pic->setValue(0);
-    SetAnchors(ProgressBar_Pic, {8, 14, 424, 14}, design, akLeft | akTop | akRight);
 
     Button_Cancel = MakeButton(this, "Button_Cancel", tr("Cancel"));
-    SetAnchors(Button_Cancel, {438, 11, 75, 20}, design, akTop | akRight);
+}
 
+void TmainForm::buildStatusBar()
+{
     // Seven panels side by side from the left, each of its own width; the
     // last reaches to the right end of the bar. Panels beyond the bar's right
-    // edge are cut off, as a status bar does.
+    // edge are cut off, as a status bar does. The viewer writes panels 2 to 5.
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
-    static const struct { int width; Qt::Alignment align; const char *text; const char *role; } panels[7] = {
+    static const struct
+    {
+        int width;
+        Qt::Alignment align;
+        const char *text;
+        const char *role;
+    } panels[7] = {
         {100, Qt::AlignLeft, "", QT_TR_NOOP("Download speed")},
         {150, Qt::AlignLeft, QT_TR_NOOP("PicsToDownload:"), QT_TR_NOOP("Pictures to download")},
-        {110, Qt::AlignLeft, QT_TR_NOOP("Viewing:"), QT_TR_NOOP("Position in the preview queue")},
+        {110, Qt::AlignLeft, "", QT_TR_NOOP("Position in the preview queue")},
         {80, Qt::AlignHCenter, "", QT_TR_NOOP("Picture size")},
         {100, Qt::AlignRight, "", QT_TR_NOOP("Picture folder")},
         {150, Qt::AlignLeft, "", QT_TR_NOOP("Picture file")},
         {50, Qt::AlignLeft, "", QT_TR_NOOP("Free disk space and running time")},
     };
-    const QSize barDesign(DesignWidth, 19);
     int left = 0;
     for (int i = 0; i < 7; ++i) {
         auto *label = new QLabel(*panels[i].text ? tr(panels[i].text) : QString(), StatusBar);
@@ -84,7 +132,7 @@ void TmainForm::buildControls()
         const QRect rect(left, 2, panels[i].width - 2, 17);
         StatusPanels[i] = label;
         if (i < 6) {
-            SetAnchors(label, rect, barDesign, akLeft | akTop);
+            SetAnchors(label, rect, StatusBarDesign, akLeft | akTop);
             left += panels[i].width;
         }
     }
@@ -92,11 +140,14 @@ void TmainForm::buildControls()
     OnAnchorsPlaced(StatusBar, [this, left] {
         StatusPanels[6]->setGeometry(left, 2, qMax(50, StatusBar->width() - left), 17);
     });
-    SetAnchors(StatusBar, {0, 441, 521, 19}, design, akLeft | akRight | akBottom);
+}
 
+// The main panel holds the splitter between the thread panel and the
+// scrolled picture panel.
+void TmainForm::buildPanels()
+{
     MainPanel = new QWidget(this);
     MainPanel->setObjectName(QStringLiteral("MainPanel"));
-    SetAnchors(MainPanel, {8, 34, 505, 401}, design, akAll);
     auto *mainLayout = new QHBoxLayout(MainPanel);
     mainLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -130,36 +181,28 @@ void TmainForm::buildControls()
     MainSplitter->setStretchFactor(1, 1);
     MainSplitter->setSizes({123, 379});
     ThreadsPanel->resize(ThreadsPanelDesign);
+}
 
+void TmainForm::buildThreadsPanel()
+{
     Button_addthread = MakeButton(ThreadsPanel, "Button_addthread", tr("Add Varnel thread.."));
-    SetAnchors(Button_addthread, {0, 3, 121, 25}, ThreadsPanelDesign, akLeft | akTop | akRight);
-
     ThreadsListView = new TThreadListView(ThreadsPanel);
-    SetAnchors(ThreadsListView, {0, 34, 121, 245}, ThreadsPanelDesign, akAll);
-
     Button_stop = MakeButton(ThreadsPanel, "Button_stop", tr("Stop Checking!"));
-    SetAnchors(Button_stop, {0, 285, 121, 25}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-
     spacer = new QFrame(ThreadsPanel);
     spacer->setObjectName(QStringLiteral("spacer"));
     spacer->setFrameShape(QFrame::HLine);
     spacer->setFrameShadow(QFrame::Sunken);
-    SetAnchors(spacer, {0, 316, 121, 4}, ThreadsPanelDesign, akLeft | akRight | akBottom);
-
     Button_Settings = MakeButton(ThreadsPanel, "Button_Settings", tr("Settings.."));
-    SetAnchors(Button_Settings, {0, 322, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
     Button_Pause = MakeButton(ThreadsPanel, "Button_Pause", tr("Start Slideshow"));
-    SetAnchors(Button_Pause, {0, 344, 121, 20}, ThreadsPanelDesign, akLeft | akRight | akBottom);
     ButtonHide = MakeButton(ThreadsPanel, "ButtonHide", tr("Hide"));
-    SetAnchors(ButtonHide, {0, 366, 121, 15}, ThreadsPanelDesign, akLeft | akRight | akBottom);
     Button_PrevPic = MakeButton(ThreadsPanel, "Button_PrevPic", tr("<< Back"));
-    // Designed at top 384, one pixel lower than the panel shows: their
-    // bottom edge would be cut off. One pixel higher they show whole.
-    SetAnchors(Button_PrevPic, {0, 383, 60, 18}, ThreadsPanelDesign, akLeft | akBottom);
     Button_NextPic = MakeButton(ThreadsPanel, "Button_NextPic", tr("Next >>"));
-    SetAnchors(Button_NextPic, {59, 383, 61, 18}, ThreadsPanelDesign, akLeft | akBottom);
+}
 
-    // The folder label lies under the picture, which is drawn over it.
+// The folder label lies under the picture, which is drawn over it.
+void TmainForm::buildPicture()
+{
+    QWidget *picArea = PicPanel->widget();
     lbl_picfolder = new QLabel(picArea);
     lbl_picfolder->setObjectName(QStringLiteral("lbl_picfolder"));
     lbl_picfolder->setTextFormat(Qt::PlainText);
@@ -169,14 +212,15 @@ void TmainForm::buildControls()
     lbl_picfolder->setFont(folderFont);
     lbl_picfolder->setForegroundRole(QPalette::WindowText);
     lbl_picfolder->hide();
-    SetAnchors(lbl_picfolder, {3, 351, 13, 50}, PicPanelDesign, akLeft | akBottom);
 
     MainImage = new TPictureView(picArea);
     MainImage->setObjectName(QStringLiteral("MainImage"));
     MainImage->setAccessibleDescription(tr("Picture"));
-    SetAnchors(MainImage, {0, 0, 379, 401}, PicPanelDesign, akAll);
     MainImage->raise();
+}
 
+void TmainForm::buildTimers()
+{
     PreviewTimer = new QTimer(this);
     PreviewTimer->setObjectName(QStringLiteral("PreviewTimer"));
     PreviewTimer->setInterval(7000);
@@ -187,6 +231,15 @@ void TmainForm::buildControls()
     TimerStatus->setObjectName(QStringLiteral("TimerStatus"));
     TimerStatus->setInterval(500);
     TimerStatus->start();
+}
+
+void TmainForm::placeControls()
+{
+    for (const TControlPlace &place : ControlPlaces) {
+        auto *control = findChild<QWidget *>(QLatin1String(place.name));
+        Q_ASSERT(control);
+        SetAnchors(control, place.rect, place.panel, place.anchors);
+    }
 }
 
 void TmainForm::buildMenus()

@@ -24,9 +24,6 @@ namespace {
 const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
 
-// The recent folders as the file held them at the start, or at the last save.
-QStringList LoadedFolders;
-
 // The recent folders the file holds: keys 1 to MaxRecentFolders of [Paths]
 // in that order, empty ones left out.
 QStringList FoldersIn(const TIniFile &ini)
@@ -62,7 +59,8 @@ QString SettingsFileFor(const QString &programFolder)
     const QString besideProgram = folder + QStringLiteral("settings.ini");
     // An installed program (PREFIX/bin: a package, cmake --install) keeps
     // its settings with the user's, even where it could write beside itself.
-    const bool installed = folder.endsWith(QLatin1String("/bin/")) || folder.endsWith(QLatin1String("/sbin/"));
+    const bool installed =
+        folder.endsWith(QLatin1String("/bin/")) || folder.endsWith(QLatin1String("/sbin/"));
     // Saving makes a new file in the folder, so the folder itself must be
     // writable; a file that may not be written is left alone too.
     const QByteArray file = EncodeFileName(besideProgram);
@@ -81,18 +79,16 @@ QString SettingsFilePath()
     return SettingsFileFor(ExecutableFolder());
 }
 
-TBoardSettings LoadSettings()
+void TSettings::Load()
 {
     // One read of the file, however many keys; a missing file reads as empty.
     const TIniFile ini(SettingsFilePath());
-    LoadedFolders = FoldersIn(ini);
-    RecentFolders.Set(LoadedFolders);
-    TBoardSettings board;
-    board.ImageHostBaseUrl = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
-    board.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
+    m_loadedFolders = FoldersIn(ini);
+    RecentFolders.Set(m_loadedFolders);
+    m_board.ImageHostBaseUrl = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
+    m_board.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
     if (!ImageHostBaseUrlOverride.isEmpty())
-        board.ImageHostBaseUrl = ImageHostBaseUrlOverride;
-    return board;
+        m_board.ImageHostBaseUrl = ImageHostBaseUrlOverride;
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)
@@ -121,7 +117,7 @@ QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ou
     return merged;
 }
 
-void SaveRecentFolders(std::chrono::milliseconds lockWait)
+void TSettings::Save(std::chrono::milliseconds lockWait)
 {
     const QStringList recent = RecentFolders.Folders();
     if (recent.isEmpty())
@@ -142,10 +138,10 @@ void SaveRecentFolders(std::chrono::milliseconds lockWait)
     ini.setLockWait(lockWait);
     QStringList saved;
     ini.UpdateFile([&](TIniFile &file) {
-        saved = MergedRecentFolders(LoadedFolders, ours, FoldersIn(file));
+        saved = MergedRecentFolders(m_loadedFolders, ours, FoldersIn(file));
         for (qsizetype i = 0; i < saved.size(); ++i)
             file.StageString(PathsSection, QString::number(i + 1), saved[i]);
     });
-    LoadedFolders = saved;
+    m_loadedFolders = saved;
     RecentFolders.Set(saved);
 }

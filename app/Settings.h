@@ -8,8 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include "core/BoardSettings.h"
+#include "preview/ViewSettings.h"
 #include "util/IniFile.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15) and the
@@ -31,20 +33,46 @@ QString SettingsFileFor(const QString &programFolder);
 // replaces the image host of settings.ini for this run only (never written).
 extern QString ImageHostBaseUrlOverride;
 
-// Fills RecentFolders from settings.ini and gives the board's settings that
-// the file gives (ImageHostBaseUrlOverride before the file's image host), with
-// one read of the file. A missing file gives the built-in values. The folders
-// keep the bytes of their names (see util/FileNames.h).
-TBoardSettings LoadSettings();
+// The settings of the run, in the one object the window owns: what
+// settings.ini keeps, read at the start (Load) and written at the close
+// (Save), and the values the settings dialog edits (View), which the window
+// passes into the dialog and takes back out of it. settings.ini keeps none
+// of View: a value of it to keep from one run to the next is read in Load and
+// written in Save, beside the recent folders.
+class TSettings final
+{
+public:
+    TSettings() = default;
+    Q_DISABLE_COPY_MOVE(TSettings)
 
-// Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
-// read and one write of the file under its lock (TIniFile::UpdateFile); other
-// keys stay. Another copy of the program may have saved its folders since
-// this one loaded them: then they are merged (MergedRecentFolders), and
-// RecentFolders becomes the merged list. Throws TError when the file cannot
-// be written, or another copy held its lock for all of lockWait; it is then
-// left as it was.
-void SaveRecentFolders(std::chrono::milliseconds lockWait = TIniFile::LockWait);
+    // Fills RecentFolders from settings.ini and takes the board's keys that
+    // the file gives (ImageHostBaseUrlOverride before the file's image host),
+    // with one read of the file. A missing file gives the built-in values.
+    // The folders keep the bytes of their names (see util/FileNames.h).
+    void Load();
+
+    // Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
+    // read and one write of the file under its lock (TIniFile::UpdateFile);
+    // other keys stay. Another copy of the program may have saved its folders
+    // since this one loaded them: then they are merged (MergedRecentFolders),
+    // and RecentFolders becomes the merged list. Throws TError when the file
+    // cannot be written, or another copy held its lock for all of lockWait;
+    // it is then left as it was.
+    void Save(std::chrono::milliseconds lockWait = TIniFile::LockWait);
+
+    // The board's settings of this run (settings.ini, the command line).
+    const TBoardSettings &Board() const { return m_board; }
+
+    // The settings dialog's values (built in at the start).
+    const TViewSettings &View() const { return m_view; }
+    void SetView(const TViewSettings &view) { m_view = view; }
+
+private:
+    // The recent folders as the file held them at the start, or at the last save.
+    QStringList m_loadedFolders;
+    TBoardSettings m_board;
+    TViewSettings m_view;
+};
 
 // The recent folders to save when the file holds inFile now, and this run
 // loaded loaded and has ours. While the file still holds what was loaded,

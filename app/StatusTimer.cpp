@@ -34,12 +34,10 @@ QString remainingSpaceText(int index)
 
 void TmainForm::TimerStatusTimer()
 {
-    // 2 and 3. Queue and preview position (the speed is the download
-    // panel's).
-    const qsizetype queued = DownloadQueue.Count();
-    const qsizetype previews = PreviewList.Count();
-    StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));
-    StatusPanels[2]->setText(tr("Viewing: %1/%2").arg(Viewer().Index() + 1).arg(previews));
+    // 2 and 3. Queue and preview position (the viewer's panel; the speed is
+    // the download panel's).
+    StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(DownloadQueue.Count()));
+    Viewer().ShowPosition();
 
     // 4 and 5. Free space where the picture on view lies, and the running
     // time, which starts again from 0 when the 32-bit tick count wraps.

@@ -33,6 +33,7 @@
 #include "util/DesignedForms.h"
 #include "util/DesktopOpener.h"
 #include "util/Errors.h"
+#include "util/PlainBox.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
@@ -41,10 +42,7 @@ void ShowErrorBox(QWidget *owner, const QString &message)
     QString text = message;
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text,
-                    QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(owner, QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text);
 }
 
 TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
@@ -64,7 +62,7 @@ TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
     buildControls();
     buildMenus();
     m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic, *StatusPanels[0]);
-    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_board);
+    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_settings.Board());
     connectHandlers();
     FormCreate();
 }
@@ -178,13 +176,20 @@ void TmainForm::FormCreate()
         this, PicPanel, MainImage, lbl_picfolder, StatusPanels[2], StatusPanels[3], StatusPanels[4], StatusPanels[5],
         Button_Pause, PreviewTimer, picPopupMenu, Delete2});
     connect(m_viewer.get(), &TViewer::PictureShown, this, &TmainForm::PictureShown);
-    SettingsForm = new TSettingsForm(this, *m_viewer);
+    SettingsForm = new TSettingsForm(this);
+    // A change in the dialog is kept here and shown at once.
+    connect(SettingsForm, &TSettingsForm::Edited, this, [this] {
+        const TViewSettings before = m_settings.View();
+        m_settings.SetView(SettingsForm->Values());
+        m_viewer->ApplySettings(m_settings.View(), before);
+    });
     // Pages, folders and pictures open through xdg-open, which inherits no
     // descriptor of ours; a quit signal closes the program properly.
     new TDesktopOpener(this);
     connect(new TQuitSignals(this), &TQuitSignals::quitRequested, this, &TmainForm::CloseOnSignal);
 
-    m_board = LoadSettings();
+    m_settings.Load();
+    m_viewer->ApplySettings(m_settings.View(), TViewSettings());
 }
 
 bool TmainForm::FormClose()
@@ -209,7 +214,7 @@ bool TmainForm::FormClose()
     // The lists are gone, so whatever happens here the program ends: a
     // settings file that cannot be written is reported, then the close goes on.
     try {
-        SaveRecentFolders();
+        m_settings.Save();
     } catch (const TError &error) {
         ShowErrorBox(this, error.message());
     }
@@ -252,36 +257,29 @@ void TmainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     if (key == Qt::Key_Escape)
         CancelRequested = true;
     if (key == Qt::Key_F10 && mods == Qt::ControlModifier) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("^_^"),
-                        tr("---= QUORVEX =---\r\n"
-                           "------------------------------\r\n"
-                           "\r\n"
-                           "version 1.0 : 2009-03-02\r\n"
-                           "version 1.1 : 2009-04-19\r\n"
-                           "version 1.2 : 2009-07-11\r\n"
-                           "version 1.3 : 2009-11-28"),
-                        QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowPlainBox(this, QMessageBox::Information, QStringLiteral("^_^"),
+                     tr("---= QUORVEX =---\r\n"
+                        "------------------------------\r\n"
+                        "\r\n"
+                        "version 1.0 : 2009-03-02\r\n"
+                        "version 1.1 : 2009-04-19\r\n"
+                        "version 1.2 : 2009-07-11\r\n"
+                        "version 1.3 : 2009-11-28"));
     }
     if (key == Qt::Key_F1) {
-        QMessageBox box(
-            QMessageBox::Information, tr("Info"),
-            tr("---= QUORVEX =---\r\n"
-               "------------------------------\r\n"
-               "\r\n"
-               "How it works:\r\n"
-               "Every given secs, app checks each thread in the thread list.\r\n"
-               "If new pics are found on thread then they put themselves to download queue\r\n"
-               "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
-               "\r\n"
-               " If pics of the same thread have been downloaded on the same folder, by different "
-               "instance or by any other way, the application continue to downloadfrom the last "
-               "downloaded pic.\r\n"
-               "This only works whenever the thread is added."),
-            QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowPlainBox(this, QMessageBox::Information, tr("Info"),
+                     tr("---= QUORVEX =---\r\n"
+                        "------------------------------\r\n"
+                        "\r\n"
+                        "How it works:\r\n"
+                        "Every given secs, app checks each thread in the thread list.\r\n"
+                        "If new pics are found on thread then they put themselves to download queue\r\n"
+                        "Whenever there is a succesful download, pic is been putted on the preview queue\r\n"
+                        "\r\n"
+                        " If pics of the same thread have been downloaded on the same folder, by different "
+                        "instance or by any other way, the application continue to downloadfrom the last "
+                        "downloaded pic.\r\n"
+                        "This only works whenever the thread is added."));
     }
     if (key == Qt::Key_PageUp)
         Button_PrevPicClick();
@@ -348,5 +346,6 @@ void TmainForm::ThreadsPanelResize()
 
 void TmainForm::Button_SettingsClick()
 {
+    SettingsForm->SetValues(m_settings.View());
     SettingsForm->exec();
 }

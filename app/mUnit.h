@@ -130,7 +130,7 @@ public:
     void TimerStatusTimer();
 
     // The board's settings of this run (settings.ini, the command line).
-    const TBoardSettings &Board() const { return m_board; }
+    const TBoardSettings &Board() const { return m_settings.Board(); }
     // The watched threads and their commands (watch/ThreadWatcher.h).
     TThreadWatcher &Threads() const { return *m_watcher; }
 
@@ -174,13 +174,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // MainWindowControls.cpp: the controls group by group, then each placed
+    // as its row of the designed layout's table says.
     void buildControls();
+    void buildTopRow();
+    void buildStatusBar();
+    void buildPanels();
+    void buildThreadsPanel();
+    void buildPicture();
+    void buildTimers();
+    void placeControls();
     void buildMenus();
     void connectHandlers();
 
+    // settings.ini and the settings dialog's values; the watcher refers to its board.
+    TSettings m_settings;
     std::unique_ptr<TDownloadPanel> m_downloads;
-    // The board's settings of this run (settings.ini, the command line).
-    TBoardSettings m_board;
     std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
 

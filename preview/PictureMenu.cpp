@@ -11,7 +11,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -22,6 +21,7 @@
 #include "util/FileManager.h"
 #include "util/FileNames.h"
 #include "util/FileProperties.h"
+#include "util/PlainBox.h"
 
 void TViewer::OpenMenu(QMouseEvent *event)
 {
@@ -59,10 +59,8 @@ void TViewer::ShowProperties()
 
 void TViewer::ShowPath()
 {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("Quorvex", "Quorvex"), m_menuPath,
-                    QMessageBox::Ok, m_c.Window);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(m_c.Window, QMessageBox::NoIcon, QCoreApplication::translate("Quorvex", "Quorvex"),
+                 m_menuPath);
 }
 
 // The entry removed is the deleted file's own. It need not stand at the

@@ -100,3 +100,16 @@ QColor TViewer::PanelColor() const
 {
     return m_c.PicPanel->palette().color(m_c.PicPanel->backgroundRole());
 }
+
+void TViewer::ApplySettings(const TViewSettings &settings, const TViewSettings &before)
+{
+    // Setting the interval of a running timer starts its countdown afresh.
+    if (settings.SlideshowSeconds != before.SlideshowSeconds)
+        m_c.SlideshowTimer->setInterval(settings.SlideshowSeconds * 1000);
+    if (settings.PanelColor == before.PanelColor)
+        return;
+    if (settings.PanelColor)
+        SetPanelColor(*settings.PanelColor);
+    else
+        ResetPanelColor();
+}

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "preview/PictureDecoder.h"
+#include "preview/ViewSettings.h"
 
 class QAction;
 class QLabel;
@@ -32,9 +33,9 @@ struct TViewerControls
     QScrollArea *PicPanel;    // the scrolled panel the picture lies in
     TPictureView *MainImage;  // the picture
     QLabel *FolderLabel;      // lbl_picfolder, under the picture
-    QLabel *PositionPanel;    // status panels 2 to 5: "Viewing: i/n",
-    QLabel *SizePanel;        // the picture's size, its folder's name
-    QLabel *FolderPanel;      // and its file name
+    QLabel *PositionPanel;    // status panels 2 to 5, which only the viewer
+    QLabel *SizePanel;        // writes: "Viewing: i/n", the picture's size,
+    QLabel *FolderPanel;      // its folder's name and its file name
     QLabel *FilePanel;
     QPushButton *PauseButton; // starts and pauses the slideshow
     QTimer *SlideshowTimer;   // PreviewTimer: one automatic step per timeout
@@ -56,8 +57,8 @@ struct TViewerControls
 //
 // Files: ViewerPipeline.cpp (decode requests and results, animation frames,
 // decoding ahead), ViewerSteps.cpp (steps, slideshow, wheel), ViewModes.cpp
-// (fit and actual size, the panel's colour), PictureMenu.cpp (the menu and
-// its commands).
+// (fit and actual size, the panel's colour, the settings dialog's values),
+// PictureMenu.cpp (the menu and its commands).
 class TViewer final : public QObject
 {
     Q_OBJECT
@@ -76,6 +77,10 @@ public:
     // The file of the picture on view, once one was shown (it stays when the
     // picture is deleted).
     const QString &CurrentPath() const { return m_currentPath; }
+    // Status panel 2: "Viewing: i/n", the position in the preview queue and
+    // the queue's length (the status tick asks for it, as downloads lengthen
+    // the queue).
+    void ShowPosition();
     // The file the picture menu's commands act on.
     const QString &MenuPath() const { return m_menuPath; }
     bool SlideshowPaused() const { return m_slideshowPaused; }
@@ -89,7 +94,6 @@ public:
     void StepByHand(qint16 step);
     // Starts or pauses the slideshow.
     void ToggleSlideshow();
-    void SetSlideshowSeconds(int seconds);
     // The wheel turned by angleDelta (eighths of a degree): a step per notch.
     void WheelTurned(int angleDelta);
 
@@ -100,6 +104,11 @@ public:
     void SetPanelColor(const QColor &color);
     void ResetPanelColor();
     QColor PanelColor() const;
+
+    // The settings dialog's values, where they differ from before (what the
+    // viewer showed): the slideshow's wait (a running slideshow's countdown
+    // starts afresh) and the panel's colour.
+    void ApplySettings(const TViewSettings &settings, const TViewSettings &before);
 
     // The picture menu: a right click opens it on the picture on view.
     void OpenMenu(QMouseEvent *event);

@@ -63,6 +63,8 @@ TViewer::TViewer(const TViewerControls &controls) : m_c(controls)
     m_prepareTimer.setInterval(PrepareIntervalMs);
     connect(&m_prepareTimer, &QTimer::timeout, this, [this] { prepareNextPicture(); });
     m_prepareTimer.start();
+    // Until the first status tick.
+    m_c.PositionPanel->setText(tr("Viewing:"));
 }
 
 TViewer::~TViewer() = default;
@@ -158,8 +160,7 @@ void TViewer::applyPicture(const TDecodedPicture &picture)
 void TViewer::showPanels(const TDecodedPicture &picture)
 {
     const QString &path = picture.request.path;
-    const qsizetype count = PreviewList.Count();
-    m_c.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(count));
+    ShowPosition();
     m_c.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
                            QString::number(picture.pictureSize.height()));
     const QString folder = folderName(path);
@@ -170,6 +171,11 @@ void TViewer::showPanels(const TDecodedPicture &picture)
     QRect label = m_c.FolderLabel->geometry();
     label.setWidth(m_c.FolderLabel->sizeHint().width());
     SetAnchoredGeometry(m_c.FolderLabel, label);
+}
+
+void TViewer::ShowPosition()
+{
+    m_c.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(PreviewList.Count()));
 }
 
 void TViewer::clearPicture()

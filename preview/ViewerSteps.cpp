@@ -70,12 +70,6 @@ void TViewer::ToggleSlideshow()
     }
 }
 
-void TViewer::SetSlideshowSeconds(int seconds)
-{
-    // Setting the interval of a running timer starts its countdown afresh.
-    m_c.SlideshowTimer->setInterval(seconds * 1000);
-}
-
 // One step per notch, down for Next; finer wheels add up to a notch first.
 void TViewer::WheelTurned(int angleDelta)
 {

@@ -11,8 +11,7 @@
 #include <QPushButton>
 
 #include "util/DesignedForms.h"
-#include "preview/UpDown.h"
-#include "preview/Viewer.h"
+#include "util/UpDown.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, con
 
 } // namespace
 
-TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), m_viewer(viewer)
+TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(tr("Settings.."));
@@ -111,7 +110,6 @@ TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), 
     UpDown1->setAccessibleName(tr("Slideshow wait time"));
     UpDown1->SetRange(1, 1000);
     UpDown1->SetAssociate(Edit2);
-    UpDown1->SetPosition(7);
     Label3 = makeLabel(grpbox_sldshow, "Label3", tr("secs"), {174, 24, 21, 13});
 
     grpbox_bg = makeGroup(this, "grpbox_bg", tr("Background"), {8, 71, 281, 58});
@@ -126,17 +124,30 @@ TSettingsForm::TSettingsForm(QWidget *owner, TViewer &viewer) : QDialog(owner), 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
-    CustomColors = {QStringLiteral("ColorA=FFFFEE"), QStringLiteral("ColorB=F0E0D6"),
-                    QStringLiteral("ColorC=EEF2FF"), QStringLiteral("ColorD=D6DAF0")};
+    SetValues(TViewSettings());
 
     connect(UpDown1, &TUpDown::Changed, this, &TSettingsForm::UpDown1Changing);
     connect(BitBtn1, &QPushButton::clicked, this, &TSettingsForm::BitBtn1Click);
     connect(Button1, &QPushButton::clicked, this, &TSettingsForm::Button1Click);
 }
 
-void TSettingsForm::UpDown1Changing(int position)
+void TSettingsForm::SetValues(const TViewSettings &values)
 {
-    m_viewer.SetSlideshowSeconds(position);
+    UpDown1->SetPosition(values.SlideshowSeconds);
+    m_panelColor = values.PanelColor;
+    if (m_panelColor)
+        m_color = *m_panelColor;
+    CustomColors = values.CustomColors;
+}
+
+TViewSettings TSettingsForm::Values() const
+{
+    return {UpDown1->Position(), m_panelColor, CustomColors};
+}
+
+void TSettingsForm::UpDown1Changing(int)
+{
+    emit Edited();
 }
 
 void TSettingsForm::BitBtn1Click()
@@ -147,13 +158,14 @@ void TSettingsForm::BitBtn1Click()
         bool ok = false;
         const quint32 value = valueOf(CustomColors, slotName(slot)).toUInt(&ok, 16);
         given[slot] = ok ? value : EmptySlot;
-        QColorDialog::setCustomColor(slot, given[slot] > 0xFFFFFF ? QColor(Qt::white) : fromColorRef(given[slot]));
+        QColorDialog::setCustomColor(slot,
+                                     given[slot] > 0xFFFFFF ? QColor(Qt::white) : fromColorRef(given[slot]));
     }
     ColorDialog1->setCurrentColor(m_color);
     if (ColorDialog1->exec() != QDialog::Accepted)
         return;
     m_color = ColorDialog1->selectedColor();
-    m_viewer.SetPanelColor(m_color);
+    m_panelColor = m_color;
     // All 16 slots back into the list; a slot the user left alone keeps its value.
     for (int slot = 0; slot < CustomSlots; ++slot) {
         const QColor color = QColorDialog::customColor(slot);
@@ -161,9 +173,11 @@ void TSettingsForm::BitBtn1Click()
         const quint32 value = color.rgb() == before.rgb() ? given[slot] : toColorRef(color);
         setValue(CustomColors, slotName(slot), hexText(value));
     }
+    emit Edited();
 }
 
 void TSettingsForm::Button1Click()
 {
-    m_viewer.ResetPanelColor();
+    m_panelColor.reset();
+    emit Edited();
 }

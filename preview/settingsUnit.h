@@ -4,9 +4,13 @@
 
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QDialog>
 #include <QStringList>
+
+#include "preview/ViewSettings.h"
 
 class QColorDialog;
 class QGroupBox;
@@ -14,20 +18,21 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TUpDown;
-class TViewer;
 
 // The settings dialog: the slideshow's wait time and the picture panel's
-// background colour, both applied to the viewer at once. One instance lives
-// for the whole run (the main window creates it hidden and owns it; the
-// viewer outlives it), so its controls keep their state between openings.
-// Nothing of it is stored. Window's thread only.
+// background colour (TViewSettings). It edits values only: the main window
+// passes its settings in (SetValues) before it opens the dialog, and takes
+// each change back out (Values) when Edited tells of it, at once, while the
+// dialog is still open; the window keeps them and applies them to the viewer.
+// One instance lives for the whole run (the main window creates it hidden and
+// owns it). Window's thread only.
 class TSettingsForm final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSettingsForm)
 
 public:
-    TSettingsForm(QWidget *owner, TViewer &viewer);
+    explicit TSettingsForm(QWidget *owner);
 
     static constexpr int DesignWidth = 297;
     static constexpr int DesignHeight = 137;
@@ -43,21 +48,28 @@ public:
     QPushButton *Button1;
     QColorDialog *ColorDialog1;
 
-    // The colour dialog's custom colours as "ColorA=FFFFEE" lines: the letter
-    // picks one of the 16 slots (A the first), the value is a Windows colour
-    // reference in hexadecimal (lowest byte red, then green, then blue).
+    // The colour dialog's custom colours (TViewSettings::CustomColors).
     QStringList CustomColors;
 
-    // The up-down's position changed: the slideshow waits that many seconds.
+    // The controls show values, the dialog's own state takes them.
+    void SetValues(const TViewSettings &values);
+    // The values as the controls hold them.
+    TViewSettings Values() const;
+
+    // The up-down's position changed: the slideshow is to wait that many seconds.
     void UpDown1Changing(int position);
-    // "Background Color..": the colour dialog; a confirmed colour becomes the
-    // picture panel's.
+    // "Background Color..": the colour dialog; a confirmed colour is to
+    // become the picture panel's.
     void BitBtn1Click();
     // "reset": the panel's button-face colour again.
     void Button1Click();
 
+signals:
+    // The user changed a value: Values() holds it.
+    void Edited();
+
 private:
-    TViewer &m_viewer;
-    // The colour last confirmed; the colour dialog opens on it.
+    std::optional<QColor> m_panelColor;
+    // The colour last confirmed; the colour dialog opens on it, also after a reset.
     QColor m_color = Qt::black;
 };

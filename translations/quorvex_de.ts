@@ -491,6 +491,10 @@ Try &apos;%1 --help&apos; for more information.
         <source>Pause Preview</source>
         <translation>Vorschau anhalten</translation>
     </message>
+    <message>
+        <source>Viewing:</source>
+        <translation>Ansicht:</translation>
+    </message>
 </context>
 <context>
     <name>TmainForm</name>
@@ -509,10 +513,6 @@ Try &apos;%1 --help&apos; for more information.
     <message>
         <source>Pictures to download</source>
         <translation>Zu ladende Bilder</translation>
-    </message>
-    <message>
-        <source>Viewing:</source>
-        <translation>Ansicht:</translation>
     </message>
     <message>
         <source>Position in the preview queue</source>
@@ -679,10 +679,6 @@ Das geschieht nur beim Hinzufügen des Threads.</translation>
     <message>
         <source>PicsToDownload: %1</source>
         <translation>Zu laden: %1</translation>
-    </message>
-    <message>
-        <source>Viewing: %1/%2</source>
-        <translation>Ansicht: %1/%2</translation>
     </message>
     <message>
         <source>%1 kB/s</source>

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include "util/FileNames.h"
+#include "util/PlainBox.h"
 #include "util/Trash.h"
 
 namespace {
@@ -32,21 +32,17 @@ bool present(const QString &path)
 
 void showDeleteError(const QString &path, const QString &reason)
 {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("FileDeletion", "Error Deleting File"),
-                    QCoreApplication::translate("FileDeletion", "Cannot delete %1: %2")
-                        .arg(QFileInfo(path).fileName(), reason),
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(QApplication::activeWindow(), QMessageBox::Critical,
+                 QCoreApplication::translate("FileDeletion", "Error Deleting File"),
+                 QCoreApplication::translate("FileDeletion", "Cannot delete %1: %2")
+                     .arg(QFileInfo(path).fileName(), reason));
 }
 
 bool confirmDelete(const QString &question)
 {
-    QMessageBox box(QMessageBox::Question, QCoreApplication::translate("FileDeletion", "Confirm File Delete"),
-                    question, QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return ShowPlainBox(QApplication::activeWindow(), QMessageBox::Question,
+                        QCoreApplication::translate("FileDeletion", "Confirm File Delete"), question,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 enum class DeleteKind { Trash, Permanent };

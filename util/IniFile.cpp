@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include "util/AsciiCase.h"
 #include "util/Errors.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
@@ -37,16 +38,11 @@ bool IsQuote(char c)
     return c == '"' || c == '\'';
 }
 
-char FoldedAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 // The same section or key name: the same bytes but for the case of A to Z.
 bool SameName(QByteArrayView a, QByteArrayView b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldedAscii(x) == FoldedAscii(y); });
+    return SameIgnoringAsciiCase(std::string_view(a.data(), size_t(a.size())),
+                                 std::string_view(b.data(), size_t(b.size())));
 }
 
 QStringView TrimBlanks(QStringView text)
@@ -230,6 +226,33 @@ public:
     QByteArray withKeys(const QList<TIniFile::TStagedKey> &keys) const;
 
 private:
+    // A value replaced ([begin, end) gives way to bytes), or a line added at
+    // begin (end is -1), which gets its line break when it goes in.
+    struct TEdit
+    {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray bytes;
+    };
+    // What withKeys does to the text: the edits in the order of the text,
+    // the keys of sections the text lacks, and about how many bytes it adds.
+    struct TEditPlan
+    {
+        QList<TEdit> edits;
+        QList<const TIniFile::TStagedKey *> newSections;
+        qsizetype added = 0;
+    };
+
+    TEditPlan planEdits(const QList<TIniFile::TStagedKey> &keys) const;
+    // The text into result with the edits made.
+    void appendEdited(QByteArray &result, const QList<TEdit> &edits) const;
+    // The sections the text lacks at the end of result, in the order their
+    // first key was staged, each with its keys.
+    void appendNewSections(QByteArray &result, const QList<const TIniFile::TStagedKey *> &keys) const;
+    // A line break at the end of result unless it ends in one, so that a
+    // line added there starts a line of its own.
+    void startLine(QByteArray &result) const;
+
     QByteArray m_text;
     QList<TSection> m_sections;
     QByteArray m_lineBreak = "\n"; // for added lines: the one most lines end in
@@ -290,52 +313,49 @@ TIniText::TKeyPlace TIniText::key(const TSection &section, QByteArrayView name) 
 
 QByteArray TIniText::withKeys(const QList<TIniFile::TStagedKey> &keys) const
 {
-    // A value replaced ([begin, end) gives way to bytes), or a line added at
-    // begin (end is -1), which gets its line break here.
-    struct TEdit
-    {
-        qsizetype begin;
-        qsizetype end;
-        QByteArray bytes;
-    };
-    QList<TEdit> edits;
-    QList<const TIniFile::TStagedKey *> elsewhere; // keys of sections the file lacks
-    qsizetype added = 0;
+    const TEditPlan plan = planEdits(keys);
+    QByteArray result;
+    result.reserve(m_text.size() + plan.added);
+    appendEdited(result, plan.edits);
+    appendNewSections(result, plan.newSections);
+    return result;
+}
+
+TIniText::TEditPlan TIniText::planEdits(const QList<TIniFile::TStagedKey> &keys) const
+{
+    TEditPlan plan;
     for (const TIniFile::TStagedKey &staged : keys) {
-        added += staged.section.size() + staged.key.size() + staged.value.size() + 8;
+        plan.added += staged.section.size() + staged.key.size() + staged.value.size() + 8;
         const TSection *found = section(staged.section);
         if (!found) {
-            elsewhere.append(&staged);
+            plan.newSections.append(&staged);
             continue;
         }
         const TKeyPlace place = key(*found, staged.key);
         if (place.found)
-            edits.append({place.value.begin, place.value.end, staged.value});
+            plan.edits.append({place.value.begin, place.value.end, staged.value});
         else
-            edits.append({place.insertAt, -1, staged.key + '=' + staged.value});
+            plan.edits.append({place.insertAt, -1, staged.key + '=' + staged.value});
     }
     // A value replaced at the very end comes before a line added there.
-    std::stable_sort(edits.begin(), edits.end(), [](const TEdit &a, const TEdit &b) {
+    std::stable_sort(plan.edits.begin(), plan.edits.end(), [](const TEdit &a, const TEdit &b) {
         return a.begin < b.begin || (a.begin == b.begin && a.end >= 0 && b.end < 0);
     });
+    return plan;
+}
 
+void TIniText::appendEdited(QByteArray &result, const QList<TEdit> &edits) const
+{
     const QByteArrayView text(m_text);
-    QByteArray result;
-    result.reserve(text.size() + added);
-    // A line is added only after a line that has its break.
-    const auto startLine = [&] {
-        if (!result.isEmpty() && !IsLineBreak(result.back()))
-            result.append(m_lineBreak);
-    };
     qsizetype copied = 0;
-    for (const TEdit &edit : std::as_const(edits)) {
+    for (const TEdit &edit : edits) {
         result.append(text.sliced(copied, edit.begin - copied));
         copied = edit.end >= 0 ? edit.end : edit.begin;
         if (edit.end >= 0) {
             result.append(edit.bytes);
             continue;
         }
-        startLine();
+        startLine(result);
         result.append(edit.bytes);
         // A lone CR before a line that starts with LF would join it into one break.
         if (m_lineBreak == "\r" && edit.begin < text.size() && text[edit.begin] == '\n')
@@ -344,20 +364,28 @@ QByteArray TIniText::withKeys(const QList<TIniFile::TStagedKey> &keys) const
             result.append(m_lineBreak);
     }
     result.append(text.sliced(copied));
-    // New sections in the order their first key was staged, each with its keys.
-    for (qsizetype i = 0; i < elsewhere.size(); ++i) {
-        const QByteArray &name = elsewhere[i]->section;
+}
+
+void TIniText::appendNewSections(QByteArray &result, const QList<const TIniFile::TStagedKey *> &keys) const
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QByteArray &name = keys[i]->section;
         const auto sameSection = [&](const TIniFile::TStagedKey *other) { return SameName(other->section, name); };
-        if (std::any_of(elsewhere.begin(), elsewhere.begin() + i, sameSection))
+        if (std::any_of(keys.begin(), keys.begin() + i, sameSection))
             continue;
-        startLine();
+        startLine(result);
         result.append('[' + name + ']' + m_lineBreak);
-        for (qsizetype j = i; j < elsewhere.size(); ++j) {
-            if (sameSection(elsewhere[j]))
-                result.append(elsewhere[j]->key + '=' + elsewhere[j]->value + m_lineBreak);
+        for (qsizetype j = i; j < keys.size(); ++j) {
+            if (sameSection(keys[j]))
+                result.append(keys[j]->key + '=' + keys[j]->value + m_lineBreak);
         }
     }
-    return result;
+}
+
+void TIniText::startLine(QByteArray &result) const
+{
+    if (!result.isEmpty() && !IsLineBreak(result.back()))
+        result.append(m_lineBreak);
 }
 
 // ---- TIniFile --------------------------------------------------------------

@@ -8,6 +8,9 @@
 
 #include <arpa/inet.h>
 
+#include "util/AsciiCase.h"
+#include "util/WebSchemes.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -23,11 +26,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
-}
-
 // The first position in text of a byte for which stop holds, or npos.
 // (string_view::find_first_of calls memchr on its set for every byte.)
 template<typename TStop>
@@ -39,21 +37,15 @@ size_t findFirst(std::string_view text, TStop stop)
     return npos;
 }
 
-bool equalsFolded(std::string_view text, std::string_view lowerCase)
-{
-    return text.size() == lowerCase.size() &&
-           std::equal(text.begin(), text.end(), lowerCase.begin(), [](char a, char b) { return lower(a) == b; });
-}
-
 bool isDot(std::string_view segment)
 {
-    return segment == "." || equalsFolded(segment, "%2e");
+    return segment == "." || SameIgnoringAsciiCase(segment, "%2e");
 }
 
 bool isDotDot(std::string_view segment)
 {
-    return segment == ".." || equalsFolded(segment, ".%2e") || equalsFolded(segment, "%2e.") ||
-           equalsFolded(segment, "%2e%2e");
+    return segment == ".." || SameIgnoringAsciiCase(segment, ".%2e") ||
+           SameIgnoringAsciiCase(segment, "%2e.") || SameIgnoringAsciiCase(segment, "%2e%2e");
 }
 
 // The length of the well-formed UTF-8 sequence that starts at bytes[i]
@@ -204,7 +196,7 @@ bool appendAuthority(std::string &out, std::string_view authority, std::string_v
         return false;
 
     for (const char c : host)
-        out += lower(c);
+        out += AsciiLower(c);
     const unsigned long defaultPort = scheme == "https" ? 443 : 80;
     if (!port.empty() && number != defaultPort) {
         out += ':';
@@ -301,9 +293,7 @@ bool TLinkResolver::Resolve(std::string_view reference, std::string &out) const
         if (i < reference.size() && reference[i] == ':') {
             const std::string_view name = reference.substr(0, i);
             const std::string_view rest = reference.substr(i + 1);
-            const std::string_view scheme = equalsFolded(name, "http")    ? "http"
-                                            : equalsFolded(name, "https") ? "https"
-                                                                          : "";
+            const std::string_view scheme = WebScheme(name);
             if (scheme.empty())
                 return false;
             // "http:x" on an http page is a relative link, as browsers read it.

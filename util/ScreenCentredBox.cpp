@@ -8,15 +8,14 @@
 #include <QScreen>
 
 TScreenCentredBox::TScreenCentredBox(const QString &caption, const QString &text, QWidget *owner)
-    : QMessageBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner)
+    : TPlainBox(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner)
 {
-    setTextFormat(Qt::PlainText);
     owner->installEventFilter(this);
 }
 
 void TScreenCentredBox::showEvent(QShowEvent *event)
 {
-    QMessageBox::showEvent(event);
+    TPlainBox::showEvent(event);
     if (const QScreen *where = screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(where->availableGeometry().center());
@@ -30,5 +29,5 @@ bool TScreenCentredBox::eventFilter(QObject *watched, QEvent *event)
     // user gets no HideToParent.
     if (watched == parent() && event->type() == QEvent::HideToParent)
         done(QMessageBox::Ok);
-    return QMessageBox::eventFilter(watched, event);
+    return TPlainBox::eventFilter(watched, event);
 }

@@ -4,13 +4,13 @@
 
 #pragma once
 
-#include <QMessageBox>
+#include "util/PlainBox.h"
 
-// A message box placed in the middle of the screen rather than over its
-// owner, with its text shown as plain text. It goes (as if OK was pressed)
+// A message box (TPlainBox: plain text, OK) placed in the middle of the screen
+// rather than over its owner. It goes (as if OK was pressed)
 // when its owner is closed, so that a worker waiting on it at shutdown goes
 // on. Window's thread.
-class TScreenCentredBox final : public QMessageBox
+class TScreenCentredBox final : public TPlainBox
 {
 public:
     TScreenCentredBox(const QString &caption, const QString &text, QWidget *owner);

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -24,6 +23,8 @@
 #include "core/RecentFolders.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
+#include "util/PlainBox.h"
+#include "util/WebSchemes.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
@@ -53,18 +54,13 @@ bool isThreadUrl(const QString &url)
     if (HoldsBlankOrControl(url))
         return false;
     const QUrl parsed(url, QUrl::TolerantMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !parsed.host().isEmpty();
+    return parsed.isValid() && !WebScheme(parsed.scheme().toStdString()).empty() && !parsed.host().isEmpty();
 }
 
 // The warning box of refused input, owned by the main window.
 void warn(QWidget *owner, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::translate("TThreadWatcher", "Warning"), text,
-                    QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowPlainBox(owner, QMessageBox::Warning, QCoreApplication::translate("TThreadWatcher", "Warning"), text);
 }
 
 // The interval the dialog chooses: the preset's seconds with rb1, the custom

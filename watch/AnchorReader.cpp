@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "util/AsciiCase.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -26,14 +28,9 @@ bool endsTagName(char c)
     return isSpace(c) || c == '/' || c == '>';
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c;
-}
-
 bool isAlphanumeric(char c)
 {
-    const char folded = lower(c);
+    const char folded = AsciiLower(c);
     return (folded >= 'a' && folded <= 'z') || (c >= '0' && c <= '9');
 }
 
@@ -44,7 +41,7 @@ bool tagNameAt(std::string_view text, size_t pos, std::string_view name)
     if (pos + name.size() >= text.size())
         return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (lower(text[pos + i]) != name[i])
+        if (AsciiLower(text[pos + i]) != name[i])
             return false;
     return endsTagName(text[pos + name.size()]);
 }
@@ -62,9 +59,9 @@ size_t findByte(std::string_view text, char byte, size_t from)
 // others to be told apart) or "<!-" (a comment).
 bool startsWantedTag(const char *p)
 {
-    const char first = lower(p[1]);
+    const char first = AsciiLower(p[1]);
     return p[0] == '<' && ((first == 'a' && endsTagName(p[2])) ||
-                           (first == 's' && (lower(p[2]) == 'c' || lower(p[2]) == 't')) ||
+                           (first == 's' && (AsciiLower(p[2]) == 'c' || AsciiLower(p[2]) == 't')) ||
                            (p[1] == '!' && p[2] == '-'));
 }
 
@@ -157,8 +154,7 @@ size_t readAttributes(std::string_view html, size_t pos, std::string_view *href,
                 value = html.substr(valueStart, pos - valueStart);
             }
         }
-        if (href && !hasHref && name.size() == 4 && lower(name[0]) == 'h' && lower(name[1]) == 'r' &&
-            lower(name[2]) == 'e' && lower(name[3]) == 'f') {
+        if (href && !hasHref && SameIgnoringAsciiCase(name, "href")) {
             hasHref = true;
             *href = value;
         }
@@ -203,7 +199,7 @@ int digitValue(char c, bool hex)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    const char folded = lower(c);
+    const char folded = AsciiLower(c);
     if (hex && folded >= 'a' && folded <= 'f')
         return folded - 'a' + 10;
     return -1;
@@ -214,7 +210,7 @@ int digitValue(char c, bool hex)
 size_t decodeNumeric(std::string_view value, size_t i, std::string &out)
 {
     size_t j = i + 2;
-    const bool hex = j < value.size() && lower(value[j]) == 'x';
+    const bool hex = j < value.size() && AsciiLower(value[j]) == 'x';
     if (hex)
         ++j;
     const size_t digits = j;
@@ -307,7 +303,7 @@ void ReadAnchorHrefs(std::string_view html, const TAnchorHrefSink &sink)
             if (close == npos)
                 return;
             pos = close + 3;
-        } else if (lower(html[lt + 1]) == 's') {
+        } else if (AsciiLower(html[lt + 1]) == 's') {
             const std::string_view name = tagNameAt(html, lt + 1, "script") ? "script"
                                           : tagNameAt(html, lt + 1, "style") ? "style"
                                                                              : "";

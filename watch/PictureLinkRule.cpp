@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "util/AsciiCase.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
@@ -67,9 +69,7 @@ constexpr size_t LongestExtension = [] {
 bool isPictureExtension(std::string_view extension)
 {
     return std::any_of(std::begin(PictureExtensions), std::end(PictureExtensions), [&](std::string_view known) {
-        return extension.size() == known.size() &&
-               std::equal(extension.begin(), extension.end(), known.begin(),
-                          [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a | 0x20) : a) == b; });
+        return SameIgnoringAsciiCase(extension, known);
     });
 }
 

@@ -12,23 +12,15 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
-#include "util/DesignedForms.h"
 #include "util/Anchors.h"
+#include "util/DesignedForms.h"
 #include "util/DriveSpace.h"
 #include "util/FolderPicker.h"
+#include "util/UpDown.h"
 #include "util/myUtils.h"
 
 namespace {
-
-// A spin box that lets the dialog name its edit field.
-class TUpDownSpin final : public QSpinBox
-{
-public:
-    using QSpinBox::lineEdit;
-    using QSpinBox::QSpinBox;
-};
 
 // A bevel drawn as a sunken line along its bottom edge.
 class TBottomLineBevel final : public QWidget
@@ -48,14 +40,41 @@ protected:
     }
 };
 
-// A label that sizes itself to its text, placed at its designed top-left corner.
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at,
-                  int anchors = akLeft | akTop)
+constexpr QSize Design(TAddForm::DesignWidth, TAddForm::DesignHeight);
+
+// Where a control lies as designed: its name, its rectangle in the dialog of
+// the designed size, and the edges it keeps to as the dialog resizes. A
+// rectangle of no size is a top-left corner only: the control (a label) is
+// as large as its text.
+struct TControlPlace
+{
+    const char *name;
+    QRect rect;
+    int anchors;
+};
+
+const TControlPlace ControlPlaces[] = {
+    {"Button_add", {274, 130, 75, 25}, akRight | akBottom},
+    {"Button_Cancel", {193, 130, 75, 25}, akRight | akBottom},
+    {"edit_url", {8, 24, 341, 21}, akLeft | akTop | akRight},
+    {"Button_dir", {324, 64, 25, 21}, akTop | akRight},
+    {"cb_dir", {8, 64, 310, 21}, akLeft | akTop | akRight},
+    {"rb1", {113, 94, 16, 17}, akLeft | akTop},
+    {"rb2", {207, 94, 16, 17}, akLeft | akTop},
+    {"CB_time", {135, 91, 66, 21}, akLeft | akTop},
+    // The edit box (224, 91, 45 x 21) and its up-down (269, 91, 16 x 21) as one control.
+    {"UpDown_Time", {224, 91, 45 + 16, 21}, akLeft | akTop},
+    {"cb_dir_lbl", {8, 48, 0, 0}, akLeft | akTop},
+    {"lbl_checktime", {8, 94, 0, 0}, akLeft | akTop},
+    {"lbl_spav", {8, 135, 0, 0}, akLeft | akBottom},
+    {"spacer", {8, 112, 341, 12}, akLeft | akRight | akBottom},
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
-    SetAnchors(label, QRect(at, label->sizeHint()), {TAddForm::DesignWidth, TAddForm::DesignHeight}, anchors);
     return label;
 }
 
@@ -63,8 +82,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint
 
 TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
 {
-    const QSize design(DesignWidth, DesignHeight);
-
     setObjectName(QStringLiteral("AddForm"));
     setWindowTitle(tr("Add.."));
     // A resizable tool window.
@@ -73,35 +90,41 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     setBackgroundRole(QPalette::Button); // button-face colour
     // Smallest outer size 307 x 197, less a tool window's frame.
     setMinimumSize(307 - 16, 197 - 34);
-    resize(design);
+    resize(Design);
 
+    buildButtons();
+    buildUrl();
+    buildFolder();
+    buildInterval();
+    buildLabels();
+    placeControls();
+    connectHandlers();
+    setTabOrders();
+    Button_add->setFocus();
+}
+
+void TAddForm::buildButtons()
+{
     Button_add = new QPushButton(tr("Add"), this);
     Button_add->setObjectName(QStringLiteral("Button_add"));
     Button_add->setDefault(true);
-    SetAnchors(Button_add, {274, 130, 75, 25}, design, akRight | akBottom);
-    connect(Button_add, &QPushButton::clicked, this, &QDialog::accept);
 
     Button_Cancel = new QPushButton(tr("Cancel"), this);
     Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
-    SetAnchors(Button_Cancel, {193, 130, 75, 25}, design, akRight | akBottom);
-    connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void TAddForm::buildUrl()
+{
     edit_url = new QLineEdit(this);
     edit_url->setObjectName(QStringLiteral("edit_url"));
-    SetAnchors(edit_url, {8, 24, 341, 21}, design, akLeft | akTop | akRight);
-    // The edit box's own label sits above it, 3 pixels apart.
-    edit_url_label = new QLabel(tr("URL:"), this);
-    edit_url_label->setObjectName(QStringLiteral("edit_url_label"));
-    edit_url_label->setTextFormat(Qt::PlainText);
+    edit_url_label = makeLabel(this, "edit_url_label", tr("URL:"));
     edit_url_label->setBuddy(edit_url);
-    const QSize urlLabelSize = edit_url_label->sizeHint();
-    SetAnchors(edit_url_label, QRect(QPoint(8, 24 - 3 - urlLabelSize.height()), urlLabelSize), design,
-               akLeft | akTop);
+}
 
+void TAddForm::buildFolder()
+{
     Button_dir = new QPushButton(QStringLiteral("..."), this);
     Button_dir->setObjectName(QStringLiteral("Button_dir"));
-    SetAnchors(Button_dir, {324, 64, 25, 21}, design, akTop | akRight);
-    connect(Button_dir, &QPushButton::clicked, this, &TAddForm::Button_dirClick);
 
     cb_dir = new QComboBox(this);
     cb_dir->setObjectName(QStringLiteral("cb_dir"));
@@ -110,28 +133,24 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     // from it (a folder differing only in letter case is a folder of its own).
     cb_dir->setInsertPolicy(QComboBox::NoInsert);
     cb_dir->setCompleter(nullptr);
-    SetAnchors(cb_dir, {8, 64, 310, 21}, design, akLeft | akTop | akRight);
-    // Only the user's edits and picks count as changes; text set by the
-    // program (picker, edit command) leaves the free-space label alone.
-    connect(cb_dir->lineEdit(), &QLineEdit::textEdited, this, &TAddForm::cb_dirChange);
-    connect(cb_dir, &QComboBox::activated, this, &TAddForm::cb_dirChange);
+}
 
+// rb1 with "1 min" to start, the custom seconds off.
+void TAddForm::buildInterval()
+{
     rb1 = new QRadioButton(this);
     rb1->setObjectName(QStringLiteral("rb1"));
     rb1->setAccessibleName(tr("Preset interval"));
-    SetAnchors(rb1, {113, 94, 16, 17}, design, akLeft | akTop);
 
     rb2 = new QRadioButton(this);
     rb2->setObjectName(QStringLiteral("rb2"));
     rb2->setAccessibleName(tr("Custom interval"));
-    SetAnchors(rb2, {207, 94, 16, 17}, design, akLeft | akTop);
 
     CB_time = new QComboBox(this);
     CB_time->setObjectName(QStringLiteral("CB_time"));
     for (const TCheckTimePreset &preset : CheckTimePresets)
         CB_time->addItem(tr(preset.caption));
     CB_time->setCurrentIndex(1);
-    SetAnchors(CB_time, {135, 91, 66, 21}, design, akLeft | akTop);
 
     auto *upDown = new TUpDownSpin(this);
     UpDown_Time = upDown;
@@ -142,24 +161,51 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     UpDown_Time->setValue(30);
     UpDown_Time->setEnabled(false);
     Edit_time = upDown->lineEdit();
-    // The edit box (224, 91, 45 x 21) and its up-down (269, 91, 16 x 21) as one control.
-    SetAnchors(UpDown_Time, {224, 91, 45 + 16, 21}, design, akLeft | akTop);
+    rb1->setChecked(true);
+}
 
-    cb_dir_lbl = makeLabel(this, "cb_dir_lbl", tr("Directory:"), {8, 48});
+void TAddForm::buildLabels()
+{
+    cb_dir_lbl = makeLabel(this, "cb_dir_lbl", tr("Directory:"));
     cb_dir_lbl->setBuddy(cb_dir);
-    lbl_checktime = makeLabel(this, "lbl_checktime", tr("Check thread every:"), {8, 94});
-    lbl_spav = makeLabel(this, "lbl_spav", tr("Space available:"), {8, 135}, akLeft | akBottom);
+    lbl_checktime = makeLabel(this, "lbl_checktime", tr("Check thread every:"));
+    lbl_spav = makeLabel(this, "lbl_spav", tr("Space available:"));
 
     spacer = new TBottomLineBevel(this);
     spacer->setObjectName(QStringLiteral("spacer"));
-    SetAnchors(spacer, {8, 112, 341, 12}, design, akLeft | akRight | akBottom);
+}
 
-    // rb1 with "1 min" to start; the radio buttons' handlers keep the
-    // interval controls' enabled state.
-    rb1->setChecked(true);
+void TAddForm::placeControls()
+{
+    for (const TControlPlace &place : ControlPlaces) {
+        auto *control = findChild<QWidget *>(QLatin1String(place.name));
+        Q_ASSERT(control);
+        const QRect rect =
+            place.rect.isEmpty() ? QRect(place.rect.topLeft(), control->sizeHint()) : place.rect;
+        SetAnchors(control, rect, Design, place.anchors);
+    }
+    // The address box's own label sits above it (its top at 24), 3 pixels apart.
+    const QSize urlLabel = edit_url_label->sizeHint();
+    SetAnchors(edit_url_label, QRect(QPoint(8, 24 - 3 - urlLabel.height()), urlLabel), Design,
+               akLeft | akTop);
+}
+
+void TAddForm::connectHandlers()
+{
+    connect(Button_add, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button_dir, &QPushButton::clicked, this, &TAddForm::Button_dirClick);
+    // Only the user's edits and picks count as changes; text set by the
+    // program (picker, edit command) leaves the free-space label alone.
+    connect(cb_dir->lineEdit(), &QLineEdit::textEdited, this, &TAddForm::cb_dirChange);
+    connect(cb_dir, &QComboBox::activated, this, &TAddForm::cb_dirChange);
+    // The radio buttons' handlers keep the interval controls' enabled state.
     connect(rb1, &QRadioButton::toggled, this, &TAddForm::rb1Click);
     connect(rb2, &QRadioButton::toggled, this, &TAddForm::rb2Click);
+}
 
+void TAddForm::setTabOrders()
+{
     setTabOrder(Button_add, Button_Cancel);
     setTabOrder(Button_Cancel, edit_url);
     setTabOrder(edit_url, Button_dir);
@@ -168,7 +214,6 @@ TAddForm::TAddForm(QWidget *owner) : QDialog(owner)
     setTabOrder(rb1, rb2);
     setTabOrder(rb2, CB_time);
     setTabOrder(CB_time, UpDown_Time);
-    Button_add->setFocus();
 }
 
 void TAddForm::rb1Click()

@@ -82,6 +82,16 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The controls group by group, then each placed as its row of the
+    // designed layout's table says; their handlers; the tab order.
+    void buildButtons();
+    void buildUrl();
+    void buildFolder();
+    void buildInterval();
+    void buildLabels();
+    void placeControls();
+    void connectHandlers();
+    void setTabOrders();
     // Sets lbl_spav's text and widens or narrows it to fit, as a self-sizing label.
     void setSpaceText(const QString &text);
 };

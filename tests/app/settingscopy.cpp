@@ -51,7 +51,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     SettingsFileOverride = args[1];
-    LoadSettings();
+    TSettings settings;
+    settings.Load();
     Say("loaded");
 
     AwaitLine();
@@ -63,7 +64,7 @@ int main(int argc, char *argv[])
     try {
         // Longer than the program waits: the test, not the clock, decides
         // when the other copy lets go.
-        SaveRecentFolders(std::chrono::minutes(5));
+        settings.Save(std::chrono::minutes(5));
     } catch (const TError &error) {
         Say(error.message().toLocal8Bit().constData());
         return 1;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -68,6 +69,18 @@ private slots:
         CheckingStopped = true;
         // Qt's own texts, such as a message box's buttons, come from Qt's translation.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
+    }
+
+    // The status bar's queue and position panels in German, as the window
+    // starts and after a tick of the status timer (the position is the
+    // viewer's panel, the queue the window's).
+    void statusPanels()
+    {
+        QCOMPARE(m_form->StatusPanels[1]->text(), QStringLiteral("Zu laden:"));
+        QCOMPARE(m_form->StatusPanels[2]->text(), QStringLiteral("Ansicht:"));
+        m_form->TimerStatusTimer();
+        QCOMPARE(m_form->StatusPanels[1]->text(), QStringLiteral("Zu laden: 0"));
+        QCOMPARE(m_form->StatusPanels[2]->text(), QStringLiteral("Ansicht: 0/0"));
     }
 
     // What a record keeps, and what its row shows, when the status timer's

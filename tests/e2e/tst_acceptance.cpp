@@ -51,7 +51,7 @@
 #include "app/mUnit.h"
 #include "core/SharedState.h"
 #include "download/Dispatcher.h"
-#include "preview/UpDown.h"
+#include "util/UpDown.h"
 #include "preview/settingsUnit.h"
 #include "tests/support/SharedListCopies.h"
 #include "tests/uisupport/BoxAnswerer.h"

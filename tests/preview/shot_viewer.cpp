@@ -35,7 +35,7 @@
 #include "app/mUnit.h"
 #include "core/PreviewList.h"
 #include "preview/PictureView.h"
-#include "preview/UpDown.h"
+#include "util/UpDown.h"
 #include "preview/settingsUnit.h"
 #include "util/DesignedForms.h"
 

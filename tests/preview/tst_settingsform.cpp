@@ -21,8 +21,9 @@
 #include <QToolButton>
 
 #include "app/mUnit.h"
-#include "preview/UpDown.h"
+#include "preview/ViewSettings.h"
 #include "preview/settingsUnit.h"
+#include "util/UpDown.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ private:
 
     void click(int direction, int times = 1)
     {
-        QToolButton *arrow = direction > 0 ? m_settings->UpDown1->UpButton() : m_settings->UpDown1->DownButton();
+        QToolButton *arrow =
+            direction > 0 ? m_settings->UpDown1->UpButton() : m_settings->UpDown1->DownButton();
         for (int i = 0; i < times; ++i)
             QTest::mouseClick(arrow, Qt::LeftButton);
     }
@@ -268,14 +270,71 @@ private slots:
         QCOMPARE(m_form->PreviewTimer->interval(), 10000);
     }
 
+    // The values go into the controls and come back out as they went in.
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QColor>("panel");
+        QTest::addColumn<QStringList>("custom");
+        const QStringList someSlots = {QStringLiteral("ColorA=123456"), QStringLiteral("ColorE=FFFFFFFF")};
+        QTest::newRow("built in") << 7 << QColor() << TViewSettings().CustomColors;
+        QTest::newRow("lowest, coloured") << 1 << QColor(10, 120, 200) << someSlots;
+        QTest::newRow("highest, no custom colours") << 1000 << QColor(Qt::black) << QStringList();
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QColor, panel);
+        QFETCH(QStringList, custom);
+        TViewSettings values;
+        values.SlideshowSeconds = seconds;
+        if (panel.isValid())
+            values.PanelColor = panel;
+        values.CustomColors = custom;
+        m_settings->SetValues(values);
+        QCOMPARE(m_settings->Edit2->text(), QLocale().toString(seconds));
+        QCOMPARE(m_settings->CustomColors, custom);
+        QVERIFY(m_settings->Values() == values);
+    }
+
+    // The window keeps what the dialog changed and passes it in at the next
+    // opening, whatever the controls held meanwhile.
+    void reopeningShowsTheWindowsSettings()
+    {
+        click(+1, 2);
+        withColorDialog(
+            m_settings->ColorDialog1, [this] { m_settings->BitBtn1->click(); },
+            [](QColorDialog *dialog) {
+                QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
+                dialog->setCurrentColor(QColor(10, 120, 200));
+                dialog->accept();
+            });
+        const TViewSettings kept = m_settings->Values();
+        QCOMPARE(kept.SlideshowSeconds, 9);
+        QCOMPARE(kept.PanelColor, std::optional<QColor>(QColor(10, 120, 200)));
+        QCOMPARE(kept.CustomColors.first(), QStringLiteral("ColorA=563412"));
+        m_settings->close();
+
+        m_settings->SetValues(TViewSettings());
+        TViewSettings shown;
+        QTimer::singleShot(0, m_settings, [this, &shown] {
+            shown = m_settings->Values();
+            m_settings->close();
+        });
+        m_form->Button_SettingsClick();
+        QVERIFY(shown == kept);
+        QCOMPARE(m_form->PreviewTimer->interval(), 9000);
+        QCOMPARE(m_form->PicPanelColor(), QColor(10, 120, 200));
+    }
+
     void customColorsGoIn()
     {
         const TColorDialogShows shows = colorDialogShows();
         QCOMPARE(shows.current, QColor(Qt::black));
         // Slots E to P have no entry.
-        QCOMPARE(shows.custom.mid(0, 5), (QList<QColor>{QColor(238, 255, 255), QColor(214, 224, 240),
-                                                       QColor(255, 242, 238), QColor(240, 218, 214),
-                                                       QColor(Qt::white)}));
+        QCOMPARE(shows.custom.mid(0, 5),
+                 (QList<QColor>{QColor(238, 255, 255), QColor(214, 224, 240), QColor(255, 242, 238),
+                                QColor(240, 218, 214), QColor(Qt::white)}));
         QCOMPARE(shows.custom.last(), QColor(Qt::white));
         // Cancelled: the list and the panel stay as they were.
         QCOMPARE(m_settings->CustomColors,

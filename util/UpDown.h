@@ -4,17 +4,21 @@
 
 #pragma once
 
+#include <QSpinBox>
 #include <QWidget>
 
 class QLineEdit;
 class QToolButton;
 
-// A pair of arrow buttons that step a whole number within limits and show it
-// in an edit box beside them (the associate). The number changes only by one
-// per click of an arrow, or per Up or Down key while the associate or the
-// arrows have the focus; there is no wrap-around at the limits. The number is
-// shown in decimal, grouped with the locale's thousands separator.
+// The up-down controls of the designed forms, each as its form draws it.
 // Window's thread only.
+
+// A pair of arrow buttons that step a whole number within limits and show it
+// in an edit box of its own beside them (the associate), as the settings
+// dialog has it. The number changes only by one per click of an arrow, or per
+// Up or Down key while the associate or the arrows have the focus; there is
+// no wrap-around at the limits. The number is shown in decimal, grouped with
+// the locale's thousands separator.
 class TUpDown final : public QWidget
 {
     Q_OBJECT
@@ -51,4 +55,13 @@ private:
     int m_minimum = 0;
     int m_maximum = 100;
     int m_position = 0;
+};
+
+// The edit box and its arrows as one spin box, as the add dialog has it: Qt's
+// own, with its edit field reachable so that the form can name it.
+class TUpDownSpin final : public QSpinBox
+{
+public:
+    using QSpinBox::lineEdit;
+    using QSpinBox::QSpinBox;
 };

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-#include "preview/UpDown.h"
+#include "util/UpDown.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
