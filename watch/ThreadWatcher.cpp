@@ -15,20 +15,10 @@
 #include <QUrl>
 
 #include "util/FileNames.h"
+#include "util/PlainBox.h"
 #include "watch/CheckScheduling.h"
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
-
-namespace {
-
-void showPlainBox(QWidget &owner, const QString &caption, const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &owner);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-} // namespace
 
 TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu,
                                const TBoardSettings &board)
@@ -63,15 +53,15 @@ void TThreadWatcher::MarkSelectedForDeletion()
 void TThreadWatcher::ShowUrl()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread url"),
+        ShowPlainBox(&m_owner, QMessageBox::Information, QCoreApplication::translate("TThreadWatcher", "thread url"),
                      row->Data->Url);
 }
 
 void TThreadWatcher::ShowFolder()
 {
     if (TThreadRow *row = m_list.focusedRow())
-        showPlainBox(m_owner, QCoreApplication::translate("TThreadWatcher", "thread's download folder"),
-                     row->Data->Folder);
+        ShowPlainBox(&m_owner, QMessageBox::Information,
+                     QCoreApplication::translate("TThreadWatcher", "thread's download folder"), row->Data->Folder);
 }
 
 // The record holds the outcome by now, so the row's tooltip shows it.
