@@ -48,8 +48,10 @@ if [ "$xvfb" = yes ] && ! command -v Xvfb >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb
 fi
 
+# The demo board is built with the tests (BUILD_TESTING); of them, only the
+# targets named are built.
 build=build-release
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 targets=(quorvex)
 [ "$mode" = demo ] && targets+=(quorvex_demoboard)
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"

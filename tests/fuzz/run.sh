@@ -4,9 +4,10 @@
 # Licensed under the GNU General Public License version 3 or later.
 
 # Builds the libFuzzer targets with clang (apart from the program's g++ build)
-# in one build, then runs each for SECONDS on its seed corpus, one after the
-# other; prints the build time and one line per target with its runs,
-# executions per second and corpus size. Exits non-zero when the build fails
+# in one build of the project with QUORVEX_FUZZ on, which makes of the program
+# only the libraries the targets link; then runs each for SECONDS on its seed
+# corpus, one after the other; prints the build time and one line per target
+# with its runs, executions per second and corpus size. Exits non-zero when the build fails
 # or a target finds a fault; the input that shows it is kept in
 # BUILD/artifacts/<target>/ (run BUILD/fuzz_<target> on it to see it again).
 #
@@ -32,9 +33,13 @@ case $seconds in
 esac
 build=${QUORVEX_FUZZ_BUILD:-$root/build-fuzz}
 
+# The fuzz build's default target is every fuzz target; make builds targets
+# named on its command line one after the other, each of them in parallel.
 if [ $# -gt 0 ]; then
     targets=("$@")
+    build_targets=(--target "${targets[@]/#/fuzz_}")
 else
+    build_targets=()
     targets=()
     for source in "$here"/*/fuzz_*.cpp; do
         targets+=("$(basename "$(dirname "$source")")")
@@ -56,10 +61,17 @@ done
 export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=5:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
+# A build folder configured from another source folder (the fuzz targets were
+# a project of their own once) is configured afresh; its corpora stay.
 mkdir -p "$build"
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$build/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
 started=$(date +%s)
-if ! { cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-    cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" --target "${targets[@]/#/fuzz_}"; } >"$build/build.log" 2>&1; then
+if ! { cmake "${fresh[@]}" -S "$root" -B "$build" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON &&
+    cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-2}" "${build_targets[@]}"; } >"$build/build.log" 2>&1; then
     tail -40 "$build/build.log"
     echo "run.sh: the fuzz build failed (log: $build/build.log)" >&2
     exit 1
