@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "util/AssignShared.h"
 #include "util/HostOfUrl.h"
 
 // The latest trouble with a watched thread's pictures, for its row's tooltip:
@@ -28,8 +29,8 @@ public:
     void Set(const QString &text, const QString &url)
     {
         std::lock_guard lock(m_lock);
-        m_text = text;
-        m_url = url;
+        AssignShared(m_text, text);
+        AssignShared(m_url, url);
     }
     // The picture at url gave no trouble after all: a note about it goes.
     void ClearFor(const QString &url)
@@ -37,8 +38,8 @@ public:
         std::lock_guard lock(m_lock);
         if (m_url != url)
             return;
-        m_text.clear();
-        m_url.clear();
+        AssignShared(m_text, QString());
+        AssignShared(m_url, QString());
     }
 
 private:

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "util/AssignShared.h"
+
 namespace {
 
 // Gives status the text, unless it has it already: most ticks change few of
@@ -15,7 +17,7 @@ namespace {
 void setStatus(QString &status, QLatin1StringView text)
 {
     if (status != text)
-        status = text;
+        AssignShared(status, QString(text));
 }
 
 // "<seconds> secs".
@@ -62,7 +64,7 @@ QString TchanThread::Status() const
 void TchanThread::SetStatus(const QString &status)
 {
     std::lock_guard lock(m_lock);
-    m_state.Status = status;
+    AssignShared(m_state.Status, status);
 }
 
 bool TchanThread::IsGone() const
@@ -122,7 +124,7 @@ bool TchanThread::AskForCheck()
     std::lock_guard lock(m_lock);
     if (m_state.Status == StatusChecking || m_state.Status == StatusGone)
         return false;
-    m_state.Status = StatusToCheck;
+    AssignShared(m_state.Status, QString(StatusToCheck));
     return true;
 }
 
@@ -153,16 +155,16 @@ std::optional<TchanThread::TClaim> TchanThread::ClaimLinks(qsizetype seenSize, c
 void TchanThread::SetValidators(const QByteArray &etag, const QByteArray &lastModified)
 {
     std::lock_guard lock(m_lock);
-    m_state.PageETag = etag;
-    m_state.PageLastModified = lastModified;
+    AssignShared(m_state.PageETag, etag);
+    AssignShared(m_state.PageLastModified, lastModified);
 }
 
 qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures)
 {
     std::lock_guard lock(m_lock);
-    m_state.Status = status;
+    AssignShared(m_state.Status, status);
     m_state.LastChecked = now;
-    m_state.LastCheckNote = note;
+    AssignShared(m_state.LastCheckNote, note);
     const qsizetype pictures = m_links.size() - 2;
     if (showPictures)
         m_state.ShownPictures = pictures;
