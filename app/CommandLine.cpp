@@ -21,8 +21,7 @@ const char HelpText[] = QT_TRANSLATE_NOOP(
                    "\n"
                    "      --image-host=URL  take URL as the image server's base address for this run\n"
                    "                          only (settings.ini is not changed)\n"
-                   "      --clipboard=TEXT  put TEXT on the clipboard at start, so that\n"
-                   "                          \"Add Varnel thread..\" offers it\n"
+                   "      --settings=FILE   read and write FILE as settings.ini\n"
                    "  -h, --help            display this help and exit\n"
                    "      --version         output version information and exit\n"
                    "\n"
@@ -64,8 +63,8 @@ TCommandLine ReadCommandLine(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption imageHost(QStringLiteral("image-host"), QString(), QStringLiteral("URL"));
-    const QCommandLineOption clipboard(QStringLiteral("clipboard"), QString(), QStringLiteral("TEXT"));
-    parser.addOptions({help, version, imageHost, clipboard});
+    const QCommandLineOption settings(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, imageHost, settings});
 
     if (!parser.parse(arguments)) {
         // Qt names an unknown option without its dashes; say it as it was typed.
@@ -87,8 +86,7 @@ TCommandLine ReadCommandLine(const QStringList &arguments)
 
     TCommandLine result;
     result.ImageHost = parser.value(imageHost);
-    result.ClipboardGiven = parser.isSet(clipboard);
-    result.ClipboardText = parser.value(clipboard);
+    result.SettingsFile = parser.value(settings);
     return result;
 }
 

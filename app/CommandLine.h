@@ -25,9 +25,8 @@ struct TCommandLine final
     QString Output;
     QString Error;
 
-    QString ImageHost; // --image-host URL; empty when not given
-    bool ClipboardGiven = false;
-    QString ClipboardText; // --clipboard TEXT
+    QString ImageHost;    // --image-host URL; empty when not given
+    QString SettingsFile; // --settings FILE; empty when not given
 };
 
 // arguments: the program's path, then its arguments.

@@ -16,8 +16,6 @@
 #include "util/IniFile.h"
 #include "util/myUtils.h"
 
-QString SettingsFileOverride;
-QString ImageHostBaseUrlOverride;
 
 namespace {
 
@@ -72,23 +70,21 @@ QString SettingsFileFor(const QString &programFolder)
     return config + QStringLiteral("/quorvex/settings.ini");
 }
 
-QString SettingsFilePath()
+QString ProgramSettingsFile()
 {
-    if (!SettingsFileOverride.isEmpty())
-        return SettingsFileOverride;
     return SettingsFileFor(ExecutableFolder());
 }
 
 void TSettings::Load()
 {
     // One read of the file, however many keys; a missing file reads as empty.
-    const TIniFile ini(SettingsFilePath());
+    const TIniFile ini(m_options.SettingsFile);
     m_loadedFolders = FoldersIn(ini);
     RecentFolders.Set(m_loadedFolders);
     m_board.ImageHostBaseUrl = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
     m_board.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
-    if (!ImageHostBaseUrlOverride.isEmpty())
-        m_board.ImageHostBaseUrl = ImageHostBaseUrlOverride;
+    if (!m_options.ImageHostOverride.isEmpty())
+        m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)
@@ -132,7 +128,7 @@ void TSettings::Save(std::chrono::milliseconds lockWait)
     }
     // All keys in one read and one write of the file, in a folder that may
     // not exist yet when the file lives in the user's configuration folder.
-    const QString path = SettingsFilePath();
+    const QString &path = m_options.SettingsFile;
     MakeFolders(path.left(path.lastIndexOf(QLatin1Char('/'))));
     TIniFile ini(path);
     ini.setLockWait(lockWait);

@@ -18,20 +18,26 @@
 // board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
 // at start and never written. Everything here runs on the window's thread.
 
-// Path of "settings.ini": SettingsFileFor the executable's folder, unless a
-// test set another.
-QString SettingsFilePath();
-extern QString SettingsFileOverride;
-
 // Where "settings.ini" lives for a program in programFolder: beside it when
 // that folder takes a new file (the file is saved by writing a new one beside
 // it and renaming it over the old) and a file already there may be written,
 // else in the user's configuration folder (an installed program).
 QString SettingsFileFor(const QString &programFolder);
 
-// Set from the command line before the window is created; when not empty it
-// replaces the image host of settings.ini for this run only (never written).
-extern QString ImageHostBaseUrlOverride;
+// Path of "settings.ini" for this program: SettingsFileFor the executable's
+// folder.
+QString ProgramSettingsFile();
+
+// Where the run's settings come from, given to the window when it is made:
+// main fills them from the command line, a test gives its own.
+struct TRunOptions
+{
+    // settings.ini's path.
+    QString SettingsFile = ProgramSettingsFile();
+    // When not empty, the image host of this run in place of settings.ini's
+    // (never written).
+    QString ImageHostOverride;
+};
 
 // The settings of the run, in the one object the window owns: what
 // settings.ini keeps, read at the start (Load) and written at the close
@@ -42,13 +48,13 @@ extern QString ImageHostBaseUrlOverride;
 class TSettings final
 {
 public:
-    TSettings() = default;
+    explicit TSettings(const TRunOptions &options) : m_options(options) {}
     Q_DISABLE_COPY_MOVE(TSettings)
 
     // Fills RecentFolders from settings.ini and takes the board's keys that
-    // the file gives (ImageHostBaseUrlOverride before the file's image host),
-    // with one read of the file. A missing file gives the built-in values.
-    // The folders keep the bytes of their names (see util/FileNames.h).
+    // the file gives (the run's image host before the file's), with one read
+    // of the file. A missing file gives the built-in values. The folders keep
+    // the bytes of their names (see util/FileNames.h).
     void Load();
 
     // Writes RecentFolders to settings.ini as keys 1 to n of [Paths], with one
@@ -68,6 +74,7 @@ public:
     void SetView(const TViewSettings &view) { m_view = view; }
 
 private:
+    const TRunOptions m_options;
     // The recent folders as the file held them at the start, or at the last save.
     QStringList m_loadedFolders;
     TBoardSettings m_board;

@@ -45,7 +45,7 @@ void ShowErrorBox(QWidget *owner, const QString &message)
     ShowPlainBox(owner, QMessageBox::Critical, QCoreApplication::translate("Quorvex", "Quorvex"), text);
 }
 
-TmainForm::TmainForm(QWidget *parent) : QWidget(parent)
+TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(parent), m_settings(options)
 {
     setObjectName(QStringLiteral("mainForm"));
     setWindowTitle(tr("Quorvex v1.3"));

@@ -43,7 +43,8 @@ class TmainForm final : public QWidget, public TWindowPort
     Q_DISABLE_COPY_MOVE(TmainForm)
 
 public:
-    explicit TmainForm(QWidget *parent = nullptr);
+    // options: where the run's settings come from (a test gives its own).
+    explicit TmainForm(const TRunOptions &options = TRunOptions(), QWidget *parent = nullptr);
     ~TmainForm() override;
 
     // Designed client size.

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLocale>
@@ -38,7 +37,6 @@ int main(int argc, char *argv[])
         std::fputs(options.Error.toLocal8Bit().constData(), stderr);
         return options.ExitStatus;
     }
-    ImageHostBaseUrlOverride = options.ImageHost;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvex"));
@@ -47,10 +45,12 @@ int main(int argc, char *argv[])
     QApplication::setFont(DesignFont());
     InstallTranslations(QLocale(), ProgramTranslationFolders());
 
-    auto form = std::make_unique<TmainForm>();
+    TRunOptions run;
+    run.ImageHostOverride = options.ImageHost;
+    if (!options.SettingsFile.isEmpty())
+        run.SettingsFile = options.SettingsFile;
+    auto form = std::make_unique<TmainForm>(run);
     form->show();
-    if (options.ClipboardGiven)
-        QGuiApplication::clipboard()->setText(options.ClipboardText);
     const int result = app.exec();
     // One deadline for every wait from here on (ExitWaitMs).
     const QDeadlineTimer deadline(ExitWaitMs);

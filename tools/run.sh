@@ -43,9 +43,13 @@ fi
 
 source tools/deps.sh
 source tools/xvfb.sh
-if [ "$xvfb" = yes ] && ! command -v Xvfb >/dev/null; then
+# xclip puts the demo thread's address on the clipboard for the add dialog.
+missing=()
+[ "$xvfb" = yes ] && ! command -v Xvfb >/dev/null && missing+=(xvfb)
+command -v xclip >/dev/null || missing+=(xclip)
+if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The demo board is built with the tests (BUILD_TESTING); of them, only the
@@ -111,6 +115,9 @@ On the clipboard: $thread
 Click "Add Varnel thread..": the URL is filled in. Choose a download folder (for example
 $HOME/Pictures/quorvex-demo) and Add. Closing Quorvex stops the demo board.
 MSG
+# xclip stays in the background and hands the text to whoever pastes it,
+# until another program takes the clipboard.
+printf '%s' "$thread" | xclip -selection clipboard 2>/dev/null || echo "run.sh: could not put the address on the clipboard" >&2
 status=0
-"./$build/quorvex" --image-host "$image_host" --clipboard "$thread" || status=$?
+"./$build/quorvex" --image-host "$image_host" || status=$?
 exit $status

@@ -23,6 +23,7 @@ display=:96
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)
 command -v xdotool >/dev/null || missing+=(xdotool)
+command -v xclip >/dev/null || missing+=(xclip)
 command -v import >/dev/null || missing+=(imagemagick)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -q
@@ -59,8 +60,9 @@ thread2=$(sed -n 's/^Thread 2 .*: //p' "$log")
 mkdir -p "$work/bin"
 cp "$build/quorvex" "$work/bin/quorvex"
 [ -d "$build/translations" ] && cp -r "$build/translations" "$work/bin/translations"
+printf '%s' "$thread1" | DISPLAY=$display xclip -selection clipboard
 env -u LANGUAGE -u LC_MESSAGES LANG="$locale" LC_ALL="$locale" QT_QPA_PLATFORM=xcb \
-    "$work/bin/quorvex" --image-host "$image_host" --clipboard "$thread1" > "$work/quorvex.log" 2>&1 &
+    "$work/bin/quorvex" --image-host "$image_host" > "$work/quorvex.log" 2>&1 &
 pids+=($!)
 
 window=

@@ -106,39 +106,6 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: quorvex [OPTION]...
-Watch imageboard threads, download every picture posted in them and view them
-in a slideshow.
-
-      --image-host=URL  take URL as the image server&apos;s base address for this run
-                          only (settings.ini is not changed)
-      --clipboard=TEXT  put TEXT on the clipboard at start, so that
-                          &quot;Add Varnel thread..&quot; offers it
-  -h, --help            display this help and exit
-      --version         output version information and exit
-
-The recently used download folders are kept in settings.ini beside the program,
-or in ~/.config/quorvex/settings.ini when that folder cannot be written.
-Full documentation: man quorvex
-</source>
-        <translation>Aufruf: quorvex [OPTION]...
-Beobachtet Imageboard-Threads, lädt jedes darin gepostete Bild herunter und
-zeigt die Bilder in einer Diashow.
-
-      --image-host=URL  URL als Basisadresse des Bildservers nehmen, nur für
-                          diesen Lauf (settings.ini bleibt unverändert)
-      --clipboard=TEXT  TEXT beim Start in die Zwischenablage legen, sodass
-                          „Thread hinzufügen..“ ihn anbietet
-  -h, --help            diese Hilfe anzeigen und beenden
-      --version         Versionsinformation anzeigen und beenden
-
-Die zuletzt benutzten Download-Ordner stehen in settings.ini neben dem Programm
-oder in ~/.config/quorvex/settings.ini, wenn jener Ordner nicht beschreibbar
-ist.
-Vollständige Dokumentation: man quorvex
-</translation>
-    </message>
-    <message>
         <source>Copyright (C) 2009 The Quorvex developers.
 </source>
         <translation>Copyright (C) 2009 Die Quorvex-Entwickler.
@@ -159,6 +126,37 @@ Try &apos;%1 --help&apos; for more information.
     <message>
         <source>Unexpected argument &apos;%1&apos;.</source>
         <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>Usage: quorvex [OPTION]...
+Watch imageboard threads, download every picture posted in them and view them
+in a slideshow.
+
+      --image-host=URL  take URL as the image server&apos;s base address for this run
+                          only (settings.ini is not changed)
+      --settings=FILE   read and write FILE as settings.ini
+  -h, --help            display this help and exit
+      --version         output version information and exit
+
+The recently used download folders are kept in settings.ini beside the program,
+or in ~/.config/quorvex/settings.ini when that folder cannot be written.
+Full documentation: man quorvex
+</source>
+        <translation>Aufruf: quorvex [OPTION]...
+Beobachtet Imageboard-Threads, lädt jedes darin gepostete Bild herunter und
+zeigt die Bilder in einer Diashow.
+
+      --image-host=URL  URL als Basisadresse des Bildservers nehmen, nur für
+                          diesen Lauf (settings.ini bleibt unverändert)
+      --settings=FILE   DATEI als settings.ini lesen und schreiben
+  -h, --help            diese Hilfe anzeigen und beenden
+      --version         Versionsinformation anzeigen und beenden
+
+Die zuletzt benutzten Download-Ordner stehen in settings.ini neben dem Programm
+oder in ~/.config/quorvex/settings.ini, wenn jener Ordner nicht beschreibbar
+ist.
+Vollständige Dokumentation: man quorvex
+</translation>
     </message>
 </context>
 <context>

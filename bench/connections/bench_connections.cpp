@@ -271,7 +271,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 2;
     }
-    SettingsFileOverride = work.filePath(QStringLiteral("settings.ini"));
+    const TRunOptions run{work.filePath(QStringLiteral("settings.ini"))};
     TBurst burst = MakeBurst(work.path(), pictures);
     if (!MakeCertificate(burst, work.path())) {
         std::fprintf(stderr, "openssl could not make a certificate\n");
@@ -279,7 +279,7 @@ int main(int argc, char *argv[])
     }
     TInternetClient::SetCertificateFile(QFile::encodeName(burst.certificate));
 
-    auto *form = new TmainForm;
+    auto *form = new TmainForm(run);
     form->show();
     QEventLoop settle;
     QTimer::singleShot(100, &settle, &QEventLoop::quit);

@@ -131,7 +131,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
+    const TRunOptions run{settings.filePath(QStringLiteral("settings.ini"))};
     const QString folder = downloads.path() + QLatin1Char('/');
 
     TTestServer server;
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
     server.setRoute(QStringLiteral("/src/picture.jpg"), route);
     const QString url = server.url(QStringLiteral("/src/picture.jpg"));
 
-    auto *form = new TmainForm;
+    auto *form = new TmainForm(run);
     form->show();
     QEventLoop settle;
     QTimer::singleShot(100, &settle, &QEventLoop::quit);

@@ -111,9 +111,13 @@ private:
 
 // The main window shown, its picture panel resized to panel, with entries
 // in its preview queue.
+// Where the bench's windows keep their settings: a temporary file the bench
+// names before it opens one.
+inline TRunOptions BenchRunOptions;
+
 inline TmainForm *OpenBenchWindow(const QSize &panel, const QStringList &entries)
 {
-    auto *form = new TmainForm;
+    auto *form = new TmainForm(BenchRunOptions);
     form->show();
     runLoop(300);
     form->resize(form->size() - form->PicPanel->size() + panel);

@@ -313,7 +313,7 @@ int main(int argc, char *argv[])
     if (argc == 4 && (qstrcmp(argv[1], "--queued") == 0 || qstrcmp(argv[1], "--gif") == 0)) {
         QApplication app(argc, argv);
         QTemporaryDir settings;
-        SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
+        BenchRunOptions.SettingsFile = settings.filePath(QStringLiteral("settings.ini"));
         const QString small = QString::fromLocal8Bit(argv[2]), path = QString::fromLocal8Bit(argv[3]);
         return qstrcmp(argv[1], "--queued") == 0 ? childQueued(small, path) : childGif(small, path);
     }

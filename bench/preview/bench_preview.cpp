@@ -252,7 +252,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
+    BenchRunOptions.SettingsFile = settings.filePath(QStringLiteral("settings.ini"));
 
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : pictures.path();
     QStringList paths;

@@ -1106,8 +1106,7 @@ int main(int argc, char *argv[])
     TSoakBoard board(plan);
     CheckPool().SetLimits(options.checksPerHost, TCheckPool::MaxCheckWorkers);
 
-    SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
-    ImageHostBaseUrlOverride = board.imageHostBaseUrl();
+    const TRunOptions run{settings.filePath(QStringLiteral("settings.ini")), board.imageHostBaseUrl()};
 
     TScenario scenario;
     scenario.options = &options;
@@ -1117,7 +1116,7 @@ int main(int argc, char *argv[])
 
     RememberWindowThreadClock();
     TSoakProbe probe([&board] { return board.seconds(); });
-    auto *form = new TmainForm;
+    auto *form = new TmainForm(run);
     scenario.form = form;
     form->show();
     probe.setTickTimer(form->TimerStatus);

@@ -174,9 +174,9 @@ private slots:
 
     void init()
     {
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
         CancelRequested = false;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         // Only the commands under test start checks.
         m_form->TimerStatus->stop();
         m_form->show();
@@ -195,7 +195,6 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, 15000);
         m_boxes.reset();
         m_form.reset();
-        SettingsFileOverride.clear();
     }
 
     // The dialog as it opens in its add form.

@@ -50,8 +50,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: settingscopy SETTINGS FOLDER\n");
         return 2;
     }
-    SettingsFileOverride = args[1];
-    TSettings settings;
+    TSettings settings(TRunOptions{args[1]});
     settings.Load();
     Say("loaded");
 

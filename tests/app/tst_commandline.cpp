@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(run.exitStatus, 0);
         QCOMPARE(run.error, QByteArray());
         QVERIFY2(run.output.startsWith("Usage: quorvex [OPTION]...\n"), run.output.constData());
-        for (const char *line : {"\n      --image-host=URL  ", "\n      --clipboard=TEXT  ", "\n  -h, --help  ",
+        for (const char *line : {"\n      --image-host=URL  ", "\n      --settings=FILE   ", "\n  -h, --help  ",
                                  "\n      --version  "})
             QVERIFY2(run.output.contains(line), line);
         QVERIFY(run.output.endsWith("man quorvex\n"));
@@ -165,37 +165,29 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("imageHost");
-        QTest::addColumn<bool>("clipboardGiven");
-        QTest::addColumn<QString>("clipboardText");
-        QTest::newRow("none") << QStringList{} << QString() << false << QString();
-        QTest::newRow("both, with '='")
-            << QStringList{QStringLiteral("--image-host=http://127.0.0.1:8080/src/"),
-                           QStringLiteral("--clipboard=http://127.0.0.1:8080/b/res/1.html")}
-            << QStringLiteral("http://127.0.0.1:8080/src/") << true
-            << QStringLiteral("http://127.0.0.1:8080/b/res/1.html");
-        QTest::newRow("both, as next argument")
-            << QStringList{QStringLiteral("--clipboard"), QStringLiteral("two words"), QStringLiteral("--image-host"),
-                           QStringLiteral("http://a/")}
-            << QStringLiteral("http://a/") << true << QStringLiteral("two words");
-        QTest::newRow("empty clipboard text") << QStringList{QStringLiteral("--clipboard=")} << QString() << true
-                                              << QString();
+        QTest::addColumn<QString>("settingsFile");
+        QTest::newRow("none") << QStringList{} << QString() << QString();
+        QTest::newRow("settings file") << QStringList{QStringLiteral("--settings"), QStringLiteral("/tmp/my settings.ini")}
+                                       << QString() << QStringLiteral("/tmp/my settings.ini");
+        QTest::newRow("with '='") << QStringList{QStringLiteral("--image-host=http://127.0.0.1:8080/src/")}
+                                  << QStringLiteral("http://127.0.0.1:8080/src/") << QString();
+        QTest::newRow("as next argument") << QStringList{QStringLiteral("--image-host"), QStringLiteral("http://a/")}
+                                          << QStringLiteral("http://a/") << QString();
         QTest::newRow("last image host counts")
             << QStringList{QStringLiteral("--image-host=http://a/"), QStringLiteral("--image-host=http://b/")}
-            << QStringLiteral("http://b/") << false << QString();
+            << QStringLiteral("http://b/") << QString();
     }
     void startOptions()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, imageHost);
-        QFETCH(bool, clipboardGiven);
-        QFETCH(QString, clipboardText);
+        QFETCH(QString, settingsFile);
         arguments.prepend(QStringLiteral("/usr/bin/quorvex"));
         const TCommandLine options = ReadCommandLine(arguments);
         QVERIFY(options.Start);
         QVERIFY(options.Output.isEmpty() && options.Error.isEmpty());
         QCOMPARE(options.ImageHost, imageHost);
-        QCOMPARE(options.ClipboardGiven, clipboardGiven);
-        QCOMPARE(options.ClipboardText, clipboardText);
+        QCOMPARE(options.SettingsFile, settingsFile);
     }
 };
 

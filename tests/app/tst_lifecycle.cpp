@@ -105,7 +105,7 @@ private:
     // Opens the window on the current "settings.ini" and closes it with Yes.
     QStringList loadFolders()
     {
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(TRunOptions{m_ini});
         return RecentFolders.Folders();
     }
     void closeWithYes()
@@ -122,18 +122,16 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_ini = m_dir.filePath(QStringLiteral("settings.ini"));
         QFile::remove(m_ini);
-        SettingsFileOverride = m_ini;
         CancelRequested = false;
     }
     void cleanup()
     {
         m_form.reset();
-        SettingsFileOverride.clear();
     }
 
     void startState()
     {
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(TRunOptions{m_ini});
         QCOMPARE(PreviewList.Count(), 0);
         QCOMPARE(DownloadQueue.Count(), 0);
         QVERIFY(RecentFolders.Folders().isEmpty());
@@ -333,13 +331,12 @@ private slots:
     // Beside the executable, by the bytes of its folder's name.
     void settingsFileBesideTheExecutable()
     {
-        SettingsFileOverride.clear();
         char target[4096];
         const ssize_t length = readlink("/proc/self/exe", target, sizeof target);
         QVERIFY(length > 0);
         QByteArray folder(target, length);
         folder.truncate(folder.lastIndexOf('/') + 1);
-        QCOMPARE(EncodeFileName(SettingsFilePath()), folder + "settings.ini");
+        QCOMPARE(EncodeFileName(ProgramSettingsFile()), folder + "settings.ini");
     }
 
     // Saving writes a new file beside the old one, so the file lives beside

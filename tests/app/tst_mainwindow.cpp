@@ -80,16 +80,15 @@ private:
 private slots:
     void init()
     {
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
         CancelRequested = false;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }
     void cleanup()
     {
         m_form.reset();
-        SettingsFileOverride.clear();
     }
 
     void window()
@@ -252,7 +251,7 @@ private slots:
                                 QString(), QString(), QString(), QString()};
         const Qt::Alignment aligns[7] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter,
                                          Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
-        auto fresh = std::make_unique<TmainForm>();
+        auto fresh = std::make_unique<TmainForm>(TRunOptions{m_dir.filePath(QStringLiteral("settings.ini"))});
         fresh->TimerStatus->stop(); // keep the start texts
         fresh->resize(900, 460);
         fresh->show();

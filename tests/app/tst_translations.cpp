@@ -37,10 +37,10 @@ private slots:
         QVERIFY(InstallTranslations(
             QLocale(QLocale::German, QLocale::Germany),
             {m_dir.filePath(QStringLiteral("none")), QStringLiteral(QUORVEX_TRANSLATIONS_DIR)}));
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
         // No check starts: the rows' statuses are set by hand.
         CheckingStopped = true;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         m_form->TimerStatus->stop();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -48,7 +48,6 @@ private slots:
     void cleanupTestCase()
     {
         m_form.reset();
-        SettingsFileOverride.clear();
     }
 
     void captions()

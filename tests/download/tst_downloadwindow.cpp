@@ -81,10 +81,10 @@ private slots:
         settingsDir = std::make_unique<QTemporaryDir>();
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(settingsDir->isValid() && dir->isValid());
-        SettingsFileOverride = settingsDir->filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{settingsDir->filePath(QStringLiteral("settings.ini"))};
         folder = dir->path() + QLatin1Char('/');
         server = std::make_unique<TTestServer>();
-        form = new TmainForm; // FormCreate builds the lists and reports to the form
+        form = new TmainForm(run); // FormCreate builds the lists and reports to the form
         CancelRequested = false;
     }
 

@@ -26,7 +26,7 @@ endforeach()
 # The installed program runs and offers the options tools/run.sh uses.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PREFIX}/bin/quorvex --help
                 RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE help)
-if(NOT result EQUAL 0 OR NOT help MATCHES "--image-host=URL" OR NOT help MATCHES "--clipboard=TEXT")
+if(NOT result EQUAL 0 OR NOT help MATCHES "--image-host=URL" OR NOT help MATCHES "--settings=FILE")
     message(FATAL_ERROR "bin/quorvex --help: ${result}\n${help}")
 endif()
 # and finds its installed translation: German for a German user.

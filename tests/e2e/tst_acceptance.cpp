@@ -215,6 +215,7 @@ class tst_Acceptance : public QObject
 private:
     QList<TDemoPicture> m_pictures;
     QTemporaryDir m_dir;
+    QString m_settingsFile;
     QString m_folder; // where both runs download to
     std::unique_ptr<TBoxAnswerer> m_boxes;
     std::unique_ptr<TmainForm> m_form;
@@ -237,9 +238,8 @@ private:
     // first thread's URL on the clipboard, as the run command leaves it.
     void openWindow()
     {
-        ImageHostBaseUrlOverride = m_board->imageHostBaseUrl();
         CancelRequested = false;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(TRunOptions{m_settingsFile, m_board->imageHostBaseUrl()});
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QGuiApplication::clipboard()->setText(m_board->threadUrl(1));
@@ -345,7 +345,7 @@ private slots:
         QVERIFY(!m_pictures.isEmpty());
         QVERIFY2(!drawn, "the pictures were not drawn beforehand: run the test through ctest");
         QVERIFY(m_dir.isValid());
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        m_settingsFile = m_dir.filePath(QStringLiteral("settings.ini"));
         m_folder = m_dir.filePath(QStringLiteral("pictures/landscapes")) + QLatin1Char('/');
         m_boxes = std::make_unique<TBoxAnswerer>();
     }
@@ -365,8 +365,6 @@ private slots:
     void cleanupTestCase()
     {
         m_boxes.reset();
-        SettingsFileOverride.clear();
-        ImageHostBaseUrlOverride.clear();
     }
 
     // Add, download as the thread grows, view, slideshow, 404.

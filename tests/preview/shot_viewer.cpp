@@ -117,11 +117,11 @@ int main(int argc, char **argv)
     QStringList pictures = args.mid(3);
 
     QTemporaryDir settings;
-    SettingsFileOverride = settings.filePath(QStringLiteral("settings.ini"));
+    const TRunOptions run{settings.filePath(QStringLiteral("settings.ini"))};
     if (mode == QLatin1String("gif"))
         pictures = {writeBallGif(settings.filePath(QStringLiteral("sunset.gif")))};
 
-    TmainForm form;
+    TmainForm form(run);
     form.move(20, 20);
     if (mode == QLatin1String("fit") || mode == QLatin1String("actual"))
         form.resize(900, 640);

@@ -92,9 +92,9 @@ private:
 private slots:
     void init()
     {
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_settings = m_form->SettingsForm;

@@ -136,9 +136,9 @@ private slots:
     }
     void init()
     {
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
         CancelRequested = false;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         m_form->TimerStatus->stop(); // panel 2 as the viewer leaves it
         // Laid out as shown, but never painted: Qt paints on threads of its
         // own that ThreadSanitizer cannot follow (tst_viewerpaint paints).
@@ -150,7 +150,6 @@ private slots:
     void cleanup()
     {
         m_form.reset();
-        SettingsFileOverride.clear();
     }
 
     void emptyQueue()

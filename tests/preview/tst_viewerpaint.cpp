@@ -45,8 +45,8 @@ private:
 private slots:
     void init()
     {
-        SettingsFileOverride = m_dir.filePath(QStringLiteral("settings.ini"));
-        m_form = std::make_unique<TmainForm>();
+        const TRunOptions run{m_dir.filePath(QStringLiteral("settings.ini"))};
+        m_form = std::make_unique<TmainForm>(run);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->SetPicPanelColor(Panel);

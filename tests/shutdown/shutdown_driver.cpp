@@ -124,7 +124,6 @@ public:
                    : close == QLatin1String("SIGINT") ? SIGINT
                    : close == QLatin1String("SIGHUP") ? SIGHUP
                                                       : 0;
-        SettingsFileOverride = env.value(QStringLiteral("QUORVEX_SHUTDOWN_SETTINGS"));
         // The picture the user steps to, before it comes; never released.
         if (wants("stuck"))
             m_stuck = std::make_unique<THeldReads>(m_folder + QStringLiteral("/big.png"));

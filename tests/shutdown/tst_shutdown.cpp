@@ -102,7 +102,8 @@ public:
             close(m_out);
     }
 
-    bool start(const QByteArray &program, const QStringList &environment, const QString &stderrPath)
+    bool start(const QByteArray &program, const QStringList &arguments, const QStringList &environment,
+               const QString &stderrPath)
     {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -120,9 +121,14 @@ public:
         for (QByteArray &entry : entries)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        QByteArray path = program;
-        char *argv[] = {path.data(), nullptr};
-        const int result = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, envp.data());
+        std::vector<QByteArray> words{program};
+        for (const QString &argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const int result = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(pipeEnds[1]);
         m_out = pipeEnds[0];
@@ -352,14 +358,14 @@ private:
             threads << pages.url(QStringLiteral("/thread/1.html"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUORVEX_SHUTDOWN_SETTINGS"), ini);
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_FOLDER"), folder);
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_THREADS"), threads.join(QLatin1Char(' ')));
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_WANT"), want);
         env.insert(QStringLiteral("QUORVEX_SHUTDOWN_CLOSE"), close);
 
         TChild child;
-        QVERIFY2(child.start(SHUTDOWN_DRIVER, env.toStringList(), stderrPath), "the driver did not start");
+        QVERIFY2(child.start(SHUTDOWN_DRIVER, {QStringLiteral("--settings=") + ini}, env.toStringList(), stderrPath),
+                 "the driver did not start");
         QStringList lines;
         const auto childOutput = [&] {
             return QStringLiteral("\nchild's output:\n") + lines.join(QLatin1Char('\n')) +

@@ -268,7 +268,7 @@ private slots:
         servePicture(QStringLiteral("2.gif"), m_gif);
         servePicture(QStringLiteral("3.jpg"), m_third);
 
-        SettingsFileOverride = DecodeFileName(m_top + "/settings.ini");
+        const TRunOptions run{DecodeFileName(m_top + "/settings.ini")};
         {
             const QByteArray settings = "[Board]\nImageHostBaseUrl=" + imageHost().toUtf8() + "\n";
             FILE *file = std::fopen((m_top + "/settings.ini").constData(), "wb");
@@ -277,7 +277,7 @@ private slots:
             QCOMPARE(std::fclose(file), 0);
         }
         CancelRequested = false;
-        m_form = std::make_unique<TmainForm>();
+        m_form = std::make_unique<TmainForm>(run);
         // Only the add command starts checks.
         m_form->TimerStatus->stop();
         m_form->PreviewTimer->stop();
@@ -296,7 +296,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(workersDone(), 20000);
         m_form.reset();
         m_server.reset();
-        SettingsFileOverride.clear();
     }
 
     // Only an escaped byte makes a name one Qt cannot reach; a pair whose low

@@ -62,8 +62,8 @@ class TWatchWindow final
 public:
     explicit TWatchWindow(const QTemporaryDir &dir)
     {
-        SettingsFileOverride = dir.filePath(QStringLiteral("settings.ini"));
-        form = new TmainForm;
+        const TRunOptions run{dir.filePath(QStringLiteral("settings.ini"))};
+        form = new TmainForm(run);
         form->TimerStatus->stop();
     }
 
