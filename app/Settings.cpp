@@ -82,7 +82,9 @@ void TSettings::Load()
     m_loadedFolders = FoldersIn(ini);
     RecentFolders.Set(m_loadedFolders);
     m_board.ImageHostBaseUrl = ini.ReadString(BoardSection, QStringLiteral("ImageHostBaseUrl"), QString());
-    m_board.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
+    m_board.Client.UserAgent = ini.ReadString(BoardSection, QStringLiteral("UserAgent"), QString());
+    m_board.Client.Limits = m_options.Limits;
+    m_board.Client.CertificateFile = m_options.CertificateFile;
     if (!m_options.ImageHostOverride.isEmpty())
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
 }

@@ -37,6 +37,10 @@ struct TRunOptions
     // When not empty, the image host of this run in place of settings.ini's
     // (never written).
     QString ImageHostOverride;
+    // How long requests may take, and the authorities trusted (empty: the
+    // system's): the program's own unless a test gives others.
+    TNetLimits Limits;
+    QByteArray CertificateFile;
 };
 
 // The settings of the run, in the one object the window owns: what

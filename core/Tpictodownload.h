@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "net/InternetClient.h"
 #include "util/AssignShared.h"
 #include "util/HostOfUrl.h"
 
@@ -66,16 +67,16 @@ class Tpictodownload final
 {
 public:
     Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr,
-                   std::shared_ptr<TQueuedCount> queued = nullptr, QString userAgent = QString())
-        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)),
-          UserAgent(std::move(userAgent)), Trouble(std::move(trouble)), Queued(std::move(queued))
+                   std::shared_ptr<TQueuedCount> queued = nullptr, TClientOptions client = {})
+        : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Client(std::move(client)),
+          Trouble(std::move(trouble)), Queued(std::move(queued))
     {
     }
 
     const QString Url;
     const QString Folder; // with a trailing '/'
     const QString Host;   // the host Url asks, as HostPauses names it
-    const QString UserAgent; // of the board the picture came from; empty: the client's default
+    const TClientOptions Client; // how the board the picture came from is asked
     // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};
     std::atomic<qint32> TotalSize{0};

@@ -288,7 +288,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
 
     // The speed counts from the request, connection time included.
     const quint32 askedAt = GetTickCount();
-    TInternetClient client(&CancelRequested, item.UserAgent);
+    TInternetClient client(&CancelRequested, item.Client);
     qint64 length = -1;
     if (TStep ended = Ask(client, item, retryAfter, length))
         return *ended;

@@ -5,7 +5,6 @@
 #include "net/InternetClient.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <QByteArray>
 
@@ -16,22 +15,6 @@
 #include "util/myUtils.h"
 
 namespace {
-
-std::mutex limitsLock;
-TNetLimits currentLimits;
-QByteArray certificateFile; // guarded by limitsLock
-
-TNetLimits limitsNow()
-{
-    std::lock_guard lock(limitsLock);
-    return currentLimits;
-}
-
-QByteArray certificatesNow()
-{
-    std::lock_guard lock(limitsLock);
-    return certificateFile;
-}
 
 // True when url names a scheme and it is http or https. Anything else (no
 // scheme, ftp, file, ...) libcurl is told to refuse anyway.
@@ -49,10 +32,10 @@ QByteArray sendableValidator(const std::optional<QByteArray> &value)
 
 } // namespace
 
-TInternetClient::TInternetClient(const std::atomic<bool> *cancel, const QString &userAgent)
+TInternetClient::TInternetClient(const std::atomic<bool> *cancel, const TClientOptions &options)
     : m_transfer(std::make_unique<TCurlTransfer>(
-          cancel, userAgent.isEmpty() ? QByteArray(DefaultUserAgent) : userAgent.toUtf8(), limitsNow(),
-          certificatesNow()))
+          cancel, options.UserAgent.isEmpty() ? QByteArray(DefaultUserAgent) : options.UserAgent.toUtf8(),
+          options.Limits, options.CertificateFile))
 {
 }
 
@@ -260,23 +243,4 @@ QByteArray TInternetClient::ETag() const
 QByteArray TInternetClient::LastModified() const
 {
     return m_opened ? m_lastModified : QByteArray();
-}
-
-void TInternetClient::SetLimits(const TNetLimits &limits)
-{
-    std::lock_guard lock(limitsLock);
-    currentLimits = limits;
-}
-
-void TInternetClient::SetCertificateFile(const QByteArray &path)
-{
-    std::lock_guard lock(limitsLock);
-    certificateFile = path;
-}
-
-void TInternetClient::SetTimeouts(int connectTimeout, int stallTimeout)
-{
-    std::lock_guard lock(limitsLock);
-    currentLimits.connectTimeoutMs = connectTimeout;
-    currentLimits.stallTimeoutMs = stallTimeout;
 }

@@ -66,11 +66,19 @@ using TBodySink = std::function<bool(const char *data, qint64 size)>;
 // comes). Below the 1024-byte pieces of Read it receives from the network in
 // larger blocks. The final response's fields are those libcurl keeps
 // (curl_easy_header): the first of each name, blanks around trimmed.
+// How a client asks: with which User-Agent, under which limits, trusting
+// which authorities. A plain value, given to each client.
+struct TClientOptions
+{
+    QString UserAgent; // empty: the program's default agent (DefaultUserAgent)
+    TNetLimits Limits;
+    QByteArray CertificateFile; // a PEM file of authorities to trust instead of the system's; empty: the system's
+};
+
 class TInternetClient final
 {
 public:
-    // userAgent empty: the program's default agent (DefaultUserAgent).
-    explicit TInternetClient(const std::atomic<bool> *cancel = nullptr, const QString &userAgent = QString());
+    explicit TInternetClient(const std::atomic<bool> *cancel = nullptr, const TClientOptions &options = {});
     ~TInternetClient();
     TInternetClient(const TInternetClient &) = delete;
     TInternetClient &operator=(const TInternetClient &) = delete;
@@ -159,15 +167,6 @@ public:
     // Ends the request; also done by the destructor.
     void Close();
 
-    // The limits of all clients created afterwards; tests set them short.
-    // Any thread; SetTimeouts changes the two timeouts only.
-    static void SetLimits(const TNetLimits &limits);
-    static void SetTimeouts(int connectTimeoutMs, int stallTimeoutMs);
-    // Trust the authorities of this PEM file instead of the system's, for
-    // clients created afterwards (tests make their own); empty: the system's.
-    static void SetCertificateFile(const QByteArray &path);
-    static constexpr int DefaultConnectTimeoutMs = TNetLimits{}.connectTimeoutMs;
-    static constexpr int DefaultStallTimeoutMs = TNetLimits{}.stallTimeoutMs;
     static constexpr qint64 PieceSize = 1024;
 
 private:

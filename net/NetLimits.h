@@ -14,7 +14,7 @@
 // The rules that end a request. They apply alike to every phase (connection,
 // TLS, status line, headers, the bodies of redirects, the body) of page reads
 // and picture downloads. The defaults hold in the program; tests shorten them
-// with TInternetClient::SetLimits.
+// with a client's options (TClientOptions).
 struct TNetLimits
 {
     // Setting up one connection (name lookup, TCP, TLS), for each hop of a redirect chain.

@@ -66,7 +66,7 @@ struct TPageRead
 // because reading is cancelled is an empty, cancelled one.
 TPageRead readPage(const TchanThread::TCheckInputs &inputs, const TBoardSettings &board)
 {
-    TInternetClient client(&CancelRequested, board.UserAgent);
+    TInternetClient client(&CancelRequested, board.Client);
     client.SetKind(TRequestKind::Page);
     client.SetBodyLimit(MaxPageBytes);
     client.SetConditions(inputs.etag, inputs.lastModified);
@@ -146,16 +146,16 @@ struct TQueued
 };
 
 // The queue entries for the oldest count links of newestFirst, oldest first,
-// each to be asked for with userAgent. An entry parses its host.
+// each to be asked for as client says. An entry parses its host.
 QList<TDownloadQueueEntry> entriesFor(const QStringList &newestFirst, qsizetype count, const QString &folder,
-                                      const QString &userAgent, const TchanThread &record)
+                                      const TClientOptions &client, const TchanThread &record)
 {
     QList<TDownloadQueueEntry> entries;
     entries.reserve(count);
     for (qsizetype n = newestFirst.size() - 1; n >= newestFirst.size() - count; --n)
         entries.append({newestFirst[n],
                         std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
-                                                         record.QueuedPictures, userAgent)});
+                                                         record.QueuedPictures, client)});
     return entries;
 }
 
@@ -166,7 +166,7 @@ QList<TDownloadQueueEntry> entriesFor(const QStringList &newestFirst, qsizetype 
 // the folder was being looked at, and then the decision is taken again, so
 // no link is claimed twice. After shutdown nothing is queued.
 TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QString &folder,
-                      const QString &userAgent)
+                      const TClientOptions &client)
 {
     for (;;) {
         const QStringList links = record.Links();
@@ -174,7 +174,7 @@ TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QStri
         // empty file is no picture.
         const QStringList newestFirst = DecideNewLinks(found, links, IsNonEmptyFile);
         QList<TDownloadQueueEntry> entries =
-            entriesFor(newestFirst, std::min(newestFirst.size(), MaxQueuedPerThread), folder, userAgent, record);
+            entriesFor(newestFirst, std::min(newestFirst.size(), MaxQueuedPerThread), folder, client, record);
         QStringList oldestFirst;
         oldestFirst.reserve(entries.size());
         for (const TDownloadQueueEntry &entry : std::as_const(entries))
@@ -224,7 +224,7 @@ void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &
 
     const QStringList found = scanPage(read, board);
     if (!found.isEmpty()) {
-        const TQueued queued = queueNewLinks(*record, found, inputs.folder, board.UserAgent);
+        const TQueued queued = queueNewLinks(*record, found, inputs.folder, board.Client);
         result.newPictures = queued.pictures;
         result.heldBack = queued.heldBack;
         result.threadFull = queued.threadFull;

@@ -136,6 +136,9 @@ int StoredIdentical(const TBurst &burst, const QString &folder)
     return identical;
 }
 
+// How the program's pictures are asked for in this bench.
+TClientOptions BenchClient;
+
 bool QueueDrained()
 {
     if (Dispatcher().RunningWorkers() > 0)
@@ -150,7 +153,7 @@ TFigures ProgramRun(const QStringList &urls, const QString &folder)
     QDir().mkpath(folder);
     QList<TDownloadQueueEntry> entries;
     for (const QString &url : urls)
-        entries.append({url, std::make_shared<Tpictodownload>(url, folder + QLatin1Char('/'))});
+        entries.append({url, std::make_shared<Tpictodownload>(url, folder + QLatin1Char('/'), nullptr, nullptr, BenchClient)});
     DownloadQueue.Append(entries);
     QEventLoop loop;
     QTimer poll;
@@ -277,7 +280,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "openssl could not make a certificate\n");
         return 2;
     }
-    TInternetClient::SetCertificateFile(QFile::encodeName(burst.certificate));
+    // The program's pictures are asked for trusting the bench's own authority.
+    BenchClient.CertificateFile = QFile::encodeName(burst.certificate);
 
     auto *form = new TmainForm(run);
     form->show();

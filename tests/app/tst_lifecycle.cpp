@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(DownloadQueue.Count(), 0);
         QVERIFY(RecentFolders.Folders().isEmpty());
         QCOMPARE(m_form->Board().ImageHostBaseUrl, QString());
-        QCOMPARE(m_form->Board().UserAgent, QString());
+        QCOMPARE(m_form->Board().Client.UserAgent, QString());
         QVERIFY(!Dispatcher().Busy() && !CancelRequested && !CheckingStopped);
         QVERIFY(m_form->Viewer().SlideshowPaused());
         QCOMPARE(m_form->Viewer().Index(), -1);

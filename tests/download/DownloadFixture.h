@@ -25,9 +25,14 @@
 // Shared-state helpers of the download tests.
 namespace dltest {
 
+// How the pictures the tests queue are asked for; the defaults unless a test
+// sets others (ResetSharedState puts them back).
+inline TClientOptions TestClient;
+
 // The shared state as FormCreate leaves it, reporting to port.
 inline void ResetSharedState(TWindowPort *port)
 {
+    TestClient = TClientOptions();
     CreateSharedLists(port);
     DownloadQueue.Open();
     DownloadStatus().Forget(); // as a new window's download panel does
@@ -38,9 +43,9 @@ inline void ResetSharedState(TWindowPort *port)
 // Appends one picture to the queue, as a page check does (without dispatching).
 inline std::shared_ptr<Tpictodownload> Enqueue(const QString &url, const QString &folder,
                                                std::shared_ptr<TPictureTrouble> trouble = nullptr,
-                                               const QString &userAgent = QString())
+                                               const TClientOptions &client = TestClient)
 {
-    auto item = std::make_shared<Tpictodownload>(url, folder, std::move(trouble), nullptr, userAgent);
+    auto item = std::make_shared<Tpictodownload>(url, folder, std::move(trouble), nullptr, client);
     DownloadQueue.Append({{url, item}});
     return item;
 }

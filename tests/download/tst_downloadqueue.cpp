@@ -258,8 +258,6 @@ private slots:
         ForgetWindow(window.get());
         window.reset();
         server.reset();
-        TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
-                                     TInternetClient::DefaultStallTimeoutMs);
     }
 
     // Two page checks queue pictures at once; each append is followed by a
@@ -412,7 +410,8 @@ private slots:
             url = gone->url(path);
             gone.reset();
         } else if (setup == QLatin1String("stall")) {
-            TInternetClient::SetTimeouts(5000, 300);
+            TestClient.Limits.connectTimeoutMs = 5000;
+            TestClient.Limits.stallTimeoutMs = 300;
         } else if (setup == QLatin1String("bad URL")) {
             url = server->url(QStringLiteral("/src/a b/1.jpg"));
         } else if (setup == QLatin1String("folder gone")) {
@@ -659,7 +658,8 @@ private slots:
 
     void stalledServer()
     {
-        TInternetClient::SetTimeouts(5000, 300);
+        TestClient.Limits.connectTimeoutMs = 5000;
+        TestClient.Limits.stallTimeoutMs = 300;
         // The picture's URL leads on to the stalling body only once checking
         // is stopped: a release also ends a stall of the requests before it,
         // while the body's request comes after it and stalls until the stall
@@ -859,7 +859,8 @@ private slots:
     void slowFailuresDoNotStarveOthers()
     {
         TMovedTime time;
-        TInternetClient::SetTimeouts(5000, 300);
+        TestClient.Limits.connectTimeoutMs = 5000;
+        TestClient.Limits.stallTimeoutMs = 300;
         const QString bad1 = QStringLiteral("/src/bad1.jpg");
         const QString bad2 = QStringLiteral("/src/bad2.jpg");
         for (const QString &path : {bad1, bad2}) {
@@ -1410,8 +1411,8 @@ private slots:
     void userAgentIsSent()
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
-        Enqueue(server->url(QStringLiteral("/src/1.jpg")), folder, nullptr,
-                QStringLiteral("Mozilla/5.0 (board wants a browser)"));
+        TestClient.UserAgent = QStringLiteral("Mozilla/5.0 (board wants a browser)");
+        enqueue(QStringLiteral("/src/1.jpg"));
         Dispatcher().StartNext();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestHeader(QStringLiteral("/src/1.jpg"), "User-Agent"),

@@ -86,6 +86,7 @@ private slots:
         server = std::make_unique<TTestServer>();
         form = new TmainForm(run); // FormCreate builds the lists and reports to the form
         CancelRequested = false;
+        TestClient = TClientOptions();
     }
 
     void cleanup()
@@ -97,8 +98,6 @@ private slots:
         form = nullptr;
         server.reset();
         CheckingStopped = false;
-        TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
-                                     TInternetClient::DefaultStallTimeoutMs);
     }
 
     // "Stop Checking!" lets the running download finish but starts nothing;
@@ -373,7 +372,8 @@ private slots:
     void unknownSizeEndsIncomplete()
     {
         QFETCH(QString, end);
-        TInternetClient::SetTimeouts(5000, 300);
+        TestClient.Limits.connectTimeoutMs = 5000;
+        TestClient.Limits.stallTimeoutMs = 300;
         // The picture's URL leads on to the body only once checking is
         // stopped, so the closing dispatch certainly starts no second attempt.
         // A release also ends the stalls of the requests before it; the body's

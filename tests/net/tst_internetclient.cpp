@@ -158,6 +158,8 @@ private:
     QString chain(const QString &path, int redirects, const TRoute &route);
 
     std::unique_ptr<TTestServer> server;
+    // How each test's clients ask; relaxed timeouts unless the test sets others.
+    TClientOptions options;
     // A port bound to no listener: connecting to it is refused.
     int closedSocket = -1;
     int closedPort = 0;
@@ -202,7 +204,9 @@ void TestInternetClient::cleanupTestCase()
 
 void TestInternetClient::init()
 {
-    TInternetClient::SetTimeouts(RelaxedTimeoutMs, RelaxedTimeoutMs);
+    options = TClientOptions();
+    options.Limits.connectTimeoutMs = RelaxedTimeoutMs;
+    options.Limits.stallTimeoutMs = RelaxedTimeoutMs;
     server->resetCounts();
 }
 
@@ -293,7 +297,7 @@ void TestInternetClient::responses()
     const QString path = QStringLiteral("/responses/") + QString::fromLatin1(QTest::currentDataTag());
     const QString url = chain(QString(path).replace(QLatin1Char(' '), QLatin1Char('_')), redirects, route);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(url));
 
     QString text;
@@ -376,7 +380,7 @@ void TestInternetClient::refused()
     QFETCH(TNetFailure, failure);
     QFETCH(QString, words);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(!client.Open(url));
     QCOMPARE(client.Failure(), failure);
     QVERIFY(!client.FailureText().isEmpty());
@@ -434,11 +438,12 @@ void TestInternetClient::brokenBodies()
     QFETCH(int, stallTimeoutMs);
     QFETCH(TNetFailure, failure);
 
-    TInternetClient::SetTimeouts(RelaxedTimeoutMs, stallTimeoutMs);
+    options.Limits.connectTimeoutMs = RelaxedTimeoutMs;
+    options.Limits.stallTimeoutMs = stallTimeoutMs;
     const QString path = QStringLiteral("/broken");
     server->setRoute(path, route);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(server->url(path)));
     qint64 length = 0;
     QCOMPARE(client.ContentLength(length), !route.chunked);
@@ -481,7 +486,7 @@ void TestInternetClient::hostileAnswers()
     TRawServer raw;
     raw.setAnswer(QStringLiteral("/hostile"), answer);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QCOMPARE(client.Open(raw.url(QStringLiteral("/hostile"))), opens);
     QCOMPARE(raw.requestCount(QStringLiteral("/hostile")), 1);
     if (!opens) {
@@ -508,7 +513,8 @@ void TestInternetClient::userAgent()
     QFETCH(QByteArray, sent);
     const QString url = chain(QStringLiteral("/agent"), 1, withBody("x"));
 
-    TInternetClient client(nullptr, given);
+    options.UserAgent = given;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(url));
     QCOMPARE(server->requestHeader(QStringLiteral("/agent/hop1"), "User-Agent"), sent);
     QCOMPARE(server->requestHeader(QStringLiteral("/agent"), "User-Agent"), sent);
@@ -522,7 +528,7 @@ void TestInternetClient::retryAfterHeader()
     server->setRoute(QStringLiteral("/busy"), busy);
     server->setRoute(QStringLiteral("/plain"), withBody("x"));
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(server->url(QStringLiteral("/busy"))));
     qint64 seconds = 0;
     QVERIFY(client.RetryAfter(seconds));
@@ -598,7 +604,7 @@ void TestInternetClient::retryAfter()
         raw.setAnswer(QStringLiteral("/busy"), busy + fields + "\r\n");
     }
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY2(client.Open(raw.url(QStringLiteral("/busy"))), qPrintable(client.FailureText()));
     QString status;
     QVERIFY(client.StatusCode(status));
@@ -669,7 +675,7 @@ void TestInternetClient::finalFields()
     TRawServer raw;
     raw.setAnswer(QStringLiteral("/fields"), answer);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(TRequestKind::Page);
     QVERIFY2(client.Open(raw.url(QStringLiteral("/fields"))), qPrintable(client.FailureText()));
     QByteArray page;
@@ -683,12 +689,13 @@ void TestInternetClient::finalFields()
 
 void TestInternetClient::headersThatNeverComeEndOpen()
 {
-    TInternetClient::SetTimeouts(RelaxedTimeoutMs, 300);
+    options.Limits.connectTimeoutMs = RelaxedTimeoutMs;
+    options.Limits.stallTimeoutMs = 300;
     TRoute late = withBody("late");
     late.delayMs = 60000;
     server->setRoute(QStringLiteral("/late"), late);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(!client.Open(server->url(QStringLiteral("/late"))));
     QString text;
     QVERIFY(!client.StatusCode(text));
@@ -752,19 +759,18 @@ void TestInternetClient::everyRequestEnds()
     limits.stallTimeoutMs = 400;
     limits.lowSpeedBytesPerSecond = 1024;
     limits.lowSpeedWindowMs = 1000;
-    TInternetClient::SetLimits(limits);
+    options.Limits = limits;
     TRawServer raw;
     raw.setScript(QStringLiteral("/endless"), script);
 
     QElapsedTimer clock;
     clock.start();
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     if (bodyLimit >= 0)
         client.SetBodyLimit(bodyLimit);
     QCOMPARE(client.Open(raw.url(QStringLiteral("/endless"))), opens);
     const QByteArray read = opens ? readBody(client) : QByteArray();
     const qint64 elapsed = clock.elapsed();
-    TInternetClient::SetLimits(TNetLimits());
 
     QCOMPARE(client.Failure(), failure);
     QCOMPARE(client.ReadFailed(), failure != TNetFailure::None);
@@ -791,7 +797,7 @@ void TestInternetClient::threadsKeepTheirOwnConnections()
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < Requests; ++i) {
-                TInternetClient client;
+                TInternetClient client(nullptr, options);
                 if (client.Open(url) && readBody(client) == body)
                     ++good;
             }
@@ -815,7 +821,7 @@ void TestInternetClient::cancelDuringNameLookup()
     QElapsedTimer clock;
     clock.start();
     {
-        TInternetClient client(&cancel);
+        TInternetClient client(&cancel, options);
         QVERIFY(!client.Open(QStringLiteral("http://%1/b/res/1.html").arg(QLatin1String(SlowHost))));
         QCOMPARE(client.Failure(), TNetFailure::Cancelled);
     }
@@ -839,7 +845,7 @@ void TestInternetClient::deadlineEndsASteadyTrickle()
     TNetLimits limits;
     limits.pageDeadlineMs = 1000;
     limits.pictureDeadlineMs = 3000;
-    TInternetClient::SetLimits(limits);
+    options.Limits = limits;
     TRawServer raw;
     TRawServer::TScript script;
     script.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10000000\r\n\r\n";
@@ -849,12 +855,11 @@ void TestInternetClient::deadlineEndsASteadyTrickle()
 
     QElapsedTimer clock;
     clock.start();
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(kind);
     QVERIFY(client.Open(raw.url(QStringLiteral("/trickle"))));
     readBody(client);
     const qint64 elapsed = clock.elapsed();
-    TInternetClient::SetLimits(TNetLimits());
 
     QCOMPARE(client.Failure(), TNetFailure::TooLong);
     const bool page = kind == TRequestKind::Page;
@@ -917,7 +922,7 @@ void TestInternetClient::compressedPageCappedInflated()
     TRoute page = withBody(Gzip("<html>" + QByteArray(100000, 'x') + "</html>"));
     page.headers = {{"Content-Encoding", "gzip"}};
     server->setRoute(QStringLiteral("/page.gz"), page);
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(TRequestKind::Page);
     client.SetBodyLimit(MaxPageBytes);
     QVERIFY(client.Open(server->url(QStringLiteral("/page.gz"))));
@@ -977,7 +982,7 @@ void TestInternetClient::readAll()
     QFETCH(bool, firstPiece);
     server->setRoute(QStringLiteral("/whole"), route);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(kind);
     client.SetBodyLimit(MaxPageBytes);
     QVERIFY(client.Open(server->url(QStringLiteral("/whole"))));
@@ -1051,7 +1056,7 @@ void TestInternetClient::readInto()
     QFETCH(qint64, handedOn);
     server->setRoute(QStringLiteral("/sunk"), route);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     if (bodyLimit >= 0)
         client.SetBodyLimit(bodyLimit);
     QVERIFY(client.Open(server->url(QStringLiteral("/sunk"))));
@@ -1122,7 +1127,7 @@ void TestInternetClient::pagePastTheCap()
         raw.setScript(QStringLiteral("/page"), endless);
     }
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(TRequestKind::Page);
     client.SetBodyLimit(MaxPageBytes);
     QVERIFY(client.Open(raw.url(QStringLiteral("/page"))));
@@ -1176,7 +1181,7 @@ void TestInternetClient::emptyLocationIsFinal()
 
     QElapsedTimer clock;
     clock.start();
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(TRequestKind::Page);
     QVERIFY2(client.Open(raw.url(QStringLiteral("/moved"))), qPrintable(client.FailureText()));
     const qint64 elapsed = clock.elapsed();
@@ -1229,7 +1234,7 @@ void TestInternetClient::encodingsNotAskedFor()
     TRawServer raw;
     raw.setAnswer(QStringLiteral("/coded"), answer);
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     client.SetKind(kind);
     const bool opened = client.Open(raw.url(QStringLiteral("/coded")));
     QCOMPARE(opened, !body.isNull());
@@ -1271,7 +1276,7 @@ void TestInternetClient::connectionReuse()
     keepAlive.setRoute(QStringLiteral("/held.jpg"), held);
 
     for (int i = 0; i < 3; ++i) {
-        TInternetClient client;
+        TInternetClient client(nullptr, options);
         if (i == 0 && firstLeftUnread) {
             QVERIFY(client.Open(keepAlive.url(QStringLiteral("/held.jpg"))));
             continue; // as after an error status: the body is not wanted
@@ -1291,14 +1296,13 @@ void TestInternetClient::tlsSessionResumed()
 {
     TTlsServer tls;
     QVERIFY2(tls.isRunning(), "openssl s_server did not start");
-    TInternetClient::SetCertificateFile(tls.certificateFile());
+    options.CertificateFile = tls.certificateFile();
     QByteArray pages[2];
     for (QByteArray &page : pages) {
-        TInternetClient client;
+        TInternetClient client(nullptr, options);
         QVERIFY2(client.Open(tls.url(QStringLiteral("/"))), qPrintable(client.FailureText()));
         page = readBody(client);
     }
-    TInternetClient::SetCertificateFile(QByteArray());
     QVERIFY2(pages[0].contains("\nNew, TLS"), pages[0].constData());
     QVERIFY2(pages[1].contains("\nReused, TLS"), pages[1].constData());
 }
@@ -1306,11 +1310,12 @@ void TestInternetClient::tlsSessionResumed()
 void TestInternetClient::slowCallerIsNoStall()
 {
     // Time the caller spends between reads is not time spent waiting for data.
-    TInternetClient::SetTimeouts(RelaxedTimeoutMs, 400);
+    options.Limits.connectTimeoutMs = RelaxedTimeoutMs;
+    options.Limits.stallTimeoutMs = 400;
     const QByteArray content = patternBytes(2 * 1024 * 1024);
     server->setRoute(QStringLiteral("/slow-caller"), withBody(content));
 
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(server->url(QStringLiteral("/slow-caller"))));
     char piece[TInternetClient::PieceSize];
     const qint64 first = client.Read(piece, sizeof piece);
@@ -1358,7 +1363,7 @@ void TestInternetClient::cancelWhileWaiting()
         cancel = true;
     });
 
-    TInternetClient client(&cancel);
+    TInternetClient client(&cancel, options);
     const bool opened = client.Open(server->url(path));
     QByteArray body;
     if (opened && reader == TReader::Whole)
@@ -1388,7 +1393,7 @@ void TestInternetClient::cancelBeforeOpen()
 {
     server->setRoute(QStringLiteral("/cancelled"), withBody("x"));
     std::atomic<bool> cancel{true};
-    TInternetClient client(&cancel);
+    TInternetClient client(&cancel, options);
     QVERIFY(!client.Open(server->url(QStringLiteral("/cancelled"))));
     QCOMPARE(server->requestCount(QStringLiteral("/cancelled")), 0);
 }
@@ -1406,7 +1411,7 @@ void TestInternetClient::serverCounts()
     std::thread clients[2];
     for (int i = 0; i < 2; ++i) {
         clients[i] = std::thread([&, i] {
-            TInternetClient client;
+            TInternetClient client(nullptr, options);
             opened[i] = client.Open(server->url(path));
             if (opened[i])
                 bodies[i] = readBody(client);
@@ -1424,7 +1429,7 @@ void TestInternetClient::serverCounts()
     QCOMPARE(server->requestCount(path), 2);
 
     // A path without a route is a small 404, counted like any other.
-    TInternetClient client;
+    TInternetClient client(nullptr, options);
     QVERIFY(client.Open(server->url(QStringLiteral("/nowhere?x=1"))));
     QString status;
     QVERIFY(client.StatusCode(status));

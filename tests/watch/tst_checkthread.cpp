@@ -92,8 +92,8 @@ private slots:
 
 private:
     QString picture(int n) const { return ImageHost + u"src/%1.jpg"_s.arg(n); }
-    // The board as the window has it.
-    TBoardSettings board() const { return window->form->Board(); }
+    // The board as the window has it, with the test's limits.
+    TBoardSettings board() const { return m_board; }
     // Runs one check of row and waits for its end and its reports.
     void check(TThreadRow *row)
     {
@@ -104,6 +104,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TTestServer> server;
     std::unique_ptr<TWatchWindow> window;
+    TBoardSettings m_board;
     QString folder;
 };
 
@@ -126,11 +127,13 @@ void TestCheckThread::init()
     settings.write("[Board]\nImageHostBaseUrl=" + ImageHost.toUtf8() + "\n");
     settings.close();
     window = std::make_unique<TWatchWindow>(*dir);
-    QCOMPARE(board().ImageHostBaseUrl, ImageHost);
+    m_board = window->form->Board();
+    QCOMPARE(m_board.ImageHostBaseUrl, ImageHost);
     // The queue is inspected, not worked off.
     CheckingStopped = true;
     CancelRequested = false;
-    TInternetClient::SetTimeouts(5000, 5000);
+    m_board.Client.Limits.connectTimeoutMs = 5000;
+    m_board.Client.Limits.stallTimeoutMs = 5000;
 }
 
 void TestCheckThread::cleanup()
@@ -142,8 +145,6 @@ void TestCheckThread::cleanup()
     dir.reset();
     CheckingStopped = false;
     CancelRequested = false;
-    TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
-                                 TInternetClient::DefaultStallTimeoutMs);
 }
 
 void TestCheckThread::workedExample()
@@ -387,7 +388,8 @@ void TestCheckThread::cancelWhileReading()
     TTestServer::TRoute route = pageRoute(head + threadPage({2}));
     route.stallAfter = head.size();
     server->setRoute(PagePath, route);
-    TInternetClient::SetTimeouts(60000, 60000);
+    m_board.Client.Limits.connectTimeoutMs = 60000;
+    m_board.Client.Limits.stallTimeoutMs = 60000;
 
     FakeNow = 60000;
     StartCheckWorker(row->Data, board());
@@ -543,7 +545,8 @@ void TestCheckThread::unreachablePage()
         TTestServer::TRoute route = pageRoute(threadPage({1}));
         route.delayMs = 3000;
         server->setRoute(PagePath, route);
-        TInternetClient::SetTimeouts(1000, 300);
+        m_board.Client.Limits.connectTimeoutMs = 1000;
+        m_board.Client.Limits.stallTimeoutMs = 300;
         url = server->url(PagePath);
     }
 
@@ -586,7 +589,8 @@ void TestCheckThread::checkAfterShutdown()
     TTestServer::TRoute route = pageRoute(head + threadPage({2}));
     route.stallAfter = head.size();
     server->setRoute(PagePath, route);
-    TInternetClient::SetTimeouts(60000, 60000);
+    m_board.Client.Limits.connectTimeoutMs = 60000;
+    m_board.Client.Limits.stallTimeoutMs = 60000;
     const std::shared_ptr<TchanThread> record = row->Data;
 
     StartCheckWorker(record, board());
@@ -704,14 +708,14 @@ void TestCheckThread::userAgentIsSent()
     // the check queues.
     server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
     TBoardSettings browser = board();
-    browser.UserAgent = u"Mozilla/5.0 (board wants a browser)"_s;
+    browser.Client.UserAgent = u"Mozilla/5.0 (board wants a browser)"_s;
     StartCheckWorker(row->Data, browser);
     QVERIFY(window->waitForChecks());
-    QCOMPARE(server->requestHeader(PagePath, "User-Agent"), browser.UserAgent.toUtf8());
+    QCOMPARE(server->requestHeader(PagePath, "User-Agent"), browser.Client.UserAgent.toUtf8());
     const QList<TDownloadQueueEntry> queued = DownloadQueue.Entries();
     QCOMPARE(queued.size(), 2);
     for (const TDownloadQueueEntry &entry : queued)
-        QCOMPARE(entry.Item->UserAgent, browser.UserAgent);
+        QCOMPARE(entry.Item->Client.UserAgent, browser.Client.UserAgent);
 }
 
 QTEST_MAIN(TestCheckThread)

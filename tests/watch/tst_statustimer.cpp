@@ -102,8 +102,6 @@ void TestStatusTimer::cleanup()
     server.reset();
     dir.reset();
     CheckingStopped = false;
-    TInternetClient::SetTimeouts(TInternetClient::DefaultConnectTimeoutMs,
-                                 TInternetClient::DefaultStallTimeoutMs);
     CheckPool().SetLimits(TCheckPool::MaxChecksPerHost, TCheckPool::MaxCheckWorkers);
 }
 
