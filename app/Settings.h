@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <utility>
 
 #include <QString>
 #include <QStringList>
@@ -32,8 +33,13 @@ QString ProgramSettingsFile();
 // main fills them from the command line, a test gives its own.
 struct TRunOptions
 {
+    explicit TRunOptions(QString settingsFile = ProgramSettingsFile(), QString imageHostOverride = QString())
+        : SettingsFile(std::move(settingsFile)), ImageHostOverride(std::move(imageHostOverride))
+    {
+    }
+
     // settings.ini's path.
-    QString SettingsFile = ProgramSettingsFile();
+    QString SettingsFile;
     // When not empty, the image host of this run in place of settings.ini's
     // (never written).
     QString ImageHostOverride;

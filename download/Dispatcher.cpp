@@ -50,7 +50,6 @@ void TDispatcher::MakeWaitingDue()
 void TDispatcher::StopChecking()
 {
     CheckingStopped = true;
-    m_busy = false;
 }
 
 bool TDispatcher::WaitForWorkers(int timeoutMs)
@@ -93,7 +92,6 @@ void TDispatcher::runWorker()
         m_looking = false;
         m_nextDueAt = next.dueAt;
         m_attempting = item != nullptr;
-        m_busy = item != nullptr;
         if (!item && !m_woken)
             m_idle.notify_all();
 
@@ -101,7 +99,6 @@ void TDispatcher::runWorker()
         const bool goOn = item && DownloadPicture(std::move(item));
         lock.lock();
         if (m_attempting) {
-            m_busy = false;
             m_attempting = false;
             // After a cancelled attempt the worker waits to be woken, unless
             // it was woken meanwhile ("Start Checking!" while it ended).

@@ -30,7 +30,7 @@ class Tpictodownload;
 // that failed waits at least as long as it held the worker (Backoff), so a
 // slow failing picture costs each healthy one at most one slow attempt.
 //
-// Threading: StartNext, Busy, RunningWorkers and WaitForWorkers any thread
+// Threading: StartNext, RunningWorkers and WaitForWorkers any thread
 // but the worker's; MakeWaitingDue and StopChecking the window's thread. The
 // dispatcher's own lock guards its wake-ups and is never held while the
 // queue is asked or a picture downloaded.
@@ -49,9 +49,6 @@ public:
     // interrupted, and the worker takes nothing after it.
     void StopChecking();
 
-    // An attempt is under way and checking was not stopped since it began.
-    bool Busy() const { return m_busy.load(); }
-
     // 1 while the worker runs an attempt, looks at the queue or has yet to
     // look after a wake, else 0: once it is 0 the worker touches nothing of
     // the queue's until woken. Tests wait for 0 so that no attempt outlives them.
@@ -65,7 +62,6 @@ public:
 private:
     [[noreturn]] void runWorker();
 
-    std::atomic<bool> m_busy{false};
     // Written under m_lock.
     std::atomic<bool> m_attempting{false};
     std::atomic<bool> m_woken{false};

@@ -124,7 +124,6 @@ private slots:
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Start Checking!"));
         QVERIFY(CheckingStopped);
-        QVERIFY(!Dispatcher().Busy());
 
         const QString firstPath = folder + QStringLiteral("1.jpg");
         const QString secondPath = folder + QStringLiteral("2.jpg");
@@ -186,7 +185,6 @@ private slots:
         QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("2.jpg")});
         QCOMPARE(QueueCount(), 1);
         QVERIFY(RetryStateOf(*head).waiting);
-        QVERIFY(!Dispatcher().Busy());
 
         // Stop and Start: every waiting picture is asked for at once.
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
@@ -197,7 +195,6 @@ private slots:
         QCOMPARE(Previewed(),
                  (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("1.jpg")}));
         QCOMPARE(QueueCount(), 0);
-        QVERIFY(!Dispatcher().Busy());
     }
 
     // The worker asks for a waiting picture by itself once its back-off has
@@ -236,7 +233,6 @@ private slots:
         QVERIFY(!CheckingStopped);
         QVERIFY(!CancelRequested);
         QVERIFY(WaitForWorkers());
-        QVERIFY(!Dispatcher().Busy());
     }
 
     // "Cancel" ends the running download; only Stop and Start clear it, and
