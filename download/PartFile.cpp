@@ -5,7 +5,6 @@
 #include "download/PartFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -25,13 +24,12 @@
 #include "util/FileLock.h"
 #include "util/FileNames.h"
 #include "util/FlushToDisk.h"
+#include "util/RaceSeams.h"
 #include "util/WholeFile.h"
 
 namespace {
 
 constexpr int CreateTries = 16;
-// Set by tests only (TPartFile::SetEmptyNameHook).
-std::atomic<void (*)(TPartFile::TEmptyNameStep)> EmptyNameHook{nullptr};
 const QByteArray PartSuffix = QByteArrayLiteral(".part");
 
 // Eight letters and digits that make a temporary name unique.
@@ -222,9 +220,7 @@ int TPartFile::RenameNoReplace(const QByteArray &target)
 // error.
 int TPartFile::TakeEmptyPlace(const QByteArray &target)
 {
-    const auto hook = EmptyNameHook.load();
-    if (hook)
-        hook(TEmptyNameStep::Seen);
+    PassRaceSeam(TRaceSeam::EmptyNameSeen);
     const int empty = open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (empty < 0)
         return errno == ENOENT ? RenameNoReplace(target) : EEXIST; // gone meanwhile: the name may be free
@@ -234,8 +230,7 @@ int TPartFile::TakeEmptyPlace(const QByteArray &target)
         close(empty); // being replaced by another copy, or replaced already
         return EEXIST;
     }
-    if (hook)
-        hook(TEmptyNameStep::Locked);
+    PassRaceSeam(TRaceSeam::EmptyNameLocked);
     int error = ::RenameExchange(m_partPath, target);
     if (error == 0 && NamesOpenFile(empty, m_partPath.constData())) {
         unlink(m_partPath.constData()); // the empty file, under our temporary name now
@@ -257,11 +252,6 @@ int TPartFile::TakeEmptyPlace(const QByteArray &target)
     // is left alone; this attempt ends without a picture.
     m_partPath.clear();
     return error != 0 ? error : EBUSY;
-}
-
-void TPartFile::SetEmptyNameHook(void (*hook)(TEmptyNameStep))
-{
-    EmptyNameHook.store(hook);
 }
 
 TFileFault TPartFile::Place(const QString &name)

@@ -78,15 +78,6 @@ public:
     // The system's error number behind the last fault.
     int Error() const { return m_error; }
 
-    // For tests: called in Place between finding an empty file under the
-    // name and taking its place, where another copy may come in, at each
-    // step. nullptr (the default) for none.
-    enum class TEmptyNameStep {
-        Seen,   // an empty file is under the name
-        Locked, // this attempt holds the empty file's lock, about to swap
-    };
-    static void SetEmptyNameHook(void (*hook)(TEmptyNameStep));
-
 private:
     static constexpr size_t BufferSize = 64 * 1024;
 

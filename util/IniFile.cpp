@@ -16,6 +16,7 @@
 #include "util/Errors.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
+#include "util/RaceSeams.h"
 #include "util/WholeFile.h"
 #include "util/myUtils.h"
 
@@ -84,9 +85,6 @@ QByteArrayView ReadValue(QByteArrayView bytes)
 }
 
 const QByteArray ByteOrderMark("\xEF\xBB\xBF");
-
-// Set by tests only (TIniFile::SetLockedHook).
-void (*LockedHook)() = nullptr;
 
 // Errors of a lock on a file system that has no locks.
 bool NoLocksHere(int error)
@@ -432,11 +430,6 @@ void TIniFile::StageString(const QString &section, const QString &key, const QSt
         m_staged.append(std::move(staged));
 }
 
-void TIniFile::SetLockedHook(void (*hook)())
-{
-    LockedHook = hook;
-}
-
 void TIniFile::UpdateFile(const std::function<void(TIniFile &)> &stage)
 {
     if (!stage && m_staged.isEmpty())
@@ -471,8 +464,7 @@ void TIniFile::UpdateFile(const std::function<void(TIniFile &)> &stage)
     m_contents = std::make_unique<TIniText>(std::move(*now));
     if (stage)
         stage(*this);
-    if (LockedHook)
-        LockedHook();
+    PassRaceSeam(TRaceSeam::SettingsFileLocked);
     if (m_staged.isEmpty())
         return;
     if (!ReplaceFileAtomically(m_path, m_contents->withKeys(m_staged)))

@@ -78,12 +78,6 @@ public:
     static constexpr std::chrono::milliseconds LockWait{5000};
     void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
-    // For tests: called in every UpdateFile under the lock, after the keys
-    // are staged and before the file is replaced, so that two copies can be
-    // made to meet there. nullptr (the default) for none; set before any
-    // update runs.
-    static void SetLockedHook(void (*hook)());
-
     const QString &path() const { return m_path; }
 
 private:

@@ -23,6 +23,7 @@
 #include "core/RecentFolders.h"
 #include "core/SharedState.h"
 #include "util/Errors.h"
+#include "util/RaceSeams.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
 
     AwaitLine();
     RecentFolders.Remember(args[2]);
-    TIniFile::SetLockedHook([] {
+    SetRaceSeam(TRaceSeam::SettingsFileLocked, [] {
         Say("read");
         AwaitLine();
     });

@@ -34,6 +34,7 @@
 #include "download/PartFile.h"
 #include "net/InternetClient.h"
 #include "util/HostOfUrl.h"
+#include "util/RaceSeams.h"
 
 using namespace dltest;
 
@@ -147,19 +148,15 @@ pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &
 }
 
 // What comes in while the worker replaces an empty file under a picture's
-// name: act runs at the first call of TPartFile's hook at step, on the worker.
-struct TMeanwhile
-{
-    TPartFile::TEmptyNameStep step;
-    std::function<void()> act;
-};
-std::optional<TMeanwhile> Meanwhile;
+// name: act runs the first time the worker passes the race seam, on the
+// worker.
+std::optional<std::function<void()>> Meanwhile;
 
-void RunMeanwhile(TPartFile::TEmptyNameStep step)
+void RunMeanwhile()
 {
-    if (!Meanwhile || Meanwhile->step != step)
+    if (!Meanwhile)
         return;
-    const std::function<void()> act = std::move(Meanwhile->act);
+    const std::function<void()> act = std::move(*Meanwhile);
     Meanwhile.reset();
     act();
 }
@@ -1173,8 +1170,8 @@ private slots:
         QTest::addColumn<bool>("sameBytes");    // theirs the same picture as ours
         QTest::addColumn<QString>("ourName");   // where ours ends; empty: not stored
         QTest::addColumn<QString>("theirName"); // where theirs ends; empty: nowhere
-        const int seen = int(TPartFile::TEmptyNameStep::Seen);
-        const int locked = int(TPartFile::TEmptyNameStep::Locked);
+        const int seen = int(TRaceSeam::EmptyNameSeen);
+        const int locked = int(TRaceSeam::EmptyNameLocked);
         const QString plain = QStringLiteral("1.jpg");
         const QString beside = QStringLiteral("1 (2).jpg");
         QTest::newRow("another copy's picture first") << seen << int(OtherCopy) << false << beside << plain;
@@ -1226,13 +1223,13 @@ private slots:
                 QFile::remove(path);
             }
         };
-        Meanwhile = TMeanwhile{TPartFile::TEmptyNameStep(step), comeIn};
-        TPartFile::SetEmptyNameHook(RunMeanwhile);
+        Meanwhile = comeIn;
+        SetRaceSeam(TRaceSeam(step), RunMeanwhile);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(ours));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         Dispatcher().StartNext();
         const bool ended = WaitForWorkers();
-        TPartFile::SetEmptyNameHook(nullptr);
+        SetRaceSeam(TRaceSeam(step), nullptr);
         QVERIFY(ended);
         QVERIFY(!Meanwhile); // it came in
 
