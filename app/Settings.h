@@ -14,6 +14,7 @@
 #include "core/BoardSettings.h"
 #include "preview/ViewSettings.h"
 #include "util/IniFile.h"
+#include "util/TickCount.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15) and the
 // board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
@@ -47,6 +48,9 @@ struct TRunOptions
     // system's): the program's own unless a test gives others.
     TNetLimits Limits;
     QByteArray CertificateFile;
+    // The clock the run counts intervals, back-offs and its running time by;
+    // it outlives the window.
+    const TTickClock *Clock = &SystemTicks();
 };
 
 // The settings of the run, in the one object the window owns: what
@@ -78,6 +82,7 @@ public:
 
     // The board's settings of this run (settings.ini, the command line).
     const TBoardSettings &Board() const { return m_board; }
+    const TTickClock &Clock() const { return *m_options.Clock; }
 
     // The settings dialog's values (built in at the start).
     const TViewSettings &View() const { return m_view; }

@@ -47,7 +47,7 @@ void TmainForm::TimerStatusTimer()
     } catch (...) {
         spaceText.clear();
     }
-    const quint32 minutes = quint32(GetTickCount() - StartTick) / 1000 / 60;
+    const quint32 minutes = quint32(m_settings.Clock().Now() - StartTick) / 1000 / 60;
     StatusPanels[6]->setText(spaceText + QStringLiteral(" //") +
                              tr("%1 hrs and %2 mins ON").arg(minutes / 60).arg(minutes % 60));
 

@@ -62,7 +62,8 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
     buildControls();
     buildMenus();
     m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic, *StatusPanels[0]);
-    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_settings.Board());
+    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_settings.Board(),
+                                                 m_settings.Clock());
     connectHandlers();
     FormCreate();
 }
@@ -70,6 +71,7 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
 TmainForm::~TmainForm()
 {
     ForgetWindow(this);
+    Dispatcher().SetClock(SystemTicks()); // the run's clock may go with the window
 }
 
 // Runs a command; an error it does not catch ends it with the standard error box.
@@ -167,7 +169,8 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TmainForm::FormCreate()
 {
-    StartTick = GetTickCount();
+    StartTick = m_settings.Clock().Now();
+    Dispatcher().SetClock(m_settings.Clock());
     CreateSharedLists(this);
     DownloadQueue.Open();
     CheckingStopped = false;

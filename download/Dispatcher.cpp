@@ -63,7 +63,8 @@ void TDispatcher::runWorker()
     std::unique_lock lock(m_lock);
     for (;;) {
         // Look when woken, or when the earliest waiting entry has fallen due.
-        const quint32 now = GetTickCount();
+        const TTickClock &clock = *m_clock.load();
+        const quint32 now = clock.Now();
         const bool due = m_nextDueAt && msUntil(*m_nextDueAt, now) == 0;
         if (!m_woken && !due) {
             if (m_nextDueAt)
@@ -96,7 +97,7 @@ void TDispatcher::runWorker()
             m_idle.notify_all();
 
         lock.unlock();
-        const bool goOn = item && DownloadPicture(std::move(item));
+        const bool goOn = item && DownloadPicture(std::move(item), clock);
         lock.lock();
         if (m_attempting) {
             m_attempting = false;

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include "core/DownloadPort.h"
+#include "util/TickCount.h"
 
 class Tpictodownload;
 
@@ -40,6 +41,11 @@ public:
     // Wakes the worker to look for a due entry.
     void StartNext();
 
+    // The clock back-offs and pauses are counted by (the system's unless
+    // set): the window gives its own. It must outlive the dispatcher's use
+    // of it; an attempt under way keeps the clock it began with.
+    void SetClock(const TTickClock &clock) { m_clock = &clock; }
+
     // "Start Checking!": every waiting entry is due at once, its back-off
     // starting over, and every paused host is asked again. The caller wakes
     // the worker afterwards.
@@ -66,6 +72,7 @@ private:
     std::atomic<bool> m_attempting{false};
     std::atomic<bool> m_woken{false};
     std::atomic<bool> m_looking{false};
+    std::atomic<const TTickClock *> m_clock{&SystemTicks()};
 
     std::mutex m_lock;
     bool m_workerStarted = false;          // guarded by m_lock

@@ -235,7 +235,7 @@ TStep ReceiveBody(TInternetClient &client, TPartFile &file, Tpictodownload &item
         }
         written += quint32(size);
         item.BytesDone = qint32(written);
-        progress.Show(written, GetTickCount());
+        progress.Show(written);
         return true;
     });
     client.Close();
@@ -280,14 +280,14 @@ TAttemptOutcome Store(TPartFile &file, Tpictodownload &item, const QString &name
 }
 
 // The road of one picture, from the file test to the preview list.
-TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
+TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter, const TTickClock &clock)
 {
     const QString urlName = FileNameFromUrl(item.Url);
     if (TStep ended = LookBeforeAsking(item, urlName))
         return *ended;
 
     // The speed counts from the request, connection time included.
-    const quint32 askedAt = GetTickCount();
+    const quint32 askedAt = clock.Now();
     TInternetClient client(&CancelRequested, item.Client);
     qint64 length = -1;
     if (TStep ended = Ask(client, item, retryAfter, length))
@@ -299,7 +299,7 @@ TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter)
     TPartFile file;
     if (TStep ended = CreateFile(file, item, name, urlName))
         return *ended;
-    TAttemptStatus progress(length >= 0 ? int(length / 1024) : -1, askedAt);
+    TAttemptStatus progress(length >= 0 ? int(length / 1024) : -1, clock, askedAt);
     quint32 written = 0;
     if (TStep ended = ReceiveBody(client, file, item, length, progress, written))
         return *ended;
@@ -319,7 +319,7 @@ QString PictureLabel(const Tpictodownload &item)
 // (its host paused when it asked); and leaves a note on its thread's row
 // when it gave trouble.
 void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd end,
-               std::optional<qint64> retryAfter, quint32 heldMs)
+               std::optional<qint64> retryAfter, quint32 heldMs, quint32 tick)
 {
     const QString trouble = AttemptOutcomeText(outcome);
     const QTime now = QTime::currentTime();
@@ -342,7 +342,7 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         // An attempt that held the worker long waits at least as long, so
         // that the pictures behind it get their turn first.
         const TDownloadQueue::TRetry retry =
-            DownloadQueue.RetryLater(item, GetTickCount(), [&](int failures) -> TDownloadQueue::TRetry {
+            DownloadQueue.RetryLater(item, tick, [&](int failures) -> TDownloadQueue::TRetry {
                 return {std::max(RetryDelayMs(failures, retryAfter), std::min(heldMs, MaxRetryAfterMs)),
                         HostPauseMs(outcome, failures, retryAfter)};
             });
@@ -364,13 +364,13 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
 
 } // namespace
 
-bool DownloadPicture(std::shared_ptr<Tpictodownload> item)
+bool DownloadPicture(std::shared_ptr<Tpictodownload> item, const TTickClock &clock)
 {
-    const quint32 startTick = GetTickCount();
+    const quint32 startTick = clock.Now();
     TAttemptOutcome outcome;
     std::optional<qint64> retryAfter;
     try {
-        outcome = Attempt(*item, retryAfter);
+        outcome = Attempt(*item, retryAfter, clock);
     } catch (...) {
         // A worker reports nothing to the user directly; try again later.
         outcome = Ended(Kind::NetFailure);
@@ -378,7 +378,8 @@ bool DownloadPicture(std::shared_ptr<Tpictodownload> item)
         outcome.detail = Translated("DownloadPicture", "internal error");
     }
     const TAttemptEnd end = DecideAttemptEnd(outcome);
-    RecordEnd(*item, outcome, end, retryAfter, GetTickCount() - startTick);
+    const quint32 endTick = clock.Now();
+    RecordEnd(*item, outcome, end, retryAfter, endTick - startTick, endTick);
     return end != TAttemptEnd::Cancelled;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "util/TickCount.h"
+
 class Tpictodownload;
 
 // The download worker: one attempt at one picture, on the dispatcher's worker
@@ -35,7 +37,8 @@ class Tpictodownload;
 
 // Fetches one picture into its folder and records how the attempt ended.
 // False when it was cancelled. The download worker.
-bool DownloadPicture(std::shared_ptr<Tpictodownload> item);
+// clock: the one back-offs and the speed are counted by.
+bool DownloadPicture(std::shared_ptr<Tpictodownload> item, const TTickClock &clock);
 
 // The speed text of a download: whole kibibytes written per second since the
 // start tick, written by ShortDecimalText; empty below 1 KiB. No value when no

@@ -8,6 +8,8 @@
 
 #include <QtGlobal>
 
+#include "util/TickCount.h"
+
 // What the running download shows the user: the progress bar's range and
 // position, in KiB (a maximum below 0 is an unknown size: a busy bar), and
 // the bytes written and the time taken since the body began, of which the
@@ -64,11 +66,12 @@ TDownloadStatus &DownloadStatus();
 // comes in; every end of such an attempt gives the bar a range again so that
 // it stops its busy animation: the size once the download is complete,
 // otherwise an empty bar. The speed counts from the tick the request was
-// made at, and goes when the attempt ends.
+// made at (by clock), and goes when the attempt ends.
 class TAttemptStatus final
 {
 public:
-    TAttemptStatus(int maximum, quint32 askedAt) : m_maximum(maximum), m_askedAt(askedAt)
+    TAttemptStatus(int maximum, const TTickClock &clock, quint32 askedAt)
+        : m_maximum(maximum), m_clock(clock), m_askedAt(askedAt)
     {
         DownloadStatus().SetBar(maximum, 0);
     }
@@ -80,11 +83,11 @@ public:
     }
     Q_DISABLE_COPY_MOVE(TAttemptStatus)
 
-    // written bytes of the body have come by the tick now.
-    void Show(quint32 written, quint32 now)
+    // written bytes of the body have come by now.
+    void Show(quint32 written)
     {
         DownloadStatus().SetBar(m_maximum, int(written / 1024));
-        DownloadStatus().SetSpeed(written, now - m_askedAt);
+        DownloadStatus().SetSpeed(written, m_clock.Now() - m_askedAt);
     }
     // A download of unknown size is complete: the bar is full at its size.
     void Complete(int size)
@@ -95,5 +98,6 @@ public:
 
 private:
     int m_maximum;
+    const TTickClock &m_clock;
     const quint32 m_askedAt;
 };

@@ -4,7 +4,6 @@
 
 #include "util/TickCount.h"
 
-#include <atomic>
 #include <chrono>
 
 namespace {
@@ -17,19 +16,23 @@ quint32 SystemTickCount()
     return quint32(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
 }
 
-std::atomic<TickSource> tickSource{nullptr};
+class TSystemTicks final : public TTickClock
+{
+public:
+    quint32 Now() const override { return SystemTickCount(); }
+};
 
 } // namespace
 
 quint32 GetTickCount()
 {
-    const TickSource source = tickSource.load(std::memory_order_acquire);
-    return source ? source() : SystemTickCount();
+    return SystemTickCount();
 }
 
-void SetTickSource(TickSource source)
+const TTickClock &SystemTicks()
 {
-    tickSource.store(source, std::memory_order_release);
+    static const TSystemTicks *const clock = new TSystemTicks;
+    return *clock;
 }
 
 bool TickReached(quint32 due, quint32 now)

@@ -10,10 +10,18 @@
 // about 49.7 days). Callable from any thread.
 quint32 GetTickCount();
 
-// Replaces the tick source, for tests that need to move time or wrap it;
-// nullptr restores the system's counter.
-using TickSource = quint32 (*)();
-void SetTickSource(TickSource source);
+// A millisecond tick count modulo 2^32, which the code that counts time is
+// given: the program gives the system's (SystemTicks), a test one it moves.
+// Now is called from any thread.
+class TTickClock
+{
+public:
+    virtual ~TTickClock() = default;
+    virtual quint32 Now() const = 0;
+};
+
+// GetTickCount as a clock. Never destroyed.
+const TTickClock &SystemTicks();
 
 // The longest wait any tick comparison here is asked about: one hour.
 inline constexpr quint32 MaxTickWaitMs = 60 * 60 * 1000;

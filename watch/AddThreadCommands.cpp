@@ -134,7 +134,7 @@ void TThreadWatcher::AddThread()
     // A failure from here on ends the command quietly; what is done stays done.
     try {
         TThreadRow *row = AppendThread(url, folder, chosenCheckInterval(form));
-        StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
+        StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TTurn::Now); // ahead of the checks merely due
     } catch (...) {
     }
 }

@@ -11,12 +11,13 @@
 #include "watch/ThreadListView.h"
 #include "watch/ThreadModel.h"
 
-void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board)
+void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board,
+                            const TTickClock &clock)
 {
     list.RemoveRows(model.SweepDeleted());
     if (model.Count() == 0 || CheckingStopped)
         return;
-    const QList<std::shared_ptr<TchanThread>> due = model.TakeDue(GetTickCount());
+    const QList<std::shared_ptr<TchanThread>> due = model.TakeDue(clock.Now());
     list.RefreshStatusInView();
 
     // A check started here may move on at once; its own row texts are posted
@@ -25,7 +26,7 @@ void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TB
         // A check the system refuses to start is tried again at the next
         // tick; the timer reports nothing.
         try {
-            StartCheckWorker(record, board);
+            StartCheckWorker(record, board, clock);
         } catch (const TError &) {
         }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/BoardSettings.h"
+#include "util/TickCount.h"
 
 class TThreadListView;
 class TThreadModel;
@@ -15,4 +16,5 @@ class TThreadModel;
 // interval ran out are asked for, longest overdue first (TThreadModel). Only
 // the records change for every row; the rows in view show them afterwards.
 // Window's thread.
-void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board);
+void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board,
+                            const TTickClock &clock);

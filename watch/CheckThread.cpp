@@ -41,9 +41,9 @@ void reportRow(const std::shared_ptr<TchanThread> &record)
 // words, stamped with the time, for the row's tooltip; with showPictureCount
 // the row shows the known picture count.
 void finish(const std::shared_ptr<TchanThread> &record, const QString &status, bool showPictureCount,
-            const TCheckResult &result)
+            const TCheckResult &result, const TTickClock &clock)
 {
-    record->EndCheck(status, GetTickCount(), TimedNote(QTime::currentTime(), CheckResultText(result)),
+    record->EndCheck(status, clock.Now(), TimedNote(QTime::currentTime(), CheckResultText(result)),
                      showPictureCount);
     reportRow(record);
 }
@@ -193,7 +193,7 @@ TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QStri
 // The phases of one check: announce, read, test for a gone thread or an
 // unchanged page, scan, queue the new pictures, keep the page's validators,
 // finish.
-void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board)
+void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board, const TTickClock &clock)
 {
     // A row deleted while its check waited for its turn needs no page.
     const TchanThread::TCheckInputs inputs = record->CheckInputs();
@@ -210,17 +210,17 @@ void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &
     // been found, so the thread is tried again after its interval and can
     // still be deleted; the row's tooltip tells why.
     if (!result.opened && !result.cancelled)
-        return finish(record, QString(), false, result);
+        return finish(record, QString(), false, result, clock);
     if (isGone(read)) {
         result.gone = true;
-        return finish(record, StatusGone, false, result);
+        return finish(record, StatusGone, false, result, clock);
     }
     if (isUnchanged(read, inputs)) {
         result.unchanged = true;
-        return finish(record, QString(), true, result);
+        return finish(record, QString(), true, result, clock);
     }
     if (isFailed(read))
-        return finish(record, QString(), false, result);
+        return finish(record, QString(), false, result, clock);
 
     const QStringList found = scanPage(read, board);
     if (!found.isEmpty()) {
@@ -235,28 +235,28 @@ void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &
     // links left for later, the next check reads it all.
     const bool whole = result.failure == TNetFailure::None && !result.cancelled && result.heldBack == 0;
     record->SetValidators(whole ? read.etag : QByteArray(), whole ? read.lastModified : QByteArray());
-    finish(record, QString(), true, result);
+    finish(record, QString(), true, result, clock);
 }
 
 } // namespace
 
-void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board)
+void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board, const TTickClock &clock)
 {
     // A check reports nothing: whatever goes wrong ends it quietly.
     try {
-        runCheck(record, board);
+        runCheck(record, board, clock);
     } catch (...) {
     }
     --record->ChecksRunning;
 }
 
 void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
-                      TCheckPool::TTurn turn)
+                      const TTickClock &clock, TCheckPool::TTurn turn)
 {
     const QString host = HostOfUrl(record->Url);
     ++record->ChecksRunning;
     try {
-        CheckPool().Start(host, [record, board] { CheckThread(record, board); }, turn);
+        CheckPool().Start(host, [record, board, &clock] { CheckThread(record, board, clock); }, turn);
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));

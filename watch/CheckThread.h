@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include "core/BoardSettings.h"
+#include "util/TickCount.h"
 #include "watch/CheckPool.h"
 
 class TchanThread;
@@ -18,8 +19,9 @@ class TchanThread;
 // worker of the check pool; several may run at once. Lowers
 // record->ChecksRunning when it ends. A check whose row was marked for
 // deletion while it waited ends at once, without reading. board: the
-// board's settings as they were when the check was asked for.
-void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board);
+// board's settings as they were when the check was asked for; clock: what
+// stamps its end (it outlives every check).
+void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &board, const TTickClock &clock);
 
 // Asks the check pool (CheckPool.h) for a check of record's page: it runs at
 // once when the page's host has a free place, else when its turn comes (asked
@@ -30,4 +32,4 @@ void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &boar
 // worker and none runs that could take the check later (ChecksRunning is
 // lowered again). Any thread.
 void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
-                      TCheckPool::TTurn turn = TCheckPool::TTurn::Due);
+                      const TTickClock &clock, TCheckPool::TTurn turn = TCheckPool::TTurn::Due);

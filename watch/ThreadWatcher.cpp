@@ -21,8 +21,8 @@
 #include "watch/ThreadListView.h"
 
 TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu,
-                               const TBoardSettings &board)
-    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board)
+                               const TBoardSettings &board, const TTickClock &clock)
+    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board), m_clock(clock)
 {
 }
 
@@ -86,10 +86,10 @@ void TThreadWatcher::CheckNow()
         return;
     if (!row->Data->AskForCheck())
         return;
-    StartCheckWorker(row->Data, m_board, TCheckPool::TTurn::Now); // ahead of the checks merely due
+    StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TTurn::Now); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()
 {
-    SweepAndScheduleChecks(m_model, m_list, m_board);
+    SweepAndScheduleChecks(m_model, m_list, m_board, m_clock);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/BoardSettings.h"
+#include "util/TickCount.h"
 #include "watch/ThreadModel.h"
 
 class QMenu;
@@ -23,8 +24,9 @@ class TThreadRow;
 class TThreadWatcher final
 {
 public:
-    // board: the window's, which outlives the watcher.
-    TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu, const TBoardSettings &board);
+    // board and clock: the window's, which outlive the watcher.
+    TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu, const TBoardSettings &board,
+                   const TTickClock &clock);
 
     // The row menu at the mouse, for a right-button press with a row selected.
     void OpenRowMenu();
@@ -59,5 +61,6 @@ private:
     TThreadListView &m_list;
     QMenu &m_rowMenu;
     const TBoardSettings &m_board;
+    const TTickClock &m_clock;
     TThreadModel m_model;
 };

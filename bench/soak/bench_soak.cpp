@@ -189,7 +189,7 @@ private:
             m_s.form->Threads().AppendThread(m_s.board->threadUrl(thread), folder, m_s.options->interval);
         const std::shared_ptr<TchanThread> record = row->Data;
         m_s.records[size_t(thread)] = record;
-        StartCheckWorker(record, m_s.form->Board());
+        StartCheckWorker(record, m_s.form->Board(), SystemTicks());
     }
 
     void step()

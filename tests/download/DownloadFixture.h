@@ -20,6 +20,7 @@
 #include "download/DownloadQueue.h"
 #include "download/DownloadStatus.h"
 #include "core/PreviewList.h"
+#include "tests/support/FakeClock.h"
 #include "util/TickCount.h"
 
 // Shared-state helpers of the download tests.
@@ -83,31 +84,22 @@ inline bool WaitForWorkers(int timeoutMs = 30000)
     return Dispatcher().RunningWorkers() == 0;
 }
 
-// The tick count as the test moves it; see TMovedTime.
-inline std::atomic<quint32> MovedNow{0};
-inline quint32 MovedTickCount()
-{
-    return MovedNow.load();
-}
-
-// Replaces the tick count for the length of a test: it stands still until
-// the test moves it on.
+// Moves the dispatcher's time for the length of a test: its clock stands
+// still until the test moves it on.
 class TMovedTime final
 {
 public:
-    explicit TMovedTime(quint32 start = 1000000) : m_start(start)
-    {
-        MovedNow = start;
-        SetTickSource(MovedTickCount);
-    }
-    ~TMovedTime() { SetTickSource(nullptr); }
+    explicit TMovedTime(quint32 start = 1000000) : m_clock(start), m_start(start) { Dispatcher().SetClock(m_clock); }
+    ~TMovedTime() { Dispatcher().SetClock(SystemTicks()); }
     Q_DISABLE_COPY_MOVE(TMovedTime)
 
-    void advance(quint32 ms) { MovedNow += ms; }
+    quint32 now() const { return m_clock.Now(); }
+    void advance(quint32 ms) { m_clock.Ticks += ms; }
     // Milliseconds moved since the start.
-    quint32 elapsed() const { return MovedNow.load() - m_start; }
+    quint32 elapsed() const { return m_clock.Now() - m_start; }
 
 private:
+    TFakeClock m_clock;
     const quint32 m_start;
 };
 

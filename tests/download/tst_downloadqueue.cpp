@@ -1384,7 +1384,7 @@ private slots:
         const auto waiting = enqueue(QStringLiteral("/src/1.jpg"));
         const auto finished = enqueue(QStringLiteral("/src/2.jpg"));
         enqueue(QStringLiteral("/src/3.jpg"));
-        DownloadQueue.RetryLater(*waiting, MovedNow, [](int) { return TDownloadQueue::TRetry{5000, std::nullopt}; });
+        DownloadQueue.RetryLater(*waiting, time.now(), [](int) { return TDownloadQueue::TRetry{5000, std::nullopt}; });
         finished->markFinished();
 
         Dispatcher().StartNext();

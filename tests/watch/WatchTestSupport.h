@@ -15,18 +15,16 @@
 #include "core/SharedState.h"
 #include "watch/TchanThread.h"
 #include "download/DownloadQueue.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/SharedListCopies.h"
 #include "util/TickCount.h"
 #include "watch/ThreadListView.h"
 
 // Helpers for the tests that drive the thread list of a real main window.
 
-// A tick count the test sets; install it with SetTickSource(FakeTickCount).
-inline std::atomic<quint32> FakeNow{0};
-inline quint32 FakeTickCount()
-{
-    return FakeNow.load();
-}
+// The clock of the tests' windows, which the tests set.
+inline TFakeClock FakeClock;
+inline std::atomic<quint32> &FakeNow = FakeClock.Ticks;
 
 // A record's fields, copied at once.
 struct TRecordCopy
@@ -62,7 +60,8 @@ class TWatchWindow final
 public:
     explicit TWatchWindow(const QTemporaryDir &dir)
     {
-        const TRunOptions run{dir.filePath(QStringLiteral("settings.ini"))};
+        TRunOptions run{dir.filePath(QStringLiteral("settings.ini"))};
+        run.Clock = &FakeClock;
         form = new TmainForm(run);
         form->TimerStatus->stop();
     }

@@ -97,7 +97,7 @@ private:
     // Runs one check of row and waits for its end and its reports.
     void check(TThreadRow *row)
     {
-        StartCheckWorker(row->Data, board());
+        StartCheckWorker(row->Data, board(), FakeClock);
         QVERIFY(window->waitForChecks());
     }
 
@@ -110,7 +110,7 @@ private:
 
 void TestCheckThread::initTestCase()
 {
-    SetTickSource(FakeTickCount);
+
 }
 
 void TestCheckThread::init()
@@ -392,7 +392,7 @@ void TestCheckThread::cancelWhileReading()
     m_board.Client.Limits.stallTimeoutMs = 60000;
 
     FakeNow = 60000;
-    StartCheckWorker(row->Data, board());
+    StartCheckWorker(row->Data, board(), FakeClock);
     // The worker waits for the rest of the page; the cancel ends its read.
     QVERIFY(server->waitForStall(5000));
     CancelRequested = true;
@@ -446,7 +446,7 @@ void TestCheckThread::cancelWhileScanning()
              3);
     const qint64 scanMs = timer.elapsed();
     const auto checkSent = [&](TThreadRow *row, const QString &path, const std::function<void()> &sent) {
-        StartCheckWorker(row->Data, board);
+        StartCheckWorker(row->Data, board, FakeClock);
         QVERIFY(server->waitForRequest(path, 5000));
         while (server->concurrentRequests() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -468,7 +468,7 @@ void TestCheckThread::cancelWhileScanning()
     // Stop, then Start.
     CancelRequested = false;
     FakeNow = 60000;
-    StartCheckWorker(row->Data, board);
+    StartCheckWorker(row->Data, board, FakeClock);
     QVERIFY(window->waitForChecks());
     QVERIFY(server->requestHeader(longPath, "If-None-Match").isNull());
     QCOMPARE(queuedUrls(), pictures);
@@ -593,7 +593,7 @@ void TestCheckThread::checkAfterShutdown()
     m_board.Client.Limits.stallTimeoutMs = 60000;
     const std::shared_ptr<TchanThread> record = row->Data;
 
-    StartCheckWorker(record, board());
+    StartCheckWorker(record, board(), FakeClock);
     QVERIFY(server->waitForRequest(PagePath, 5000));
     QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(row->subItem(2), u"checking.."_s);
@@ -709,7 +709,7 @@ void TestCheckThread::userAgentIsSent()
     server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
     TBoardSettings browser = board();
     browser.Client.UserAgent = u"Mozilla/5.0 (board wants a browser)"_s;
-    StartCheckWorker(row->Data, browser);
+    StartCheckWorker(row->Data, browser, FakeClock);
     QVERIFY(window->waitForChecks());
     QCOMPARE(server->requestHeader(PagePath, "User-Agent"), browser.Client.UserAgent.toUtf8());
     const QList<TDownloadQueueEntry> queued = DownloadQueue.Entries();

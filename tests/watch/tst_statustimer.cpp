@@ -78,7 +78,7 @@ private:
 
 void TestStatusTimer::initTestCase()
 {
-    SetTickSource(FakeTickCount);
+
 }
 
 void TestStatusTimer::init()

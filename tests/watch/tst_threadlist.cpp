@@ -340,11 +340,6 @@ void TestThreadList::toolTipOnEveryCell()
 // changed; a row gets its text when it is scrolled into view.
 void TestThreadList::tickRepaintsOnlyChangedRowsInView()
 {
-    struct TMovedTime
-    {
-        TMovedTime() { SetTickSource(FakeTickCount); }
-        ~TMovedTime() { SetTickSource(nullptr); }
-    } time;
     FakeNow = 50000;
     TThreadListView *list = window->list();
     constexpr int Rows = 200;
