@@ -21,24 +21,22 @@
 #include "download/DownloadStatus.h"
 #include "core/PreviewList.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SharedStateFixture.h"
 #include "util/TickCount.h"
 
 // Shared-state helpers of the download tests.
 namespace dltest {
 
 // How the pictures the tests queue are asked for; the defaults unless a test
-// sets others (ResetSharedState puts them back).
+// sets others (ResetState puts them back).
 inline TClientOptions TestClient;
 
-// The shared state as FormCreate leaves it, reporting to port.
-inline void ResetSharedState(TWindowPort *port)
+// The shared state as a window's start leaves it, reporting to port, and the
+// tests' client options as they come.
+inline void ResetState(TWindowPort *port)
 {
     TestClient = TClientOptions();
-    CreateSharedLists(port);
-    DownloadQueue.Open();
-    DownloadStatus().Forget(); // as a new window's download panel does
-    CheckingStopped = false;
-    CancelRequested = false;
+    ResetSharedState(port);
 }
 
 // Appends one picture to the queue, as a page check does (without dispatching).

@@ -243,7 +243,7 @@ private slots:
         QVERIFY(dir->isValid());
         folder = dir->path() + QLatin1Char('/');
         window = std::make_unique<TFakeWindow>();
-        ResetSharedState(window.get());
+        ResetState(window.get());
     }
 
     void cleanup()
