@@ -173,7 +173,7 @@ QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp,
     stamp = file.stamp();
     QByteArray data;
     if (!file.isOpen() || !file.ReadHead(data, abandoned)) {
-        why = file.failure();
+        why = file.Failure();
         return QByteArray();
     }
     if (!PlanHead(data, request)) {
@@ -181,7 +181,7 @@ QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp,
         return QByteArray();
     }
     if (!file.ReadRest(data, abandoned)) {
-        why = file.failure();
+        why = file.Failure();
         return QByteArray();
     }
     return data;

@@ -69,7 +69,7 @@ bool TPictureFile::ReadRest(QByteArray &data, const std::atomic<bool> *abandoned
 bool TPictureFile::readTo(QByteArray &data, qint64 bytes, const std::atomic<bool> *abandoned)
 {
     if (m_fd < 0)
-        return false; // failure() tells why
+        return false; // Failure() tells why
     // The file's size and the byte that tells its end, unless it grew.
     data.reserve(qsizetype(qMin(bytes, qMax<qint64>(m_stamp.size, data.size()) + 1)));
     while (data.size() < bytes) {

@@ -32,7 +32,7 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // Why the file is not open, or why the last read failed, in words for
     // the trace; empty otherwise.
-    const QString &failure() const { return m_failure; }
+    const QString &Failure() const { return m_failure; }
     // The open file's size and modification time.
     TFileStamp stamp() const { return m_stamp; }
 
