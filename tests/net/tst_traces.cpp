@@ -95,8 +95,8 @@ void TestTraces::failedRequest()
 {
     QFETCH(QString, rules);
     QFETCH(bool, traced);
-    if (rules.isEmpty() &&
-        (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF")))
+    // Rules from the environment win over the test's own.
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
         QSKIP("the environment sets logging rules of its own");
 
     const QString url = QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closedPort);
