@@ -13,6 +13,8 @@
 
 #include <QSocketNotifier>
 
+#include "app/Log.h"
+
 namespace {
 
 const int QuitSignalNumbers[] = {SIGTERM, SIGINT, SIGHUP};
@@ -38,8 +40,11 @@ void onQuitSignal(int)
 TQuitSignals::TQuitSignals(QObject *parent) : QObject(parent)
 {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the signals keep their default: the program ends at once
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(lcApp) << "no pipe for the quit signals, they end the program at once:"
+                         << qt_error_string(errno);
+        return; // the signals keep their default
+    }
     pipeRead = ends[0];
     pipeWrite = ends[1];
     m_notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, this);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "app/Log.h"
 #include "core/PreviewList.h"
 #include "core/SharedState.h"
 #include "download/DownloadQueue.h"
@@ -45,6 +46,7 @@ void TmainForm::TimerStatusTimer()
     try {
         spaceText = remainingSpaceText(Viewer().Index());
     } catch (...) {
+        TraceCaught(lcApp(), "free space not shown:");
         spaceText.clear();
     }
     const quint32 minutes = quint32(m_settings.Clock().Now() - StartTick) / 1000 / 60;

@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/Log.h"
 #include "util/Translated.h"
 
 bool InstallTranslations(const QLocale &locale, const QStringList &folders)
@@ -29,6 +30,7 @@ bool InstallTranslations(const QLocale &locale, const QStringList &folders)
         }
         delete own;
     }
+    qCInfo(lcApp) << "no translation of the program for" << locale.name() << "in" << folders;
     return false;
 }
 

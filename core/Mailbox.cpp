@@ -4,6 +4,8 @@
 
 #include "core/Mailbox.h"
 
+#include <cerrno>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -11,7 +13,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
-TMailbox::TMailbox() : m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+#include "core/Log.h"
+
+TMailbox::TMailbox() : m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_wake < 0)
+        qCWarning(lcCore) << "no eventfd for a mailbox, its owner is never woken:" << qt_error_string(errno);
+}
 
 TMailbox::~TMailbox()
 {

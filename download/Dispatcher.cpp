@@ -13,8 +13,9 @@
 #include "core/Tpictodownload.h"
 #include "download/DownloadPicture.h"
 #include "download/DownloadQueue.h"
-#include "download/PartFile.h"
 #include "download/DownloadStatus.h"
+#include "download/Log.h"
+#include "download/PartFile.h"
 #include "util/TickCount.h"
 
 namespace {
@@ -33,7 +34,9 @@ void TDispatcher::StartNext()
     if (!m_workerStarted) {
         try {
             std::thread(&TDispatcher::runWorker, this).detach();
-        } catch (const std::system_error &) {
+        } catch (const std::system_error &error) {
+            qCWarning(lcDownload) << "no download worker started, tried again at the next wake:"
+                                  << error.what();
             return; // no thread now; the next StartNext tries again
         }
         m_workerStarted = true;

@@ -16,8 +16,9 @@
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
 #include "download/DownloadQueue.h"
-#include "download/PartFile.h"
 #include "download/DownloadStatus.h"
+#include "download/Log.h"
+#include "download/PartFile.h"
 #include "download/PictureNames.h"
 #include "net/InternetClient.h"
 #include "net/ResponseRules.h"
@@ -372,6 +373,7 @@ bool DownloadPicture(std::shared_ptr<Tpictodownload> item, const TTickClock &clo
     try {
         outcome = Attempt(*item, retryAfter, clock);
     } catch (...) {
+        TraceCaught(lcDownload(), "internal error in the download of", item->Url);
         // A worker reports nothing to the user directly; try again later.
         outcome = Ended(Kind::NetFailure);
         outcome.failure = TNetFailure::Other;

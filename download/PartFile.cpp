@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include "download/Log.h"
 #include "util/ExclusiveRename.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
@@ -101,6 +102,7 @@ bool IsTemporaryFileName(const QString &name)
 
 TFileFault TPartFile::Fail(int error)
 {
+    qCWarning(lcDownload) << "picture file in" << m_folderPath << "failed:" << qt_error_string(error);
     m_error = error;
     Discard();
     return FaultOf(error);
@@ -195,7 +197,9 @@ int TPartFile::RenameNoReplace(const QByteArray &target)
     if (error != EINVAL && error != ENOSYS)
         return error;
     if (link(m_partPath.constData(), target.constData()) == 0) {
-        unlink(m_partPath.constData());
+        if (unlink(m_partPath.constData()) != 0)
+            qCWarning(lcDownload) << "temporary name left beside the picture:" << m_partPath
+                                  << qt_error_string(errno);
         return 0;
     }
     error = errno;
@@ -233,7 +237,8 @@ int TPartFile::TakeEmptyPlace(const QByteArray &target)
     PassRaceSeam(TRaceSeam::EmptyNameLocked);
     int error = ::RenameExchange(m_partPath, target);
     if (error == 0 && NamesOpenFile(empty, m_partPath.constData())) {
-        unlink(m_partPath.constData()); // the empty file, under our temporary name now
+        if (unlink(m_partPath.constData()) != 0) // the empty file, under our temporary name now
+            qCWarning(lcDownload) << "empty file left under" << m_partPath << qt_error_string(errno);
         close(empty);
         return 0;
     }
@@ -277,12 +282,15 @@ TFileFault TPartFile::Place(const QString &name)
         error = FlushFolder(m_folderPath);
         Discard(); // closes the file, which ends the lock
         if (error != 0) {
+            qCWarning(lcDownload) << "picture's name not flushed to the disk in" << m_folderPath
+                                  << qt_error_string(error);
             m_error = error;
             return FaultOf(error);
         }
         return TFileFault::None;
     }
     if (FaultOf(error) == TFileFault::Name) {
+        qCInfo(lcDownload) << "name" << name << "refused in" << m_folderPath << qt_error_string(error);
         m_error = error;
         return TFileFault::Name;
     }
@@ -313,7 +321,8 @@ void TPartFile::Discard()
 {
     // Removed while still locked, so that no sweep takes a file we still use.
     if (!m_partPath.isEmpty()) {
-        unlink(m_partPath.constData());
+        if (unlink(m_partPath.constData()) != 0)
+            qCWarning(lcDownload) << "temporary file left:" << m_partPath << qt_error_string(errno);
         m_partPath.clear();
     }
     if (m_fd >= 0) {
@@ -344,8 +353,9 @@ void RemoveOrphanPartFiles(const QString &folder)
         struct stat info;
         // A file an attempt holds stays; so does one that is no longer the one under the name.
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && TryLockExclusive(fd) &&
-            NamesOpenFile(fd, entry->d_name, dirFd))
-            unlinkat(dirFd, entry->d_name, 0);
+            NamesOpenFile(fd, entry->d_name, dirFd) && unlinkat(dirFd, entry->d_name, 0) != 0)
+            qCWarning(lcDownload) << "orphan temporary file left in" << path << entry->d_name
+                                  << qt_error_string(errno);
         close(fd);
     }
     closedir(dir); // closes dirFd too

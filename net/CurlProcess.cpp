@@ -8,6 +8,8 @@
 
 #include <sys/socket.h>
 
+#include "net/Log.h"
+
 namespace {
 
 // curl takes its locks through the functions here, from whichever thread a
@@ -17,8 +19,12 @@ class TSharedCaches final
 public:
     TSharedCaches()
     {
-        curl_global_init(CURL_GLOBAL_DEFAULT); // once: there is one of these
+        // Once: there is one of these.
+        if (const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK)
+            qCWarning(lcNet) << "curl_global_init:" << curl_easy_strerror(code);
         m_share = curl_share_init();
+        if (!m_share)
+            qCWarning(lcNet) << "curl_share_init gave no handle: every request fails";
         curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &TSharedCaches::lock);
         curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &TSharedCaches::unlock);
         curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
@@ -64,6 +70,8 @@ public:
         m_multi = curl_multi_init();
         if (m_multi)
             curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, MaxIdleConnections);
+        else
+            qCWarning(lcNet) << "curl_multi_init gave no handle: this thread's requests fail";
     }
     ~TThreadConnections()
     {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "net/CurlProcess.h"
+#include "net/Log.h"
 #include "net/ResponseRules.h"
 #include "net/TransferFailure.h"
 #include "util/Translated.h"
@@ -203,8 +204,11 @@ bool TCurlTransfer::Start(const QByteArray &url)
     CURLSH *caches = SharedCurlCaches(); // sets curl up on the first call
     m_easy = curl_easy_init();
     m_multi = ThreadConnections();
-    if (!m_easy || !m_multi || !caches)
+    if (!m_easy || !m_multi || !caches) {
+        const char *missing = !m_easy ? "easy" : !m_multi ? "multi" : "share";
+        qCWarning(lcNet) << "no request made for" << url << "- curl gave no" << missing << "handle";
         return false;
+    }
     // A picture's buffer has room for BodyBufferSize; a page's grows with
     // its body (body).
     if (m_kind == TRequestKind::Picture)
@@ -260,7 +264,11 @@ bool TCurlTransfer::Start(const QByteArray &url)
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::onBody);
     curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    return curl_multi_add_handle(m_multi, m_easy) == CURLM_OK;
+    const CURLMcode added = curl_multi_add_handle(m_multi, m_easy);
+    if (added != CURLM_OK)
+        qCWarning(lcNet) << "no request made for" << url
+                         << "- curl_multi_add_handle:" << curl_multi_strerror(added);
+    return added == CURLM_OK;
 }
 
 void TCurlTransfer::collectDone()
@@ -286,7 +294,9 @@ TCurlTransfer::Outcome TCurlTransfer::WaitForNetwork(bool opening)
         }
 
         int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+        if (const CURLMcode code = curl_multi_perform(m_multi, &running); code != CURLM_OK) {
+            qCWarning(lcNet) << "curl_multi_perform:" << curl_multi_strerror(code)
+                             << "- shown as an internal error";
             Fail(TNetFailure::Other, Translated("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
@@ -319,7 +329,10 @@ TCurlTransfer::Outcome TCurlTransfer::WaitForNetwork(bool opening)
             return Outcome::Failed;
         }
 
-        if (curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr) != CURLM_OK) {
+        if (const CURLMcode code = curl_multi_poll(m_multi, nullptr, 0, PollIntervalMs, nullptr);
+            code != CURLM_OK) {
+            qCWarning(lcNet) << "curl_multi_poll:" << curl_multi_strerror(code)
+                             << "- shown as an internal error";
             Fail(TNetFailure::Other, Translated("TransferFailure", "internal error of the internet client"));
             return Outcome::Failed;
         }
@@ -494,6 +507,9 @@ void TCurlTransfer::failTransfer(CURLcode result)
     const TTransferFailure why =
         TransferFailure(result, {osError, m_response.followingRedirect, m_headersTooLarge, m_codingRefused,
                                  m_bodyTooLarge, m_bodyLimit, pastDeadline, deadlineMs(), connectedUs > 0});
+    qCWarning(lcNet).nospace() << "request for " << EffectiveUrl() << " failed: curl code " << int(result)
+                               << " (" << curl_easy_strerror(result) << "), system error " << osError
+                               << ", shown as " << why.text;
     Fail(why.failure, why.text);
 }
 

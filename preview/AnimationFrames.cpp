@@ -5,6 +5,7 @@
 #include "preview/AnimationFrames.h"
 
 #include "preview/ImageScale.h"
+#include "preview/Log.h"
 #include "preview/QtPictureReader.h"
 
 namespace {
@@ -39,6 +40,9 @@ bool TAnimationFrames::ReadNext(const QSize &box, QImage &frame, int &delayMs, Q
     QImage image = m_picture->reader->read();
     const bool abandonedNow = m_picture->buffer.isAbandoned();
     m_picture->buffer.setAbandoned(nullptr);
+    if (image.isNull() && !abandonedNow)
+        qCWarning(lcPreview) << "frame" << m_next + 1
+                             << "of an animation cannot be read:" << m_picture->reader->errorString();
     if (image.isNull() || abandonedNow)
         return false;
     ++m_next;
@@ -73,6 +77,7 @@ TDecodedPicture DecodeNextFrame(const TDecodedPicture &current, const QSize &box
         out.ok = current.frames &&
                  current.frames->ReadNext(box, out.image, out.delayMs, out.pictureSize, abandoned);
     } catch (...) { // out of memory on the way: the animation stops
+        TraceCaught(lcPreview(), "animation stopped:", current.request.path);
         out.ok = false;
     }
     if (!out.ok)

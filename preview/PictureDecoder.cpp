@@ -18,6 +18,8 @@
 #include "preview/DecodePlan.h"
 #include "preview/ImageScale.h"
 #include "preview/JpegDecoder.h"
+#include "preview/JpegLayout.h"
+#include "preview/Log.h"
 #include "preview/PictureFile.h"
 #include "preview/PixelBufferPool.h"
 #include "preview/QtPictureReader.h"
@@ -62,91 +64,177 @@ QSize FitSize(const QSize &pictureSize, const QSize &box)
 
 namespace {
 
+// For the trace of a picture not shown.
+QString noMemoryFor(const QSize &size)
+{
+    return QStringLiteral("no memory for an image of %1x%2").arg(size.width()).arg(size.height());
+}
+
 // JPEG through libjpeg at the plan's size, then shrunk to what is shown.
 // libjpeg's own memory is held to what the budget leaves beside the decoded
 // image, which the plan's coefficients fit in: a file whose markers ask for
 // more than the plan saw fails there, before it is allocated. The shrunk
 // copy is made once libjpeg's memory is freed.
-bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture &out, TPixelBufferPool *pool)
+bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture &out, TPixelBufferPool *pool,
+                QString &why)
 {
     const QSize decoded = plan.decodedSize;
     const QSize wanted = out.request.fullSize() ? plan.pictureSize : FitSize(plan.pictureSize, out.request.box);
     const QSize shown = decoded.width() >= wanted.width() && decoded.height() >= wanted.height() ? wanted : decoded;
     const bool big = PixelBytes(decoded) >= TPixelBufferPool::BigImageBytes;
     QImage image = pool && big ? pool->Take(decoded, QImage::Format_RGB32) : QImage(decoded, QImage::Format_RGB32);
-    if (image.isNull() || !DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image))
+    if (image.isNull()) {
+        why = noMemoryFor(decoded);
+        return false;
+    }
+    if (!DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image, &why))
         return false;
     if (decoded != shown)
         image = ScaledByArea(image, shown);
     out.image = std::move(image);
+    if (out.image.isNull())
+        why = noMemoryFor(shown);
     return !out.image.isNull();
 }
 
 // Any other picture through Qt's reader (planned by PlanQt); an animation
 // through a reader of its own that goes on to its next frames.
 bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &picture, TDecodedPicture &out,
-              const std::atomic<bool> *abandoned)
+              const std::atomic<bool> *abandoned, QString &why)
 {
     QImageReader &reader = *picture.reader;
     if (reader.supportsAnimation() && reader.imageCount() > 1) {
         auto frames = std::make_shared<TAnimationFrames>(data, plan.format);
-        if (!frames->ReadNext(out.request.box, out.image, out.delayMs, out.pictureSize, abandoned))
+        if (!frames->ReadNext(out.request.box, out.image, out.delayMs, out.pictureSize, abandoned)) {
+            why = QStringLiteral("its first frame cannot be read");
             return false;
+        }
         out.frames = std::move(frames);
         return true;
     }
     picture.buffer.setAbandoned(abandoned);
     QImage image = reader.read();
-    if (image.isNull() || picture.buffer.isAbandoned())
+    if (image.isNull() || picture.buffer.isAbandoned()) {
+        why = reader.errorString();
         return false;
+    }
     out.pictureSize = image.size();
     image = ForDrawing(std::move(image));
     const QSize shown = out.request.fullSize() ? out.pictureSize : FitSize(out.pictureSize, out.request.box);
     if (shown != image.size())
         image = ScaledByArea(image, shown);
     out.image = std::move(image);
+    if (out.image.isNull())
+        why = noMemoryFor(shown);
     return !out.image.isNull();
+}
+
+// Why a plan is not ok, for the trace; readerError: what Qt's reader said.
+QString planFailure(const TDecodePlan &plan, const QString &readerError = QString())
+{
+    if (!plan.pictureSize.isValid())
+        return readerError.isEmpty() ? QStringLiteral("its header cannot be read")
+                                     : QStringLiteral("its header cannot be read: ") + readerError;
+    if (plan.bytes > DecodeBudgetBytes)
+        return QStringLiteral("%1x%2 would take %3 bytes to decode, over the budget of %4")
+            .arg(plan.pictureSize.width())
+            .arg(plan.pictureSize.height())
+            .arg(plan.bytes)
+            .arg(DecodeBudgetBytes);
+    return QStringLiteral("its scans pass over more than %1 blocks").arg(MaxJpegScanBlocks);
+}
+
+// Why PlanHead refused head, for the trace (nothing is worked out while
+// the trace is off).
+QString headFailure(const QByteArray &head, const TPictureRequest &request)
+{
+    const TPictureFormat format = SniffPictureFormat(head);
+    if (format == TPictureFormat::None)
+        return QStringLiteral("its first bytes are of no format the viewer shows");
+    if (!lcPreview().isWarningEnabled())
+        return QString();
+    if (format != TPictureFormat::Jpeg)
+        return planFailure(PlanDecode(head, request));
+    TJpegLayout layout;
+    if (ReadJpegFrame(head, layout) != TJpegFrameRead::Read)
+        return QStringLiteral("its frame header cannot be read");
+    return QStringLiteral("%1x%2 is over the decode budget at every scale")
+        .arg(layout.size.width())
+        .arg(layout.size.height());
 }
 
 // The file's bytes, read only as far as its first bytes let it be a picture
 // within the budget: empty when it is no picture of ours, too big, cannot
-// be read or the decode is abandoned.
-QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp, const std::atomic<bool> *abandoned)
+// be read or the decode is abandoned (why tells which).
+QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp,
+                           const std::atomic<bool> *abandoned, QString &why)
 {
     TPictureFile file(request.path);
     stamp = file.stamp();
     QByteArray data;
-    if (!file.isOpen() || !file.ReadHead(data, abandoned) || !PlanHead(data, request) ||
-        !file.ReadRest(data, abandoned))
+    if (!file.isOpen() || !file.ReadHead(data, abandoned)) {
+        why = file.Failure();
         return QByteArray();
+    }
+    if (!PlanHead(data, request)) {
+        why = headFailure(data, request);
+        return QByteArray();
+    }
+    if (!file.ReadRest(data, abandoned)) {
+        why = file.Failure();
+        return QByteArray();
+    }
     return data;
 }
 
-TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool, const std::atomic<bool> *abandoned)
+// The file decoded; where that fails, why says why.
+TDecodedPicture decodeFile(const TPictureRequest &request, TPixelBufferPool *pool,
+                           const std::atomic<bool> *abandoned, QString &why)
 {
     TDecodedPicture out;
     out.request = request;
-    if (!IsRegisteredPictureFile(request.path))
-        return out;
-    const QByteArray data = readPictureFile(request, out.stamp, abandoned);
+    const QByteArray data = readPictureFile(request, out.stamp, abandoned, why);
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
     if (plan.format == TPictureFormat::Jpeg) {
         PlanJpeg(data, request, plan);
         if (plan.ok) {
             out.pictureSize = plan.pictureSize;
-            out.ok = decodeJpeg(data, plan, out, pool);
+            out.ok = decodeJpeg(data, plan, out, pool, why);
+        } else {
+            why = planFailure(plan);
         }
         return out;
     }
     if (plan.format != TPictureFormat::None) {
         TQtPicture picture(data, plan.format);
         PlanQt(data, picture, request, plan);
+        if (!plan.ok)
+            why = planFailure(plan, picture.reader->errorString());
     }
     if (plan.ok) {
         TQtPicture picture(data, plan.format);
-        out.ok = decodeQt(data, plan, picture, out, abandoned);
+        out.ok = decodeQt(data, plan, picture, out, abandoned, why);
     }
+    return out;
+}
+
+// decodeFile for a file the viewer shows, with the trace of a picture not
+// shown (an abandoned decode was stopped on purpose: it leaves none).
+TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool,
+                       const std::atomic<bool> *abandoned)
+{
+    if (!IsRegisteredPictureFile(request.path)) {
+        qCInfo(lcPreview).noquote() << "picture not shown:"
+                                    << request.path + QStringLiteral(": no picture's extension");
+        TDecodedPicture out;
+        out.request = request;
+        return out;
+    }
+    QString why;
+    TDecodedPicture out = decodeFile(request, pool, abandoned, why);
+    if (!out.ok && !(abandoned && abandoned->load(std::memory_order_relaxed)))
+        qCWarning(lcPreview).noquote() << "picture not shown:" << request.path + QStringLiteral(": ") + why;
     return out;
 }
 
@@ -173,6 +261,7 @@ TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *
             picture.image = pool->Adopt(picture.image);
         return picture;
     } catch (...) { // out of memory on the way: the picture is not shown
+        TraceCaught(lcPreview(), "picture not shown:", request.path);
         TDecodedPicture failed;
         failed.request = request;
         return failed;

@@ -25,10 +25,18 @@ TPictureFile::TPictureFile(const QString &path)
     // Not blocking: a FIFO opens at once instead of waiting for a writer.
     // Reads of a regular file are not affected.
     const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        m_failure = qt_error_string(errno);
         return;
+    }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > MaxPictureFileBytes) {
+    if (::fstat(fd, &status) != 0)
+        m_failure = qt_error_string(errno);
+    else if (!S_ISREG(status.st_mode))
+        m_failure = QStringLiteral("no regular file");
+    else if (status.st_size > MaxPictureFileBytes)
+        m_failure = QStringLiteral("larger than %1 bytes").arg(MaxPictureFileBytes);
+    if (!m_failure.isEmpty()) {
         ::close(fd);
         return;
     }
@@ -50,19 +58,25 @@ bool TPictureFile::ReadHead(QByteArray &head, const std::atomic<bool> *abandoned
 bool TPictureFile::ReadRest(QByteArray &data, const std::atomic<bool> *abandoned)
 {
     // One byte beyond the bound tells a file that grew past it.
-    return readTo(data, MaxPictureFileBytes + 1, abandoned) && data.size() <= MaxPictureFileBytes;
+    if (!readTo(data, MaxPictureFileBytes + 1, abandoned))
+        return false;
+    if (data.size() > MaxPictureFileBytes)
+        m_failure = QStringLiteral("grew past %1 bytes while read").arg(MaxPictureFileBytes);
+    return data.size() <= MaxPictureFileBytes;
 }
 
 // Reads on until data holds bytes bytes or the file has ended.
 bool TPictureFile::readTo(QByteArray &data, qint64 bytes, const std::atomic<bool> *abandoned)
 {
     if (m_fd < 0)
-        return false;
+        return false; // Failure() tells why
     // The file's size and the byte that tells its end, unless it grew.
     data.reserve(qsizetype(qMin(bytes, qMax<qint64>(m_stamp.size, data.size()) + 1)));
     while (data.size() < bytes) {
-        if (abandoned && abandoned->load(std::memory_order_relaxed))
+        if (abandoned && abandoned->load(std::memory_order_relaxed)) {
+            m_failure = QStringLiteral("abandoned");
             return false;
+        }
         const qsizetype used = data.size();
         // Within what is set aside while there is room: a file that has not
         // grown is read into one buffer, never copied.
@@ -74,8 +88,10 @@ bool TPictureFile::readTo(QByteArray &data, qint64 bytes, const std::atomic<bool
         data.resize(used + qMax<qsizetype>(0, got));
         if (got == 0)
             return true;
-        if (got < 0 && errno != EINTR)
+        if (got < 0 && errno != EINTR) {
+            m_failure = qt_error_string(errno);
             return false;
+        }
     }
     return true;
 }

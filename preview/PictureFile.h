@@ -30,6 +30,9 @@ public:
 
     // Whether a regular file of at most MaxPictureFileBytes is open.
     bool isOpen() const { return m_fd >= 0; }
+    // Why the file is not open, or why the last read failed, in words for
+    // the trace; empty otherwise.
+    const QString &Failure() const { return m_failure; }
     // The open file's size and modification time.
     TFileStamp stamp() const { return m_stamp; }
 
@@ -45,4 +48,5 @@ private:
 
     int m_fd = -1;
     TFileStamp m_stamp;
+    QString m_failure;
 };

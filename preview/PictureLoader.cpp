@@ -17,6 +17,7 @@
 #include <sched.h>
 
 #include "core/Mailbox.h"
+#include "preview/Log.h"
 #include "preview/PixelBufferPool.h"
 #include "util/WorkerThreads.h"
 
@@ -142,7 +143,8 @@ void enqueue(const std::shared_ptr<TLoaderShared> &shared, TJob job)
     try {
         std::thread(work, shared).detach();
         ++shared->workers;
-    } catch (const std::system_error &) {
+    } catch (const std::system_error &error) {
+        qCWarning(lcPreview) << "no decode worker started for" << request.path << "-" << error.what();
         // No thread to be had now: with no worker left to take the job, it
         // fails like an undecodable picture; the next step asks again.
         if (shared->workers > 0)

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 
 #include "core/PreviewList.h"
+#include "preview/Log.h"
 #include "preview/PictureLoader.h"
 #include "preview/PictureView.h"
 #include "preview/Viewer.h"
@@ -52,6 +53,7 @@ TViewer::TViewer(const TViewerControls &controls) : m_c(controls)
         try {
             pictureDecoded(kind, picture);
         } catch (...) {
+            TraceCaught(lcPreview(), "decoded picture not shown:", picture.request.path);
         }
     });
     m_refitTimer.setSingleShot(true);

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "core/PreviewList.h"
+#include "preview/Log.h"
 #include "preview/Viewer.h"
 
 namespace {
@@ -44,6 +45,7 @@ void TViewer::Show(qint16 step)
     try {
         requestPicture(path);
     } catch (...) {
+        TraceCaught(lcPreview(), "picture not shown:", path);
     }
 }
 

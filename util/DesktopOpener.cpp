@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QDesktopServices>
 
+#include "util/Log.h"
+
 namespace {
 
 constexpr const char *Opener = "xdg-open";
@@ -29,8 +31,9 @@ void ReapLater(pid_t pid)
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
         }).detach();
-    } catch (const std::system_error &) {
-        // No thread: the child stays a zombie until the program ends.
+    } catch (const std::system_error &error) {
+        qCWarning(lcUtil) << "no thread waits for" << Opener
+                          << "- it stays a zombie until the program ends:" << error.what();
     }
 }
 
@@ -64,8 +67,10 @@ bool OpenWithDesktop(const QUrl &url)
     const int result = posix_spawnp(&pid, Opener, &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (result != 0)
+    if (result != 0) {
+        qCWarning(lcUtil) << "cannot start" << Opener << "-" << qt_error_string(result);
         return false;
+    }
     ReapLater(pid);
     return true;
 }

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/Log.h"
+
 bool NamesOpenFile(int fd, const char *path, int dirFd)
 {
     struct stat opened, named;
@@ -76,7 +78,8 @@ void TFileLock::Unlock()
         return;
     // Removed while still held: a copy that opens it meanwhile finds, once
     // it has the lock, that the name leads elsewhere.
-    unlink(m_lockPath.constData());
+    if (unlink(m_lockPath.constData()) != 0)
+        qCWarning(lcUtil) << "lock file left:" << m_lockPath << qt_error_string(errno);
     close(m_fd);
     m_fd = -1;
     m_lockPath.clear();

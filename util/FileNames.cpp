@@ -4,6 +4,7 @@
 
 #include "util/FileNames.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "util/Log.h"
 
 namespace {
 
@@ -162,9 +165,14 @@ bool MakeFolders(const QString &path)
     // Each parent from the top down, then the folder itself. A folder that is
     // there already is no failure (mkdir may say so with EACCES or EROFS too).
     const auto make = [](const QByteArray &folder) {
+        if (::mkdir(folder.constData(), 0777) == 0)
+            return true;
+        const int error = errno;
         struct stat info;
-        return ::mkdir(folder.constData(), 0777) == 0 ||
-               (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode));
+        if (::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return true;
+        qCWarning(lcUtil) << "cannot make the folder" << folder << "-" << qt_error_string(error);
+        return false;
     };
     for (qsizetype slash = bytes.indexOf('/', 1); slash >= 0; slash = bytes.indexOf('/', slash + 1)) {
         if (bytes[slash - 1] != '/' && !make(bytes.left(slash)))

@@ -16,6 +16,7 @@
 #include "util/Errors.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
+#include "util/Log.h"
 #include "util/RaceSeams.h"
 #include "util/WholeFile.h"
 #include "util/myUtils.h"
@@ -417,8 +418,11 @@ void TIniFile::StageString(const QString &section, const QString &key, const QSt
     const bool refused = HoldsLineBreak(sectionName) || sectionName.contains(u']') ||
                          HoldsLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[') ||
                          keyName.startsWith(u';') || keyName.startsWith(u'#') || HoldsLineBreak(value);
-    if (refused)
+    if (refused) {
+        qCWarning(lcUtil) << "key" << keyName << "of section" << sectionName << "refused for" << m_path
+                          << "- a line break or a character that would end the name";
         throw TError(QCoreApplication::translate("TIniFile", "Unable to write to %1").arg(m_path));
+    }
 
     TStagedKey staged{EncodeFileName(sectionName), EncodeFileName(keyName), StoredValue(value)};
     const auto same = std::find_if(m_staged.begin(), m_staged.end(), [&](const TStagedKey &other) {
@@ -452,8 +456,12 @@ void TIniFile::UpdateFile(const std::function<void(TIniFile &)> &stage)
     case TFileLock::TResult::Failed:
         // A file system without locks is written unlocked, as it always was;
         // a folder that takes no lock file takes no new settings file either.
-        if (!NoLocksHere(lock.Error()))
+        if (!NoLocksHere(lock.Error())) {
+            qCWarning(lcUtil) << "cannot lock" << m_path << "-" << qt_error_string(lock.Error());
             throw TError(failure);
+        }
+        qCInfo(lcUtil) << m_path
+                       << "written unlocked, the file system takes no lock:" << qt_error_string(lock.Error());
         break;
     }
     // Start from the file as it is now: another copy of the program may have

@@ -18,6 +18,7 @@
 
 #include "util/ExclusiveRename.h"
 #include "util/FileNames.h"
+#include "util/Log.h"
 
 // Done here rather than by QFile::moveToTrash, which reaches no name that is
 // not UTF-8: the file keeps its bytes in the trash, and its information file
@@ -170,7 +171,8 @@ QString MoveToTrash(const QString &path)
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int error = written ? errno : writeError;
-            ::unlink(infoPath.constData());
+            if (::unlink(infoPath.constData()) != 0)
+                qCWarning(lcUtil) << "trash information left:" << infoPath << qt_error_string(errno);
             return qt_error_string(error);
         }
         int error = RenameNoReplace(source, target);
@@ -179,7 +181,8 @@ QString MoveToTrash(const QString &path)
             error = ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
         if (error == 0)
             return QString();
-        ::unlink(infoPath.constData());
+        if (::unlink(infoPath.constData()) != 0)
+            qCWarning(lcUtil) << "trash information left:" << infoPath << qt_error_string(errno);
         if (error != EEXIST)
             return qt_error_string(error);
     }

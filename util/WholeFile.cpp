@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "util/FileNames.h"
+#include "util/Log.h"
 
 bool WriteAll(int fd, QByteArrayView data)
 {
@@ -38,10 +39,12 @@ std::optional<QByteArray> ReadWholeFile(const QString &path)
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return QByteArray();
+        qCWarning(lcUtil) << "cannot open" << path << "-" << qt_error_string(errno);
         return std::nullopt;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        qCWarning(lcUtil) << "cannot read" << path << "- no regular file";
         ::close(fd);
         return std::nullopt;
     }
@@ -58,6 +61,7 @@ std::optional<QByteArray> ReadWholeFile(const QString &path)
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
+            qCWarning(lcUtil) << "cannot read" << path << "-" << qt_error_string(errno);
             ::close(fd);
             return std::nullopt;
         }
@@ -72,8 +76,10 @@ bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes)
     QByteArray target = EncodeFileName(path);
     struct stat info;
     const bool exists = ::stat(target.constData(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
+    if (exists && !S_ISREG(info.st_mode)) {
+        qCWarning(lcUtil) << "cannot replace" << path << "- no regular file";
         return false;
+    }
     if (exists) {
         if (char *resolved = ::realpath(target.constData(), nullptr)) {
             target = resolved;
@@ -89,18 +95,25 @@ bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes)
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            qCWarning(lcUtil) << "cannot create" << temporary << "-" << qt_error_string(errno);
             return false;
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        qCWarning(lcUtil) << "no free temporary name beside" << target;
         return false;
+    }
 
     if (exists)
         (void)::fchmod(fd, info.st_mode & 07777); // best effort: the content matters more
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
-        ::unlink(temporary.constData());
+        const int error = errno; // of the write, the flush, the close or the rename, whichever failed
+        qCWarning(lcUtil) << "cannot write" << target << "-" << qt_error_string(error);
+        if (::unlink(temporary.constData()) != 0)
+            qCWarning(lcUtil) << "temporary file left:" << temporary << qt_error_string(errno);
         return false;
     }
     // The rename itself reaches the disk with the folder.

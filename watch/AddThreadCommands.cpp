@@ -27,6 +27,7 @@
 #include "util/WebSchemes.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
+#include "watch/Log.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
 #include "watch/addUnit.h"
@@ -136,6 +137,7 @@ void TThreadWatcher::AddThread()
         TThreadRow *row = AppendThread(url, folder, chosenCheckInterval(form));
         StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TTurn::Now); // ahead of the checks merely due
     } catch (...) {
+        TraceCaught(lcWatch(), "adding the thread ended by an error:", url);
     }
 }
 

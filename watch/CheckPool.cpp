@@ -11,6 +11,7 @@
 
 #include "util/HeapArenas.h"
 #include "util/WorkerThreads.h"
+#include "watch/Log.h"
 
 void TCheckPool::enqueue(THost &slot, TCheck check, TTurn turn)
 {
@@ -38,7 +39,8 @@ void TCheckPool::Start(const QString &host, TCheck check, TTurn turn)
         // A copy: the thread's arguments are made before the thread, and go
         // with it when it cannot be made.
         std::thread(&TCheckPool::work, this, host, check).detach();
-    } catch (const std::system_error &) {
+    } catch (const std::system_error &error) {
+        qCWarning(lcWatch) << "no check worker started for" << host << "-" << error.what();
         lock.lock();
         --m_workers;
         const auto it = m_hosts.find(host);

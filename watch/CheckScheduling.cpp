@@ -8,6 +8,7 @@
 #include "util/Errors.h"
 #include "util/TickCount.h"
 #include "watch/CheckThread.h"
+#include "watch/Log.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadModel.h"
 
@@ -28,6 +29,7 @@ void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TB
         try {
             StartCheckWorker(record, board, clock);
         } catch (const TError &) {
+            TraceCaught(lcWatch(), "check not started, tried again at the next tick:", record->Url);
         }
     }
 }

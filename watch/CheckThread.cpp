@@ -23,6 +23,7 @@
 #include "util/TimedNote.h"
 #include "watch/CheckNote.h"
 #include "watch/CheckPool.h"
+#include "watch/Log.h"
 #include "watch/PageScan.h"
 #include "watch/TchanThread.h"
 
@@ -246,6 +247,7 @@ void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &boar
     try {
         runCheck(record, board, clock);
     } catch (...) {
+        TraceCaught(lcWatch(), "check ended by an error:", record->Url);
     }
     --record->ChecksRunning;
 }

@@ -19,6 +19,7 @@
 #include "util/FolderPicker.h"
 #include "util/UpDown.h"
 #include "util/myUtils.h"
+#include "watch/Log.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ void TAddForm::cb_dirChange()
         if (!QDir::isRelativePath(folder))
             text = spaceCaption + FormatSize(DriveSpace(folder, 1));
     } catch (...) {
+        TraceCaught(lcWatch(), "free space not shown for", folder);
         text = spaceCaption;
     }
     setSpaceText(text);
