@@ -32,9 +32,9 @@ void TViewer::OpenMenu(QMouseEvent *event)
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool permanent = held == Qt::ShiftModifier && event->buttons() == Qt::RightButton;
     // The action keeps which deletion it stands for; its caption only says so.
-    m_c.DeleteAction->setData(permanent);
-    m_c.DeleteAction->setText(permanent ? tr("Completely &Delete!") : tr("&Delete"));
-    m_c.PictureMenu->popup(QCursor::pos());
+    m_controls.DeleteAction->setData(permanent);
+    m_controls.DeleteAction->setText(permanent ? tr("Completely &Delete!") : tr("&Delete"));
+    m_controls.PictureMenu->popup(QCursor::pos());
 }
 
 void TViewer::MenuOpening()
@@ -54,12 +54,12 @@ void TViewer::ShowInFolder()
 
 void TViewer::ShowProperties()
 {
-    ShowFileProperties(m_c.Window, m_menuPath);
+    ShowFileProperties(m_controls.Window, m_menuPath);
 }
 
 void TViewer::ShowPath()
 {
-    ShowPlainBox(m_c.Window, QMessageBox::NoIcon, QCoreApplication::translate("Quorvex", "Quorvex"),
+    ShowPlainBox(m_controls.Window, QMessageBox::NoIcon, QCoreApplication::translate("Quorvex", "Quorvex"),
                  m_menuPath);
 }
 
@@ -73,7 +73,7 @@ void TViewer::DeletePicture()
 {
     const QString path = m_menuPath;
     const bool deleted =
-        m_c.DeleteAction->data().toBool() ? DeletePermanently(path) : DeleteToRecycleBin(path);
+        m_controls.DeleteAction->data().toBool() ? DeletePermanently(path) : DeleteToRecycleBin(path);
     if (!deleted)
         return;
     // The same file may stand more than once: the entry nearest the index goes.

@@ -17,24 +17,24 @@
 
 bool TViewer::ActualSize() const
 {
-    return !m_c.MainImage->FitMode();
+    return !m_controls.MainImage->FitMode();
 }
 
 // Puts the image at rect in the scrolled area and lets the area reach to its
 // right and bottom edges, so the panel scrolls over it.
 void TViewer::placeImage(const QRect &rect)
 {
-    SetAnchoredGeometry(m_c.MainImage, rect);
-    m_c.PicPanel->widget()->setMinimumSize(rect.x() + rect.width(), rect.y() + rect.height());
-    m_c.PicPanel->setWidgetResizable(true); // takes the new extent at once
+    SetAnchoredGeometry(m_controls.MainImage, rect);
+    m_controls.PicPanel->widget()->setMinimumSize(rect.x() + rect.width(), rect.y() + rect.height());
+    m_controls.PicPanel->setWidgetResizable(true); // takes the new extent at once
 }
 
 // Actual-size mode: the image is the picture's size, scrolled to the top left
 // and centred along each axis where it is smaller than the panel.
 void TViewer::layOutActualSize()
 {
-    QScrollArea *panel = m_c.PicPanel;
-    const QSize picture = m_c.MainImage->PictureSize();
+    QScrollArea *panel = m_controls.PicPanel;
+    const QSize picture = m_controls.MainImage->PictureSize();
     panel->horizontalScrollBar()->setValue(0);
     panel->verticalScrollBar()->setValue(0);
     const int left = picture.width() < panel->width() ? (panel->width() - picture.width()) / 2 : 0;
@@ -50,16 +50,16 @@ void TViewer::SwitchMode(QMouseEvent *event)
     m_prepared.reset();
     m_prepareFailed.reset();
     if (!ActualSize()) {
-        m_c.MainImage->SetFitMode(false);
-        ChangeAnchors(m_c.MainImage, akLeft | akTop);
+        m_controls.MainImage->SetFitMode(false);
+        ChangeAnchors(m_controls.MainImage, akLeft | akTop);
         layOutActualSize();
     } else {
-        m_c.MainImage->SetFitMode(true);
+        m_controls.MainImage->SetFitMode(true);
         m_loader->FreeSpareBuffers();
-        QWidget *area = m_c.PicPanel->widget();
+        QWidget *area = m_controls.PicPanel->widget();
         area->setMinimumSize(0, 0);
-        m_c.PicPanel->setWidgetResizable(true);
-        SetAnchors(m_c.MainImage, QRect(QPoint(0, 0), area->size()), area->size(), akAll);
+        m_controls.PicPanel->setWidgetResizable(true);
+        SetAnchors(m_controls.MainImage, QRect(QPoint(0, 0), area->size()), area->size(), akAll);
     }
     fitImageToView();
     prepareNextPicture();
@@ -73,9 +73,9 @@ void TViewer::PanelResized()
     }
     // Along an axis where the picture is smaller than the panel it is centred
     // again; along the other it keeps its place.
-    const QScrollArea *panel = m_c.PicPanel;
-    const QSize picture = m_c.MainImage->PictureSize();
-    QRect rect = m_c.MainImage->geometry();
+    const QScrollArea *panel = m_controls.PicPanel;
+    const QSize picture = m_controls.MainImage->PictureSize();
+    QRect rect = m_controls.MainImage->geometry();
     if (picture.width() < panel->width())
         rect.moveLeft((panel->width() - rect.width()) / 2);
     if (picture.height() < panel->height())
@@ -85,27 +85,27 @@ void TViewer::PanelResized()
 
 void TViewer::SetPanelColor(const QColor &color)
 {
-    QPalette palette = m_c.PicPanel->palette();
-    palette.setColor(m_c.PicPanel->backgroundRole(), color);
-    m_c.PicPanel->setPalette(palette);
+    QPalette palette = m_controls.PicPanel->palette();
+    palette.setColor(m_controls.PicPanel->backgroundRole(), color);
+    m_controls.PicPanel->setPalette(palette);
 }
 
 void TViewer::ResetPanelColor()
 {
     // The button-face colour the panel starts with.
-    m_c.PicPanel->setPalette(QPalette());
+    m_controls.PicPanel->setPalette(QPalette());
 }
 
 QColor TViewer::PanelColor() const
 {
-    return m_c.PicPanel->palette().color(m_c.PicPanel->backgroundRole());
+    return m_controls.PicPanel->palette().color(m_controls.PicPanel->backgroundRole());
 }
 
 void TViewer::ApplySettings(const TViewSettings &settings, const TViewSettings &before)
 {
     // Setting the interval of a running timer starts its countdown afresh.
     if (settings.SlideshowSeconds != before.SlideshowSeconds)
-        m_c.SlideshowTimer->setInterval(settings.SlideshowSeconds * 1000);
+        m_controls.SlideshowTimer->setInterval(settings.SlideshowSeconds * 1000);
     if (settings.PanelColor == before.PanelColor)
         return;
     if (settings.PanelColor)

@@ -141,7 +141,7 @@ private:
     void layOutActualSize();
     void placeImage(const QRect &rect);
 
-    const TViewerControls m_c;
+    const TViewerControls m_controls;
 
     int m_index = -1;
     QString m_currentPath;

@@ -38,14 +38,14 @@ QString fileName(const QString &path)
 
 } // namespace
 
-TViewer::TViewer(const TViewerControls &controls) : m_c(controls)
+TViewer::TViewer(const TViewerControls &controls) : m_controls(controls)
 {
     // Qt reads its list of image plugins once, on first use, and shares it
     // between threads under a lock of its own, as it does its readers'
     // allocation limit; set here, before any decode worker starts, every
     // thread finds them made.
     PrepareDecoding();
-    m_loader = new TPictureLoader(m_c.Window);
+    m_loader = new TPictureLoader(m_controls.Window);
     m_loader->setObjectName(QStringLiteral("PictureLoader"));
     // Showing a decoded picture finishes a step: like the step, it never
     // lets an error reach the user.
@@ -66,7 +66,7 @@ TViewer::TViewer(const TViewerControls &controls) : m_c(controls)
     connect(&m_prepareTimer, &QTimer::timeout, this, [this] { prepareNextPicture(); });
     m_prepareTimer.start();
     // Until the first status tick.
-    m_c.PositionPanel->setText(tr("Viewing:"));
+    m_controls.PositionPanel->setText(tr("Viewing:"));
 }
 
 TViewer::~TViewer() = default;
@@ -81,7 +81,7 @@ void TViewer::Stop()
 
 TPictureRequest TViewer::viewRequest(const QString &path) const
 {
-    return {path, ActualSize() ? QSize() : m_c.PicPanel->size()};
+    return {path, ActualSize() ? QSize() : m_controls.PicPanel->size()};
 }
 
 void TViewer::requestPicture(const QString &path)
@@ -126,7 +126,7 @@ void TViewer::pictureDecoded(int kind, const TDecodedPicture &picture)
         if (picture.ok && !m_shown.animated() && m_shown.ok && picture.request.path == m_shown.request.path &&
             picture.request == viewRequest(m_currentPath)) {
             m_shown = picture;
-            m_c.MainImage->SetImage(picture.image);
+            m_controls.MainImage->SetImage(picture.image);
         }
         return;
     }
@@ -145,8 +145,8 @@ void TViewer::applyPicture(const TDecodedPicture &picture)
     stopAnimation();
     m_shown = picture;
     m_currentPath = path;
-    m_c.MainImage->SetPicture(picture.image, picture.pictureSize);
-    m_c.MainImage->setAccessibleName(fileName(path));
+    m_controls.MainImage->SetPicture(picture.image, picture.pictureSize);
+    m_controls.MainImage->setAccessibleName(fileName(path));
     if (ActualSize())
         layOutActualSize();
     showPanels(picture);
@@ -163,21 +163,21 @@ void TViewer::showPanels(const TDecodedPicture &picture)
 {
     const QString &path = picture.request.path;
     ShowPosition();
-    m_c.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
+    m_controls.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
                            QString::number(picture.pictureSize.height()));
     const QString folder = folderName(path);
-    m_c.FolderPanel->setText(folder);
-    m_c.FilePanel->setText(fileName(path));
-    m_c.FolderLabel->setText(folder);
+    m_controls.FolderPanel->setText(folder);
+    m_controls.FilePanel->setText(fileName(path));
+    m_controls.FolderLabel->setText(folder);
     // The label sizes itself to its text, keeping its place.
-    QRect label = m_c.FolderLabel->geometry();
-    label.setWidth(m_c.FolderLabel->sizeHint().width());
-    SetAnchoredGeometry(m_c.FolderLabel, label);
+    QRect label = m_controls.FolderLabel->geometry();
+    label.setWidth(m_controls.FolderLabel->sizeHint().width());
+    SetAnchoredGeometry(m_controls.FolderLabel, label);
 }
 
 void TViewer::ShowPosition()
 {
-    m_c.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(PreviewList.Count()));
+    m_controls.PositionPanel->setText(tr("Viewing: %1/%2").arg(m_index + 1).arg(PreviewList.Count()));
 }
 
 void TViewer::clearPicture()
@@ -186,8 +186,8 @@ void TViewer::clearPicture()
     m_shown = TDecodedPicture();
     m_pending.reset();
     m_prepared.reset();
-    m_c.MainImage->ClearPicture();
-    m_c.MainImage->setAccessibleName(QString());
+    m_controls.MainImage->ClearPicture();
+    m_controls.MainImage->setAccessibleName(QString());
 }
 
 // An animation plays with its frames decoded on the workers, one ahead: the
@@ -218,7 +218,7 @@ void TViewer::showNextFrame()
     const TDecodedPicture frame = std::move(*m_nextFrame);
     m_nextFrame.reset();
     m_shown.image = frame.image;
-    m_c.MainImage->SetImage(frame.image);
+    m_controls.MainImage->SetImage(frame.image);
     m_frameTimer.start(frame.delayMs);
     // Fitted into the view as it is now: frames follow a resize or a switch
     // of the view mode.

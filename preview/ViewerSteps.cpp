@@ -53,22 +53,22 @@ void TViewer::StepByHand(qint16 step)
 {
     const bool running = !m_slideshowPaused;
     if (running)
-        m_c.SlideshowTimer->stop();
+        m_controls.SlideshowTimer->stop();
     Show(step);
     if (running)
-        m_c.SlideshowTimer->start();
+        m_controls.SlideshowTimer->start();
 }
 
 void TViewer::ToggleSlideshow()
 {
-    if (m_c.SlideshowTimer->isActive()) {
+    if (m_controls.SlideshowTimer->isActive()) {
         m_slideshowPaused = true;
-        m_c.SlideshowTimer->stop();
-        m_c.PauseButton->setText(QCoreApplication::translate("TmainForm", "Start Slideshow"));
+        m_controls.SlideshowTimer->stop();
+        m_controls.PauseButton->setText(QCoreApplication::translate("TmainForm", "Start Slideshow"));
     } else {
         m_slideshowPaused = false;
-        m_c.SlideshowTimer->start();
-        m_c.PauseButton->setText(tr("Pause Preview"));
+        m_controls.SlideshowTimer->start();
+        m_controls.PauseButton->setText(tr("Pause Preview"));
     }
 }
 

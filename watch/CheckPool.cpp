@@ -13,9 +13,9 @@
 #include "util/WorkerThreads.h"
 #include "watch/Log.h"
 
-void TCheckPool::enqueue(THost &slot, TCheck check, TTurn turn)
+void TCheckPool::enqueue(THost &slot, TCheck check, TAskedBy askedBy)
 {
-    const quint64 order = turn == TTurn::Now ? m_nextNow++ : m_nextDue++;
+    const quint64 order = askedBy == TAskedBy::User ? m_nextNow++ : m_nextDue++;
     // Each line stays in order: a check asked for now goes before the first due one.
     const auto place = std::upper_bound(slot.waiting.begin(), slot.waiting.end(), order,
                                         [](quint64 mine, const TWaiting &other) { return mine < other.order; });
@@ -23,12 +23,12 @@ void TCheckPool::enqueue(THost &slot, TCheck check, TTurn turn)
     ++m_waiting;
 }
 
-void TCheckPool::Start(const QString &host, TCheck check, TTurn turn)
+void TCheckPool::Start(const QString &host, TCheck check, TAskedBy askedBy)
 {
     std::unique_lock lock(m_lock);
     THost &slot = m_hosts[host];
     if (slot.running >= m_perHost || m_workers >= m_maxWorkers) {
-        enqueue(slot, std::move(check), turn);
+        enqueue(slot, std::move(check), askedBy);
         return;
     }
     ++slot.running;
@@ -50,7 +50,7 @@ void TCheckPool::Start(const QString &host, TCheck check, TTurn turn)
             throw;
         }
         // A running worker takes it when its turn comes.
-        enqueue(it->second, std::move(check), turn);
+        enqueue(it->second, std::move(check), askedBy);
     }
 }
 

@@ -40,12 +40,12 @@ public:
 
     // Whether a check was asked for by the user (it goes ahead of those
     // waiting that are merely due) or by its interval.
-    enum class TTurn { Due, Now };
+    enum class TAskedBy { Schedule, User };
 
     // Runs check for host now if the host has a free place, else once its
     // turn comes. Throws std::system_error when no thread can be made and no
     // worker runs that could take the check later; the check is then dropped.
-    void Start(const QString &host, TCheck check, TTurn turn = TTurn::Due);
+    void Start(const QString &host, TCheck check, TAskedBy askedBy = TAskedBy::Schedule);
 
     // Checks waiting for their turn, and workers running, right now.
     int Waiting() const;
@@ -75,7 +75,7 @@ private:
     void work(QString host, TCheck check);
     // Puts check in its host's line, behind those of its turn and ahead of
     // those due when it is asked for now. Call with m_lock held.
-    void enqueue(THost &slot, TCheck check, TTurn turn);
+    void enqueue(THost &slot, TCheck check, TAskedBy askedBy);
     // The host whose longest-waiting check goes next: it has a free place,
     // and of all such hosts its check was asked for first. Null when none.
     std::map<QString, THost>::iterator nextHost();

@@ -35,7 +35,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->font = m_view->font();
-        const TThreadRow *row = m_view->row(index.row());
+        const TThreadRow *row = m_view->Row(index.row());
         if (!row || !row->Data || !row->Data->IsGone())
             return;
         option->font.setBold(false);
@@ -88,26 +88,26 @@ TThreadListView::TThreadListView(QWidget *parent) : QTreeWidget(parent)
     setColumnHidden(4, true);
 }
 
-TThreadRow *TThreadListView::row(int index) const
+TThreadRow *TThreadListView::Row(int index) const
 {
     return static_cast<TThreadRow *>(topLevelItem(index));
 }
 
-TThreadRow *TThreadListView::focusedRow() const
+TThreadRow *TThreadListView::FocusedRow() const
 {
     return static_cast<TThreadRow *>(currentItem());
 }
 
-QList<TThreadRow *> TThreadListView::selectedRows() const
+QList<TThreadRow *> TThreadListView::SelectedRows() const
 {
     QList<TThreadRow *> rows;
-    for (int i = 0; i < rowCount(); ++i)
-        if (row(i)->isSelected())
-            rows.append(row(i));
+    for (int i = 0; i < RowCount(); ++i)
+        if (Row(i)->isSelected())
+            rows.append(Row(i));
     return rows;
 }
 
-QFont TThreadListView::rowFont(int index) const
+QFont TThreadListView::RowFont(int index) const
 {
     return static_cast<RowDelegate *>(itemDelegate())->styleOption(model()->index(index, 0)).font;
 }
@@ -115,7 +115,7 @@ QFont TThreadListView::rowFont(int index) const
 void TThreadListView::mousePressEvent(QMouseEvent *event)
 {
     QTreeWidget::mousePressEvent(event);
-    if (event->button() == Qt::RightButton && !selectedRows().isEmpty())
+    if (event->button() == Qt::RightButton && !SelectedRows().isEmpty())
         emit rowMenuRequested();
 }
 
@@ -123,7 +123,7 @@ void TThreadListView::VisibleRows(int &first, int &last) const
 {
     first = 0;
     last = -1;
-    if (rowCount() == 0)
+    if (RowCount() == 0)
         return;
     // Rows have one height, so the rows at the viewport's top and bottom edges tell.
     const int x = std::clamp(columnViewportPosition(StatusColumn), 0, std::max(0, viewport()->width() - 1));
@@ -132,7 +132,7 @@ void TThreadListView::VisibleRows(int &first, int &last) const
         return;
     const QModelIndex bottom = indexAt(QPoint(x, viewport()->height() - 1));
     first = top.row();
-    last = bottom.isValid() ? bottom.row() : rowCount() - 1;
+    last = bottom.isValid() ? bottom.row() : RowCount() - 1;
 }
 
 // Setting a row's text has the view find where the row lies, which for a row
@@ -144,10 +144,10 @@ void TThreadListView::RefreshStatusInView()
     int last = -1;
     VisibleRows(first, last);
     for (int i = first; i <= last; ++i) {
-        TThreadRow *const shown = row(i);
+        TThreadRow *const shown = Row(i);
         const QString status = ShownStatus(shown->Data->Status());
-        if (shown->subItem(StatusSubItem) != status)
-            shown->setSubItem(StatusSubItem, status);
+        if (shown->SubItem(StatusSubItem) != status)
+            shown->SetSubItem(StatusSubItem, status);
     }
 }
 
@@ -199,7 +199,7 @@ TThreadRow *TThreadListView::AppendRow(std::shared_ptr<TchanThread> record)
     const QString name = folderOwnName(record->Folder);
     auto *row = new TThreadRow(std::move(record));
     row->setText(0, caption);
-    row->setSubItem(0, name);
+    row->SetSubItem(0, name);
     addTopLevelItem(row);
     return row;
 }
@@ -212,18 +212,18 @@ void TThreadListView::RemoveRows(const QList<int> &rows)
 
 void TThreadListView::ShowRecord(int index)
 {
-    TThreadRow *shown = row(index);
+    TThreadRow *shown = Row(index);
     if (!shown)
         return;
     const TchanThread::TState state = shown->Data->State();
     // Only a cell whose text changes is painted again.
     const auto show = [shown](int subItem, const QString &text) {
-        if (shown->subItem(subItem) != text)
-            shown->setSubItem(subItem, text);
+        if (shown->SubItem(subItem) != text)
+            shown->SetSubItem(subItem, text);
     };
     if (state.ShownPictures)
         show(PicsSubItem, QString::number(*state.ShownPictures));
     show(StatusSubItem, ShownStatus(state.Status));
     if (state.Status == StatusGone)
-        shown->repaintWholeRow();
+        shown->RepaintWholeRow();
 }

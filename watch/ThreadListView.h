@@ -27,11 +27,11 @@ public:
     explicit TThreadRow(std::shared_ptr<TchanThread> record) : Data(std::move(record)) {}
     const std::shared_ptr<TchanThread> Data;
 
-    void setSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
-    QString subItem(int subItem) const { return text(subItem + 1); }
+    void SetSubItem(int subItem, const QString &text) { setText(subItem + 1, text); }
+    QString SubItem(int subItem) const { return text(subItem + 1); }
 
     // Has every cell painted again, as after a change of the row's font.
-    void repaintWholeRow() { emitDataChanged(); }
+    void RepaintWholeRow() { emitDataChanged(); }
 
     // Every cell's tooltip is made from the record when it is asked for: the
     // last check's outcome and, on a second line, the latest trouble with the
@@ -50,12 +50,12 @@ class TThreadListView final : public QTreeWidget
 public:
     explicit TThreadListView(QWidget *parent);
 
-    TThreadRow *row(int index) const;
-    int rowCount() const { return topLevelItemCount(); }
-    TThreadRow *focusedRow() const;
-    QList<TThreadRow *> selectedRows() const;
+    TThreadRow *Row(int index) const;
+    int RowCount() const { return topLevelItemCount(); }
+    TThreadRow *FocusedRow() const;
+    QList<TThreadRow *> SelectedRows() const;
     // The font the row at index is painted in.
-    QFont rowFont(int index) const;
+    QFont RowFont(int index) const;
 
     // The rows from first to last (inclusive) that lie in the list's viewport
     // now, whether the window is shown or not; an empty range (last < first)

@@ -34,32 +34,32 @@ void TThreadWatcher::OpenRowMenu()
 // The desktop opens the page or the folder; whatever it answers is ignored.
 void TThreadWatcher::OpenPage()
 {
-    if (TThreadRow *row = m_list.focusedRow())
+    if (TThreadRow *row = m_list.FocusedRow())
         QDesktopServices::openUrl(QUrl::fromUserInput(row->Data->Url));
 }
 
 void TThreadWatcher::OpenFolder()
 {
-    if (TThreadRow *row = m_list.focusedRow())
+    if (TThreadRow *row = m_list.FocusedRow())
         QDesktopServices::openUrl(LocalFileUrl(row->Data->Folder));
 }
 
 void TThreadWatcher::MarkSelectedForDeletion()
 {
-    for (TThreadRow *row : m_list.selectedRows())
+    for (TThreadRow *row : m_list.SelectedRows())
         row->Data->MarkForDeletion();
 }
 
 void TThreadWatcher::ShowUrl()
 {
-    if (TThreadRow *row = m_list.focusedRow())
+    if (TThreadRow *row = m_list.FocusedRow())
         ShowPlainBox(&m_owner, QMessageBox::Information, QCoreApplication::translate("TThreadWatcher", "thread url"),
                      row->Data->Url);
 }
 
 void TThreadWatcher::ShowFolder()
 {
-    if (TThreadRow *row = m_list.focusedRow())
+    if (TThreadRow *row = m_list.FocusedRow())
         ShowPlainBox(&m_owner, QMessageBox::Information,
                      QCoreApplication::translate("TThreadWatcher", "thread's download folder"), row->Data->Folder);
 }
@@ -79,14 +79,14 @@ TThreadRow *TThreadWatcher::AppendThread(const QString &url, const QString &fold
 
 void TThreadWatcher::CheckNow()
 {
-    if (m_list.selectedRows().isEmpty())
+    if (m_list.SelectedRows().isEmpty())
         return;
-    TThreadRow *row = m_list.focusedRow();
+    TThreadRow *row = m_list.FocusedRow();
     if (!row)
         return;
     if (!row->Data->AskForCheck())
         return;
-    StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TTurn::Now); // ahead of the checks merely due
+    StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TAskedBy::User); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()

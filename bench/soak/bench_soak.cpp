@@ -206,8 +206,8 @@ private:
         TThreadListView *list = m_s.form->ThreadsListView;
         // "Check thread" twice in a row on a random row: the second starts
         // while the first has not begun, so two checks of one thread overlap.
-        if (m_steps % 30 == 0 && list->rowCount() > 0) {
-            list->setCurrentItem(list->row(int(m_random() % quint32(list->rowCount()))));
+        if (m_steps % 30 == 0 && list->RowCount() > 0) {
+            list->setCurrentItem(list->Row(int(m_random() % quint32(list->RowCount()))));
             m_s.form->Checkthread1->trigger();
             m_s.form->Checkthread1->trigger();
             ++m_s.doubleChecks;

@@ -191,8 +191,8 @@ private slots:
             delete waiter.data();
         m_waiters.clear();
         // The window and its records go only after their check workers.
-        for (int i = 0; i < list()->rowCount(); ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, 15000);
+        for (int i = 0; i < list()->RowCount(); ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(list()->Row(i)->Data->ChecksRunning.load(), 0, 15000);
         m_boxes.reset();
         m_form.reset();
     }
@@ -390,7 +390,7 @@ private slots:
         });
         QCOMPARE(url, clipboard);
         QCOMPARE(folderText, QString()); // the folder box starts empty
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
     }
 
     // A missing folder or URL: the warning, and nothing changes.
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(m_boxes->last().parent, m_form.get());
         QCOMPARE(RecentFolders.Folders(), recent);
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("new"))));
     }
 
@@ -449,11 +449,11 @@ private slots:
 
         QCOMPARE(shown, pasted); // the clipboard's text, as it is
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(list()->rowCount(), 1);
-        QCOMPARE(list()->row(0)->text(0), QStringLiteral("789"));
+        QCOMPARE(list()->RowCount(), 1);
+        QCOMPARE(list()->Row(0)->text(0), QStringLiteral("789"));
         {
-            QCOMPARE(list()->row(0)->Data->Url, threadUrl());
-            QCOMPARE(list()->row(0)->Data->Links().value(0), threadUrl());
+            QCOMPARE(list()->Row(0)->Data->Url, threadUrl());
+            QCOMPARE(list()->Row(0)->Data->Links().value(0), threadUrl());
         }
         QVERIFY(m_server->waitForRequest(QStringLiteral("/res/789"), 10000));
     }
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(m_boxes->last().format, Qt::PlainText);
         QCOMPARE(m_boxes->last().parent, m_form.get());
         QCOMPARE(RecentFolders.Folders(), recent);
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }
 
@@ -523,7 +523,7 @@ private slots:
         QCOMPARE(m_boxes->last().icon, QMessageBox::Warning);
         QCOMPARE(m_boxes->last().format, Qt::PlainText);
         QCOMPARE(RecentFolders.Folders(), recent);
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }
 
@@ -537,7 +537,7 @@ private slots:
         });
         QCOMPARE(m_boxes->count(), 0);
         QVERIFY(RecentFolders.Folders().isEmpty());
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("cancelled"))));
     }
 
@@ -589,7 +589,7 @@ private slots:
         QCOMPARE(offered, before);
         QCOMPARE(m_boxes->count(), 0);
         QCOMPARE(RecentFolders.Folders(), after);
-        QCOMPARE(list()->rowCount(), 1);
+        QCOMPARE(list()->RowCount(), 1);
         QVERIFY(QFileInfo(after.first()).isDir());
     }
 
@@ -626,7 +626,7 @@ private slots:
         QCOMPARE(m_boxes->last().icon, QMessageBox::Critical);
         QCOMPARE(m_boxes->last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(RecentFolders.Folders(), (QStringList{folder, QStringLiteral("/elsewhere")}));
-        QCOMPARE(list()->rowCount(), 0);
+        QCOMPARE(list()->RowCount(), 0);
         QVERIFY(!QFileInfo::exists(folder));
 
         // The next dialog offers it first.
@@ -672,11 +672,11 @@ private slots:
 
         QCOMPARE(m_boxes->count(), 0);
         QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(list()->rowCount(), 1);
-        TThreadRow *row = list()->row(0);
+        QCOMPARE(list()->RowCount(), 1);
+        TThreadRow *row = list()->Row(0);
         QCOMPARE(row->text(0), QStringLiteral("789"));
-        QCOMPARE(row->subItem(0), QLatin1String(QTest::currentDataTag()));
-        QCOMPARE(row->subItem(3), QString());
+        QCOMPARE(row->SubItem(0), QLatin1String(QTest::currentDataTag()));
+        QCOMPARE(row->SubItem(3), QString());
         {
             const TchanThread &record = *row->Data;
             QCOMPARE(record.Url, threadUrl());
@@ -711,10 +711,10 @@ private slots:
         addThread(typed, threadUrl());
 
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(list()->rowCount(), 1);
-        QCOMPARE(list()->row(0)->subItem(0), name);
-        QCOMPARE(list()->row(0)->Data->Links().value(1), link);
-        QCOMPARE(list()->row(0)->Data->Folder, typed.trimmed());
+        QCOMPARE(list()->RowCount(), 1);
+        QCOMPARE(list()->Row(0)->SubItem(0), name);
+        QCOMPARE(list()->Row(0)->Data->Links().value(1), link);
+        QCOMPARE(list()->Row(0)->Data->Folder, typed.trimmed());
     }
 
     // "Space available: " follows the user's edits of the folder text.
@@ -910,7 +910,7 @@ private slots:
         QCOMPARE(record.Status(), QStringLiteral("12 secs"));
         QCOMPARE(record.State().LastChecked, 4321u);
         QCOMPARE(record.ChecksRunning.load(), 0); // no check started
-        QCOMPARE(list()->rowCount(), 1);
+        QCOMPARE(list()->RowCount(), 1);
     }
 
     void editWithoutFocusedRow()

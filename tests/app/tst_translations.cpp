@@ -107,12 +107,12 @@ private slots:
         list->scrollToItem(row);
         row->Data->SetStatus(status);
         list->RefreshStatusInView();
-        QCOMPARE(row->subItem(StatusSubItem), shown);
-        QCOMPARE(list->rowFont(list->rowCount() - 1).strikeOut(), struckOut);
+        QCOMPARE(row->SubItem(StatusSubItem), shown);
+        QCOMPARE(list->RowFont(list->RowCount() - 1).strikeOut(), struckOut);
 
-        row->setSubItem(StatusSubItem, QStringLiteral("-"));
+        row->SetSubItem(StatusSubItem, QStringLiteral("-"));
         m_form->ThreadChanged(row->Data.get());
-        QCOMPARE(row->subItem(StatusSubItem), shown);
+        QCOMPARE(row->SubItem(StatusSubItem), shown);
         QCOMPARE(row->Data->Status(), status);
     }
 

@@ -248,8 +248,8 @@ private:
     // Closes the window as a user does, answering Yes, once its workers are done.
     void closeWindow()
     {
-        for (int i = 0; i < list()->rowCount(); ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, WaitMs);
+        for (int i = 0; i < list()->RowCount(); ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(list()->Row(i)->Data->ChecksRunning.load(), 0, WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
         m_boxes->clear();
         m_boxes->answer(QMessageBox::Yes);
@@ -290,7 +290,7 @@ private:
     {
         QCOMPARE(row->Data->CheckInterval(), 30);
         const QRegularExpression countdown(QStringLiteral("^(30|29|28) secs$"));
-        QTRY_VERIFY_WITH_TIMEOUT(countdown.match(row->subItem(2)).hasMatch(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(countdown.match(row->SubItem(2)).hasMatch(), WaitMs);
         row->Data->SetCheckInterval(1);
     }
 
@@ -354,8 +354,8 @@ private slots:
     {
         if (m_form) {
             CancelRequested = true;
-            for (int i = 0; i < list()->rowCount(); ++i)
-                QTRY_COMPARE_WITH_TIMEOUT(list()->row(i)->Data->ChecksRunning.load(), 0, WaitMs);
+            for (int i = 0; i < list()->RowCount(); ++i)
+                QTRY_COMPARE_WITH_TIMEOUT(list()->Row(i)->Data->ChecksRunning.load(), 0, WaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
             m_form.reset();
         }
@@ -392,10 +392,10 @@ private slots:
         });
         QCOMPARE(offeredUrl, m_board->threadUrl(1));
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(list()->rowCount(), 1);
-        TThreadRow *row = list()->row(0);
+        QCOMPARE(list()->RowCount(), 1);
+        TThreadRow *row = list()->Row(0);
         QCOMPARE(row->text(0), QStringLiteral("100100"));
-        QCOMPARE(row->subItem(0), QStringLiteral("landscapes"));
+        QCOMPARE(row->SubItem(0), QStringLiteral("landscapes"));
         for (const QFont &font : paintedCellFonts(list(), 0))
             QVERIFY(!font.strikeOut());
         shortenInterval(row);
@@ -436,7 +436,7 @@ private slots:
         QVERIFY(m_form->Viewer().Index() >= atEnd);
 
         // The thread goes: "404", struck out in every cell.
-        QTRY_COMPARE_WITH_TIMEOUT(row->subItem(2), QStringLiteral("404"), LongWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(row->SubItem(2), QStringLiteral("404"), LongWaitMs);
         QCOMPARE(statusOf(row), QStringLiteral("404"));
         const QMap<int, QFont> fonts = paintedCellFonts(list(), 0);
         QCOMPARE(fonts.keys(), (QList<int>{0, 1, 2, 3}));
@@ -448,7 +448,7 @@ private slots:
         QVERIFY2(found.size() > m_board->pictureUrls(1).size(), "the thread gained no post before it went");
         QCOMPARE(found, m_board->pictureUrls(1, int(found.size() - m_board->pictureUrls(1).size())));
         QVERIFY(found.contains(m_board->busyPictureUrl()));
-        QCOMPARE(row->subItem(1), QString::number(found.size()));
+        QCOMPARE(row->SubItem(1), QString::number(found.size()));
 
         // All downloaded, the busy one after its two 503 answers.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder + FileNameFromUrl(m_board->busyPictureUrl())),
@@ -511,8 +511,8 @@ private slots:
         QCOMPARE(offeredUrl, m_board->threadUrl(1));
         QCOMPARE(offered.value(0), m_folder.chopped(1));
         QCOMPARE(m_boxes->count(), 0);
-        QCOMPARE(list()->rowCount(), 1);
-        TThreadRow *row = list()->row(0);
+        QCOMPARE(list()->RowCount(), 1);
+        TThreadRow *row = list()->Row(0);
         QCOMPARE(row->Data->Folder, m_folder.chopped(1));
         shortenInterval(row);
         if (QTest::currentTestFailed())
@@ -543,7 +543,7 @@ private slots:
         const int claimedPosts = int(resumeAt + claimed.size()) - firstPosts;
         QCOMPARE(FileNameFromUrl(m_board->pictureUrls(1, claimedPosts).at(resumeAt - 1)), newestName);
         QCOMPARE(claimed, m_board->pictureUrls(1, claimedPosts).mid(resumeAt));
-        QTRY_COMPARE_WITH_TIMEOUT(row->subItem(1), QString::number(claimed.size()), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(row->SubItem(1), QString::number(claimed.size()), WaitMs);
         QStringList claimedPaths;
         for (const QString &url : claimed)
             claimedPaths.append(pathOf(url));

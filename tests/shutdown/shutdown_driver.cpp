@@ -243,8 +243,8 @@ private:
     bool checkReading() const
     {
         TThreadListView *list = theWindow()->ThreadsListView;
-        for (int i = 0; i < list->rowCount(); ++i) {
-            if (list->row(i)->Data->Status() == StatusChecking)
+        for (int i = 0; i < list->RowCount(); ++i) {
+            if (list->Row(i)->Data->Status() == StatusChecking)
                 return true;
         }
         return false;

@@ -181,14 +181,14 @@ private:
     TThreadRow *lastRow() const
     {
         TThreadListView *list = m_form->ThreadsListView;
-        return list->rowCount() > 0 ? list->row(list->rowCount() - 1) : nullptr;
+        return list->RowCount() > 0 ? list->Row(list->RowCount() - 1) : nullptr;
     }
 
     bool workersDone() const
     {
         TThreadListView *list = m_form->ThreadsListView;
-        for (int i = 0; i < list->rowCount(); ++i)
-            if (list->row(i)->Data->ChecksRunning.load() != 0)
+        for (int i = 0; i < list->RowCount(); ++i)
+            if (list->Row(i)->Data->ChecksRunning.load() != 0)
                 return false;
         return Dispatcher().RunningWorkers() == 0;
     }

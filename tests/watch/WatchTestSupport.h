@@ -80,8 +80,8 @@ public:
     {
         const bool done = QTest::qWaitFor(
             [&] {
-                for (int i = 0; i < list()->rowCount(); ++i)
-                    if (list()->row(i)->Data->ChecksRunning.load() > 0)
+                for (int i = 0; i < list()->RowCount(); ++i)
+                    if (list()->Row(i)->Data->ChecksRunning.load() > 0)
                         return false;
                 return true;
             },

@@ -216,9 +216,9 @@ void TestCheckPool::checksAskedForNowGoFirst()
     pool.Start(HostA, gates->check(0));
     pool.Start(HostA, gates->check(1));
     pool.Start(HostA, gates->check(2));
-    pool.Start(HostA, gates->check(3), TCheckPool::TTurn::Now);
+    pool.Start(HostA, gates->check(3), TCheckPool::TAskedBy::User);
     pool.Start(HostA, gates->check(4));
-    pool.Start(HostA, gates->check(5), TCheckPool::TTurn::Now);
+    pool.Start(HostA, gates->check(5), TCheckPool::TAskedBy::User);
     QTRY_COMPARE(gates->started(), QList<int>{0});
 
     for (const int id : {0, 3, 5, 1, 2})

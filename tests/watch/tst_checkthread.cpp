@@ -170,8 +170,8 @@ void TestCheckThread::workedExample()
     QCOMPARE(record.Links, (QStringList{page, dirWithDelimiter, picture(1), picture(2), picture(3)}));
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 50000u);
-    QCOMPARE(row->subItem(1), u"3"_s);
-    QCOMPARE(row->subItem(2), QString());
+    QCOMPARE(row->SubItem(1), u"3"_s);
+    QCOMPARE(row->SubItem(2), QString());
 
     // Second check: a fourth picture at the end.
     server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3, 4})));
@@ -182,7 +182,7 @@ void TestCheckThread::workedExample()
     QCOMPARE(record.Links,
              (QStringList{page, dirWithDelimiter, picture(1), picture(2), picture(3), picture(4)}));
     QCOMPARE(record.LastChecked, 90000u);
-    QCOMPARE(row->subItem(1), u"4"_s);
+    QCOMPARE(row->SubItem(1), u"4"_s);
     QCOMPARE(server->requestCount(PagePath), 2);
 }
 
@@ -203,7 +203,7 @@ void TestCheckThread::firstCheckResumesAfterSavedPictures()
     QCOMPARE(queuedUrls(), (QStringList{picture(3), picture(4)}));
     QCOMPARE(copyOf(*row->Data).Links,
              (QStringList{server->url(PagePath), folder + u'/', picture(3), picture(4)}));
-    QCOMPARE(row->subItem(1), u"2"_s);
+    QCOMPARE(row->SubItem(1), u"2"_s);
 }
 
 // A thread has gone when the board says so in its page, or when the page is
@@ -230,8 +230,8 @@ void TestCheckThread::notFoundPage()
     TThreadRow *row = window->addThread(server->url(PagePath), folder);
     server->setRoute(PagePath, pageRoute(threadPage({1})));
     check(row);
-    QCOMPARE(row->subItem(1), u"1"_s);
-    QVERIFY(!window->list()->rowFont(0).strikeOut());
+    QCOMPARE(row->SubItem(1), u"1"_s);
+    QVERIFY(!window->list()->RowFont(0).strikeOut());
 
     // The thread has gone; the page the board shows still holds links.
     server->setRoute(PagePath, pageRoute(threadPage({1, 2}, body), status));
@@ -243,9 +243,9 @@ void TestCheckThread::notFoundPage()
     QCOMPARE(record.LastChecked, 70000u);
     QCOMPARE(record.Links, (QStringList{server->url(PagePath), folder + u'/', picture(1)}));
     QCOMPARE(queuedUrls(), QStringList{picture(1)});
-    QCOMPARE(row->subItem(1), u"1"_s);
-    QCOMPARE(row->subItem(2), u"404"_s);
-    QFont font = window->list()->rowFont(0);
+    QCOMPARE(row->SubItem(1), u"1"_s);
+    QCOMPARE(row->SubItem(2), u"404"_s);
+    QFont font = window->list()->RowFont(0);
     QVERIFY(font.strikeOut());
     QVERIFY(!font.bold() && !font.italic() && !font.underline());
 
@@ -258,8 +258,8 @@ void TestCheckThread::notFoundPage()
     QVERIFY(window->waitForChecks());
     QCOMPARE(server->requestCount(PagePath), 2);
     QCOMPARE(copyOf(*row->Data).Status, u"404"_s);
-    QCOMPARE(row->subItem(2), u"404"_s);
-    QVERIFY(window->list()->rowFont(0).strikeOut());
+    QCOMPARE(row->SubItem(2), u"404"_s);
+    QVERIFY(window->list()->RowFont(0).strikeOut());
 }
 
 // Any other answer that is not a page is a failed check: its body is not
@@ -284,8 +284,8 @@ void TestCheckThread::errorStatusIsAFailedCheck()
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.Links.size(), 2);
     QCOMPARE(record.LastChecked, 20000u);
-    QCOMPARE(row->subItem(2), QString());
-    QVERIFY(!window->list()->rowFont(0).strikeOut());
+    QCOMPARE(row->SubItem(2), QString());
+    QVERIFY(!window->list()->RowFont(0).strikeOut());
     QVERIFY2(row->toolTip(0).endsWith(u"HTTP %1, page not scanned"_s.arg(status)), qPrintable(row->toolTip(0)));
 
     server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
@@ -340,7 +340,7 @@ void TestCheckThread::unchangedPageNotReadAgain()
     TRecordCopy record = copyOf(*row->Data);
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 60000u);
-    QCOMPARE(row->subItem(1), u"2"_s);
+    QCOMPARE(row->SubItem(1), u"2"_s);
     QVERIFY2(row->toolTip(0).endsWith(u"page not changed"_s), qPrintable(row->toolTip(0)));
 
     // Changed: read whole and scanned again.
@@ -375,8 +375,8 @@ void TestCheckThread::checkWhileCancelled()
     QCOMPARE(record.Links.size(), 2);
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 40000u);
-    QCOMPARE(row->subItem(1), u"0"_s);
-    QCOMPARE(row->subItem(2), QString());
+    QCOMPARE(row->SubItem(1), u"0"_s);
+    QCOMPARE(row->SubItem(2), QString());
 }
 
 void TestCheckThread::cancelWhileReading()
@@ -405,7 +405,7 @@ void TestCheckThread::cancelWhileReading()
     QCOMPARE(record.Links.size(), 2);
     QCOMPARE(record.Status, QString());
     QCOMPARE(record.LastChecked, 60000u);
-    QCOMPARE(row->subItem(1), u"0"_s);
+    QCOMPARE(row->SubItem(1), u"0"_s);
 }
 
 // A cancel that comes while the page is scanned stops the scan: the check
@@ -560,17 +560,17 @@ void TestCheckThread::unreachablePage()
     QCOMPARE(record.LastChecked, 20000u);
     QCOMPARE(record.Links, (QStringList{url, folder + u'/'}));
     QCOMPARE(queuedUrls(), QStringList());
-    QCOMPARE(row->subItem(1), QString());
-    QCOMPARE(row->subItem(2), QString());
+    QCOMPARE(row->SubItem(1), QString());
+    QCOMPARE(row->SubItem(2), QString());
 
     // Counted down and tried again after its interval...
     CheckingStopped = false;
     FakeNow = 20000 + 30 * 1000;
     window->form->TimerStatusTimer();
-    QCOMPARE(row->subItem(2), u"0 secs"_s);
+    QCOMPARE(row->SubItem(2), u"0 secs"_s);
     FakeNow = 20000 + 31 * 1000;
     window->form->TimerStatusTimer();
-    QCOMPARE(row->subItem(2), u"to check.."_s);
+    QCOMPARE(row->SubItem(2), u"to check.."_s);
     QVERIFY(window->waitForChecks());
     QCOMPARE(copyOf(*row->Data).LastChecked, 51000u);
 
@@ -579,7 +579,7 @@ void TestCheckThread::unreachablePage()
     window->focus(row);
     window->form->delete1Click();
     window->form->TimerStatusTimer();
-    QCOMPARE(window->list()->rowCount(), 0);
+    QCOMPARE(window->list()->RowCount(), 0);
 }
 
 void TestCheckThread::checkAfterShutdown()
@@ -596,7 +596,7 @@ void TestCheckThread::checkAfterShutdown()
     StartCheckWorker(record, board(), FakeClock);
     QVERIFY(server->waitForRequest(PagePath, 5000));
     QCoreApplication::processEvents(); // delivers the reports posted so far
-    QCOMPARE(row->subItem(2), u"checking.."_s);
+    QCOMPARE(row->SubItem(2), u"checking.."_s);
     QSignalSpy rowTexts(window->list()->model(), &QAbstractItemModel::dataChanged);
     TBoxAnswerer boxes;
     boxes.answer(QMessageBox::Yes);
@@ -607,7 +607,7 @@ void TestCheckThread::checkAfterShutdown()
     QTRY_COMPARE_WITH_TIMEOUT(record->ChecksRunning.load(), 0, 10000);
     QCoreApplication::processEvents(); // delivers the reports posted so far
     QCOMPARE(rowTexts.count(), 0);
-    QCOMPARE(row->subItem(2), u"checking.."_s);
+    QCOMPARE(row->SubItem(2), u"checking.."_s);
     QCOMPARE(DownloadQueue.Count(), 0);
     QCOMPARE(record->Status(), QString());
 }

@@ -220,7 +220,7 @@ void TestStatusTimer::countdown()
     setRecord(*row->Data, QString(), lastChecked);
     FakeNow = now;
     tick();
-    QCOMPARE(row->subItem(2), text);
+    QCOMPARE(row->SubItem(2), text);
     const bool due = text == u"to check..";
     if (due) {
         QVERIFY(server->waitForRequest(PagePath, 5000));
@@ -228,7 +228,7 @@ void TestStatusTimer::countdown()
         // The check ended at the current tick: the count starts again.
         QCOMPARE(copyOf(*row->Data).LastChecked, now);
         tick();
-        QCOMPARE(row->subItem(2), u"30 secs"_s);
+        QCOMPARE(row->SubItem(2), u"30 secs"_s);
     } else {
         QCOMPARE(copyOf(*row->Data).Status, text);
         QCOMPARE(server->totalRequests(), 0);
@@ -243,13 +243,13 @@ void TestStatusTimer::checkingAndGoneRowsSkipped()
     setRecord(*checking->Data, u"checking.."_s, 0);
     setRecord(*gone->Data, u"404"_s, 0);
     setRecord(*counting->Data, u"5 secs"_s, 1000);
-    checking->setSubItem(2, u"checking.."_s);
-    gone->setSubItem(2, u"404"_s);
+    checking->SetSubItem(2, u"checking.."_s);
+    gone->SetSubItem(2, u"404"_s);
     FakeNow = 1000 + 10 * 1000;
     tick();
-    QCOMPARE(checking->subItem(2), u"checking.."_s);
-    QCOMPARE(gone->subItem(2), u"404"_s);
-    QCOMPARE(counting->subItem(2), u"20 secs"_s);
+    QCOMPARE(checking->SubItem(2), u"checking.."_s);
+    QCOMPARE(gone->SubItem(2), u"404"_s);
+    QCOMPARE(counting->SubItem(2), u"20 secs"_s);
     QCOMPARE(copyOf(*checking->Data).Status, u"checking.."_s);
     QCOMPARE(copyOf(*gone->Data).Status, u"404"_s);
 }
@@ -260,21 +260,21 @@ void TestStatusTimer::stoppedLeavesRowsAlone()
     setRecord(*row->Data, QString(), 1000);
     FakeNow = 1000 + 18 * 1000;
     tick();
-    QCOMPARE(row->subItem(2), u"12 secs"_s);
+    QCOMPARE(row->SubItem(2), u"12 secs"_s);
 
     // Long overdue, but checking is stopped: no check, the text stays.
     CheckingStopped = true;
     FakeNow = 1000 + 3600 * 1000;
     tick();
     tick();
-    QCOMPARE(row->subItem(2), u"12 secs"_s);
+    QCOMPARE(row->SubItem(2), u"12 secs"_s);
     QCOMPARE(copyOf(*row->Data).Status, u"12 secs"_s);
     QCOMPARE(server->totalRequests(), 0);
 
     // Resumed: the overdue check starts at the next tick.
     CheckingStopped = false;
     tick();
-    QCOMPARE(row->subItem(2), u"to check.."_s);
+    QCOMPARE(row->SubItem(2), u"to check.."_s);
     QVERIFY(server->waitForRequest(PagePath, 5000));
 }
 
@@ -305,7 +305,7 @@ void TestStatusTimer::checkThreadCommand()
 
     // Focused but not selected: nothing.
     window->list()->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
-    QVERIFY(window->list()->selectedRows().isEmpty());
+    QVERIFY(window->list()->SelectedRows().isEmpty());
     window->form->Checkthread1Click();
     QCOMPARE(copyOf(*row->Data).Status, status);
 
@@ -325,8 +325,8 @@ void TestStatusTimer::checkThreadCommand()
     QCOMPARE(record.Status, QString());
     // The countdown starts again from the end of that check.
     QCOMPARE(record.LastChecked, 6000u);
-    QCOMPARE(row->subItem(2), QString());
-    QCOMPARE(row->subItem(1), u"0"_s);
+    QCOMPARE(row->SubItem(2), QString());
+    QCOMPARE(row->SubItem(1), u"0"_s);
 }
 
 void TestStatusTimer::rowMarkedDuringCheck()
@@ -339,18 +339,18 @@ void TestStatusTimer::rowMarkedDuringCheck()
     window->focus(row);
     window->form->Checkthread1Click();
     QVERIFY(server->waitForRequest(PagePath, 5000));
-    QTRY_COMPARE(row->subItem(2), u"checking.."_s);
+    QTRY_COMPARE(row->SubItem(2), u"checking.."_s);
 
     window->form->delete1Click();
     QVERIFY(copyOf(*row->Data).MarkedForDeletion);
     tick();
     tick();
-    QCOMPARE(window->list()->rowCount(), 1);
+    QCOMPARE(window->list()->RowCount(), 1);
 
     server->releaseStalls();
     QVERIFY(window->waitForChecks());
     tick();
-    QCOMPARE(window->list()->rowCount(), 0);
+    QCOMPARE(window->list()->RowCount(), 0);
 }
 
 void TestStatusTimer::rowHeldByStartedCheck()
@@ -363,10 +363,10 @@ void TestStatusTimer::rowHeldByStartedCheck()
     ++row->Data->ChecksRunning;
     CheckingStopped = true;
     tick();
-    QCOMPARE(window->list()->rowCount(), 1);
+    QCOMPARE(window->list()->RowCount(), 1);
     --row->Data->ChecksRunning;
     tick();
-    QCOMPARE(window->list()->rowCount(), 0);
+    QCOMPARE(window->list()->RowCount(), 0);
 }
 
 void TestStatusTimer::twoMarkedRowsInOneTick()
@@ -381,8 +381,8 @@ void TestStatusTimer::twoMarkedRowsInOneTick()
     CheckingStopped = true;
     const std::weak_ptr<TchanThread> released = first->Data;
     tick();
-    QCOMPARE(window->list()->rowCount(), 1);
-    QCOMPARE(window->list()->row(0), kept);
+    QCOMPARE(window->list()->RowCount(), 1);
+    QCOMPARE(window->list()->Row(0), kept);
     QVERIFY(released.expired());
 }
 
@@ -410,7 +410,7 @@ void TestStatusTimer::checksToOneHostWaitTheirTurn()
         QCOMPARE(server->concurrentRequests(), 2);
         for (int i = first - 2; i >= 0; --i) {
             QCOMPARE(server->requestCount(paths[i]), 0);
-            QCOMPARE(rows[i]->subItem(2), u"to check.."_s);
+            QCOMPARE(rows[i]->SubItem(2), u"to check.."_s);
             QCOMPARE(rows[i]->Data->ChecksRunning.load(), 1);
         }
         // A waiting row is not asked for again.
@@ -435,18 +435,18 @@ void TestStatusTimer::rowDeletedWhileItsCheckWaits()
     FakeNow = 100000;
     tick();
     QVERIFY(server->waitForStall(5000));
-    QCOMPARE(waiting->subItem(2), u"to check.."_s);
+    QCOMPARE(waiting->SubItem(2), u"to check.."_s);
 
     window->focus(waiting);
     window->form->delete1Click();
     tick();
-    QCOMPARE(window->list()->rowCount(), 2); // its check holds it
+    QCOMPARE(window->list()->RowCount(), 2); // its check holds it
 
     server->releaseStalls();
     QVERIFY(window->waitForChecks());
     tick();
-    QCOMPARE(window->list()->rowCount(), 1);
-    QCOMPARE(window->list()->row(0), running);
+    QCOMPARE(window->list()->RowCount(), 1);
+    QCOMPARE(window->list()->Row(0), running);
     QCOMPARE(server->requestCount(u"/b/res/401"_s), 1);
     QCOMPARE(server->requestCount(u"/b/res/402"_s), 0);
 }

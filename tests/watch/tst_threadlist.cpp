@@ -68,7 +68,7 @@ private:
     void press(Qt::MouseButton button, int index)
     {
         QWidget *viewport = window->list()->viewport();
-        const QPoint at = index >= 0 ? window->list()->visualItemRect(window->list()->row(index)).center()
+        const QPoint at = index >= 0 ? window->list()->visualItemRect(window->list()->Row(index)).center()
                                      : QPoint(5, viewport->height() - 3);
         QTest::mousePress(viewport, button, {}, at);
         QTest::mouseRelease(viewport, button, {}, at);
@@ -111,12 +111,12 @@ void TestThreadList::appendedRow()
 {
     addThread();
     TThreadRow *row = addThread(u"http://board.example.org/b/res/301#top"_s);
-    QCOMPARE(window->list()->row(1), row);
+    QCOMPARE(window->list()->Row(1), row);
     QCOMPARE(row->text(0), u"301"_s);
-    QCOMPARE(row->subItem(0), u"cats"_s);
-    QCOMPARE(row->subItem(1), QString());
-    QCOMPARE(row->subItem(2), QString());
-    QCOMPARE(row->subItem(3), QString());
+    QCOMPARE(row->SubItem(0), u"cats"_s);
+    QCOMPARE(row->SubItem(1), QString());
+    QCOMPARE(row->SubItem(2), QString());
+    QCOMPARE(row->SubItem(3), QString());
     const TRecordCopy record = copyOf(*row->Data);
     QCOMPARE(record.Links,
              (QStringList{u"http://board.example.org/b/res/301#top"_s, u"/home/user/pics/cats/"_s}));
@@ -147,12 +147,12 @@ void TestThreadList::strikeOutOnlyGoneRows()
     window->list()->setFont(listFont);
     addThread();
     addThread();
-    setRecord(*window->list()->row(0)->Data, u"404"_s, 0);
-    setRecord(*window->list()->row(1)->Data, status, 0);
+    setRecord(*window->list()->Row(0)->Data, u"404"_s, 0);
+    setRecord(*window->list()->Row(1)->Data, status, 0);
 
-    QVERIFY(window->list()->rowFont(0).strikeOut());
-    QVERIFY(!window->list()->rowFont(0).italic());
-    const QFont font = window->list()->rowFont(1);
+    QVERIFY(window->list()->RowFont(0).strikeOut());
+    QVERIFY(!window->list()->RowFont(0).italic());
+    const QFont font = window->list()->RowFont(1);
     QCOMPARE(font.strikeOut(), struck);
     if (!struck)
         QCOMPARE(font, listFont);
@@ -184,7 +184,7 @@ void TestThreadList::menuOnlyOnRightPressWithSelection()
     TThreadRow *row = addThread();
     if (selected)
         window->focus(row);
-    QCOMPARE(window->list()->selectedRows().isEmpty(), !selected);
+    QCOMPARE(window->list()->SelectedRows().isEmpty(), !selected);
 
     press(Qt::MouseButton(button), index);
     QCOMPARE(window->form->ThreadsPopupMenu->isVisible(), shown);
@@ -211,7 +211,7 @@ void TestThreadList::deleteMarksSelectedRows()
     QCOMPARE(record.Status, u"12 secs"_s);
     QCOMPARE(record.LastChecked, 500u);
     QVERIFY(!copyOf(*first->Data).MarkedForDeletion);
-    QCOMPARE(window->list()->rowCount(), 2);
+    QCOMPARE(window->list()->RowCount(), 2);
 }
 
 void TestThreadList::boxes_data()
@@ -238,7 +238,7 @@ void TestThreadList::boxes()
     (window->form->*command)();
     QCOMPARE(boxes.count(), 0);
 
-    window->focus(window->list()->row(0));
+    window->focus(window->list()->Row(0));
     (window->form->*command)();
     QCOMPARE(boxes.count(), 1);
     QCOMPARE(boxes.last().caption, caption);
@@ -269,7 +269,7 @@ void TestThreadList::openRequests()
     (window->form->*command)();
     QCOMPARE(desktop.urls, QList<QUrl>());
 
-    window->focus(window->list()->row(0));
+    window->focus(window->list()->Row(0));
     (window->form->*command)();
     QCOMPARE(desktop.urls, QList<QUrl>{url});
 }
@@ -281,12 +281,12 @@ void TestThreadList::rowTextOfRecordWithoutRow()
     QVERIFY(stranger.ClaimLinks(2, {u"http://board.example.org/b/src/1.jpg"_s}));
     stranger.EndCheck(QString(), 0, QString(), true);
     window->form->ThreadChanged(&stranger);
-    QCOMPARE(row->subItem(1), QString());
+    QCOMPARE(row->SubItem(1), QString());
     window->form->ThreadChanged(row->Data.get());
-    QCOMPARE(row->subItem(1), QString()); // no check has shown a count yet
+    QCOMPARE(row->SubItem(1), QString()); // no check has shown a count yet
     row->Data->EndCheck(QString(), 0, QString(), true);
     window->form->ThreadChanged(row->Data.get());
-    QCOMPARE(row->subItem(1), u"0"_s);
+    QCOMPARE(row->SubItem(1), u"0"_s);
 }
 
 // A row that turns "404" is struck out in every cell at once: the whole row
@@ -316,7 +316,7 @@ void TestThreadList::goneRowRepaintedWhole()
     setRecord(*row->Data, u"404"_s, 0);
     window->form->ThreadChanged(row->Data.get());
     QVERIFY(repaintedColumns().contains({0, 1, 2, 3}));
-    QVERIFY(window->list()->rowFont(0).strikeOut());
+    QVERIFY(window->list()->RowFont(0).strikeOut());
 }
 
 // The tooltip of every cell tells the last check and the latest trouble with
@@ -371,9 +371,9 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
 
     window->form->TimerStatusTimer();
     QCOMPARE(changedRows(), range(first, last));
-    QCOMPARE(list->row(last)->subItem(2), u"30 secs"_s);
-    QCOMPARE(list->row(Rows - 1)->subItem(2), QString()); // out of view
-    QCOMPARE(copyOf(*list->row(Rows - 1)->Data).Status, u"30 secs"_s);
+    QCOMPARE(list->Row(last)->SubItem(2), u"30 secs"_s);
+    QCOMPARE(list->Row(Rows - 1)->SubItem(2), QString()); // out of view
+    QCOMPARE(copyOf(*list->Row(Rows - 1)->Data).Status, u"30 secs"_s);
 
     changes.clear();
     window->form->TimerStatusTimer(); // the same second: nothing changed
@@ -383,7 +383,7 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
     list->scrollToBottom();
     list->VisibleRows(first, last);
     QCOMPARE(last, Rows - 1);
-    QCOMPARE(list->row(Rows - 1)->subItem(2), u"30 secs"_s);
+    QCOMPARE(list->Row(Rows - 1)->SubItem(2), u"30 secs"_s);
     QVERIFY(first > oldLast);
     QCOMPARE(changedRows(), range(first, last));
 
@@ -391,8 +391,8 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
     FakeNow = 51000;
     window->form->TimerStatusTimer();
     QCOMPARE(changedRows(), range(first, last));
-    QCOMPARE(list->row(Rows - 1)->subItem(2), u"29 secs"_s);
-    QCOMPARE(list->row(0)->subItem(2), u"30 secs"_s); // out of view now
+    QCOMPARE(list->Row(Rows - 1)->SubItem(2), u"29 secs"_s);
+    QCOMPARE(list->Row(0)->SubItem(2), u"30 secs"_s); // out of view now
 }
 
 QTEST_MAIN(TestThreadList)
