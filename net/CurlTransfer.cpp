@@ -214,11 +214,44 @@ bool TCurlTransfer::Start(const QByteArray &url)
     if (m_kind == TRequestKind::Picture)
         m_held.reserve(BodyBufferSize);
 
+    askFor(url);
+    setLimits();
+    setConnection(caches);
+    const CURLMcode added = curl_multi_add_handle(m_multi, m_easy);
+    if (added != CURLM_OK)
+        qCWarning(lcNet) << "no request made for" << url
+                         << "- curl_multi_add_handle:" << curl_multi_strerror(added);
+    return added == CURLM_OK;
+}
+
+void TCurlTransfer::askFor(const QByteArray &url)
+{
     curl_easy_setopt(m_easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_userAgent.constData());
+    if (m_kind == TRequestKind::Page) {
+        // The encodings zlib inflates (NetLimits.h); the body callback, and
+        // so the body limit, sees the inflated bytes. Pictures are asked for
+        // as they are stored.
+        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, PageEncodings);
+        for (const QByteArray *line : {&m_ifNoneMatch, &m_ifModifiedSince})
+            if (!line->isEmpty())
+                m_requestHeaders = curl_slist_append(m_requestHeaders, line->constData());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestHeaders);
+    }
+    // A proxy's CONNECT answer is not one of the responses the caller asks about.
+    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &TCurlTransfer::onHeader);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::onBody);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+}
+
+void TCurlTransfer::setLimits()
+{
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
     // A request ended while its name lookup still runs (a cancel, a close)
     // leaves the lookup's thread to finish alone instead of waiting for it.
@@ -237,8 +270,13 @@ bool TCurlTransfer::Start(const QByteArray &url)
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytesPerSecond));
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_limits.lowSpeedWindowMs + 999) / 1000)));
     }
+    // The whole request, redirects included, ends at its deadline.
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));
+}
+
+void TCurlTransfer::setConnection(CURLSH *caches)
+{
     curl_easy_setopt(m_easy, CURLOPT_OPENSOCKETFUNCTION, &OpenCloseOnExecSocket);
-    curl_easy_setopt(m_easy, CURLOPT_USERAGENT, m_userAgent.constData());
     curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, CurlReceiveSize);
     // A connection is reused only when its answer ended cleanly: curl closes
     // one whose transfer was abandoned or failed midway.
@@ -246,29 +284,6 @@ bool TCurlTransfer::Start(const QByteArray &url)
     curl_easy_setopt(m_easy, CURLOPT_MAXAGE_CONN, MaxIdleSeconds);
     if (!m_certificates.isEmpty())
         curl_easy_setopt(m_easy, CURLOPT_CAINFO, m_certificates.constData());
-    // A proxy's CONNECT answer is not one of the responses the caller asks about.
-    curl_easy_setopt(m_easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    // The whole request, redirects included, ends at its deadline.
-    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));
-    if (m_kind == TRequestKind::Page) {
-        // The encodings zlib inflates (NetLimits.h); the body callback, and
-        // so the body limit, sees the inflated bytes. Pictures are asked for
-        // as they are stored.
-        curl_easy_setopt(m_easy, CURLOPT_ACCEPT_ENCODING, PageEncodings);
-        for (const QByteArray *line : {&m_ifNoneMatch, &m_ifModifiedSince})
-            if (!line->isEmpty())
-                m_requestHeaders = curl_slist_append(m_requestHeaders, line->constData());
-        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_requestHeaders);
-    }
-    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &TCurlTransfer::onHeader);
-    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &TCurlTransfer::onBody);
-    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
-    const CURLMcode added = curl_multi_add_handle(m_multi, m_easy);
-    if (added != CURLM_OK)
-        qCWarning(lcNet) << "no request made for" << url
-                         << "- curl_multi_add_handle:" << curl_multi_strerror(added);
-    return added == CURLM_OK;
 }
 
 void TCurlTransfer::collectDone()

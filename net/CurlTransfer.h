@@ -133,6 +133,11 @@ private:
     bool refusesCodings() const;
     size_t body(const char *data, size_t length);
     void append(QByteArray &into, const char *data, size_t count) const;
+    // Start's parts: what is asked for and how the answer comes back; the
+    // rules that end the request; the connection and its caches.
+    void askFor(const QByteArray &url);
+    void setLimits();
+    void setConnection(CURLSH *caches);
     void collectDone();
     void failTransfer(CURLcode result);
     int deadlineMs() const;

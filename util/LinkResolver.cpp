@@ -231,6 +231,38 @@ bool appendAbsolute(std::string &out, std::string_view scheme, std::string_view 
     return true;
 }
 
+// reference as browsers read it: spaces and control bytes at its ends
+// dropped, tabs and line breaks anywhere dropped, a backslash before the
+// query read as a slash. Most links need none of that and are not copied;
+// the others are copied into cleaned.
+std::string_view asBrowsersRead(std::string_view reference, std::string &cleaned)
+{
+    reference = TLinkResolver::Trimmed(reference);
+    if (findFirst(reference, [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }) == npos)
+        return reference;
+    const size_t query = findFirst(reference, [](char c) { return c == '?' || c == '#'; });
+    for (size_t i = 0; i < reference.size(); ++i) {
+        const char c = reference[i];
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        cleaned += c == '\\' && (query == npos || i < query) ? '/' : c;
+    }
+    return cleaned;
+}
+
+// The length of the scheme reference starts with (a letter, then letters,
+// digits, '+', '-' or '.', then ':'), without its ':'; 0 when it has none.
+size_t schemeLength(std::string_view reference)
+{
+    if (reference.empty() || !isAsciiAlpha(reference.front()))
+        return 0;
+    size_t i = 1;
+    while (i < reference.size() && (isAsciiAlpha(reference[i]) || isDigit(reference[i]) || reference[i] == '+' ||
+                                     reference[i] == '-' || reference[i] == '.'))
+        ++i;
+    return i < reference.size() && reference[i] == ':' ? i : 0;
+}
+
 std::string_view withoutLeadingSlashes(std::string_view text)
 {
     while (!text.empty() && text.front() == '/')
@@ -266,48 +298,32 @@ std::string_view TLinkResolver::Trimmed(std::string_view reference)
 
 bool TLinkResolver::Resolve(std::string_view reference, std::string &out) const
 {
-    // Browsers drop leading and trailing spaces and control bytes, drop tabs
-    // and line breaks anywhere, and read a backslash before the query as a
-    // slash. Most links need none of that and are not copied.
-    reference = Trimmed(reference);
     std::string cleaned;
-    if (findFirst(reference, [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }) != npos) {
-        const size_t query = findFirst(reference, [](char c) { return c == '?' || c == '#'; });
-        for (size_t i = 0; i < reference.size(); ++i) {
-            const char c = reference[i];
-            if (c == '\t' || c == '\n' || c == '\r')
-                continue;
-            cleaned += c == '\\' && (query == npos || i < query) ? '/' : c;
-        }
-        reference = cleaned;
-    }
+    reference = asBrowsersRead(reference, cleaned);
     if (reference.empty() || reference.front() == '#')
         return false;
 
-    // A scheme: a letter, then letters, digits, '+', '-' or '.', then ':'.
-    if (isAsciiAlpha(reference.front())) {
-        size_t i = 1;
-        while (i < reference.size() && (isAsciiAlpha(reference[i]) || isDigit(reference[i]) ||
-                                         reference[i] == '+' || reference[i] == '-' || reference[i] == '.'))
-            ++i;
-        if (i < reference.size() && reference[i] == ':') {
-            const std::string_view name = reference.substr(0, i);
-            const std::string_view rest = reference.substr(i + 1);
-            const std::string_view scheme = WebScheme(name);
-            if (scheme.empty())
-                return false;
-            // "http:x" on an http page is a relative link, as browsers read it.
-            if ((rest.empty() || rest.front() != '/') && scheme == m_scheme)
-                return Resolve(rest, out);
-            return appendAbsolute(out, scheme, withoutLeadingSlashes(rest));
-        }
+    if (const size_t schemeEnd = schemeLength(reference)) {
+        const std::string_view scheme = WebScheme(reference.substr(0, schemeEnd));
+        const std::string_view rest = reference.substr(schemeEnd + 1);
+        if (scheme.empty())
+            return false;
+        // "http:x" on an http page is a relative link, as browsers read it.
+        if ((rest.empty() || rest.front() != '/') && scheme == m_scheme)
+            return Resolve(rest, out);
+        return appendAbsolute(out, scheme, withoutLeadingSlashes(rest));
     }
 
     if (m_scheme.empty())
         return false;
     if (reference.size() >= 2 && reference[0] == '/' && reference[1] == '/')
         return appendAbsolute(out, m_scheme, withoutLeadingSlashes(reference));
+    appendOnPage(reference, out);
+    return true;
+}
 
+void TLinkResolver::appendOnPage(std::string_view reference, std::string &out) const
+{
     std::string_view path;
     std::string_view query;
     splitTail(reference, path, query);
@@ -326,5 +342,4 @@ bool TLinkResolver::Resolve(std::string_view reference, std::string &out) const
         appendSegments(out, root, path);
     }
     appendEncoded(out, query);
-    return true;
 }

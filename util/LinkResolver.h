@@ -44,6 +44,9 @@ public:
     static std::string_view Trimmed(std::string_view reference);
 
 private:
+    // A reference without a scheme or "//" of its own, read on the page.
+    void appendOnPage(std::string_view reference, std::string &out) const;
+
     std::string m_base;
     std::string m_scheme;    // "http" or "https", empty without a base
     std::string m_authority; // host[:port] of the base
