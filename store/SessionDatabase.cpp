@@ -181,10 +181,15 @@ TSessionDatabase::TResult TSessionDatabase::Open(const QByteArray &path, TSavedS
     TResult result = openFile(path);
     if (result.fault == TFault::None)
         result = checkFile(version);
-    if (result.fault == TFault::None)
-        result = prepare(version);
-    if (result.fault == TFault::None)
+    // A file that is there is read whole before anything is written to it.
+    if (result.fault == TFault::None && version > 0)
+        result = prepareStatements();
+    if (result.fault == TFault::None && version > 0)
         result = load(session);
+    if (result.fault == TFault::None)
+        result = configure();
+    if (result.fault == TFault::None && version == 0)
+        result = makeSchema();
     if (result.fault != TFault::None) {
         session = TSavedSession();
         Close(false);
@@ -247,13 +252,15 @@ TSessionDatabase::TResult TSessionDatabase::checkFile(int &version)
     return TResult();
 }
 
-TSessionDatabase::TResult TSessionDatabase::prepare(int version)
+TSessionDatabase::TResult TSessionDatabase::configure()
 {
-    TStatement mode;
-    if (mode.Prepare(m_db, "PRAGMA journal_mode = WAL") != SQLITE_OK || mode.Step() != SQLITE_ROW)
-        return fault(TFault::Unusable, lastError());
-    if (mode.Bytes(0) != "wal")
-        return fault(TFault::Unusable, QStringLiteral("its file system allows no write-ahead log"));
+    {
+        TStatement mode;
+        if (mode.Prepare(m_db, "PRAGMA journal_mode = WAL") != SQLITE_OK || mode.Step() != SQLITE_ROW)
+            return fault(TFault::Unusable, lastError());
+        if (mode.Bytes(0) != "wal")
+            return fault(TFault::Unusable, QStringLiteral("its file system allows no write-ahead log"));
+    }
     // FULL: each commit flushes the WAL, so what Write committed survives a
     // power cut too; NORMAL would lose commits since the last checkpoint then.
     // The writer commits a few times a second at most, so the flush costs
@@ -262,13 +269,20 @@ TSessionDatabase::TResult TSessionDatabase::prepare(int version)
         if (const QString error = execute(sql); !error.isEmpty())
             return fault(TFault::Unusable, error);
     }
-    if (version == 0) {
-        if (const QString error = execute(SchemaSql); !error.isEmpty()) {
-            execute("ROLLBACK");
-            return fault(TFault::Unusable, error);
-        }
-    }
+    return TResult();
+}
 
+TSessionDatabase::TResult TSessionDatabase::makeSchema()
+{
+    if (const QString error = execute(SchemaSql); !error.isEmpty()) {
+        execute("ROLLBACK");
+        return fault(TFault::Unusable, error);
+    }
+    return prepareStatements();
+}
+
+TSessionDatabase::TResult TSessionDatabase::prepareStatements()
+{
     m_statements = std::make_unique<TStatements>();
     TStatements &s = *m_statements;
     const struct

@@ -76,7 +76,9 @@ private:
 
     TResult openFile(const QByteArray &path);
     TResult checkFile(int &version);
-    TResult prepare(int version);
+    TResult configure();
+    TResult makeSchema();
+    TResult prepareStatements();
     TResult load(TSavedSession &session);
     TResult loadThreads(TSavedSession &session);
     TResult loadLinks(TSavedSession &session);
