@@ -4,6 +4,7 @@
 
 #include "store/SessionStore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -166,16 +167,21 @@ void TSessionStore::Close()
 bool TSessionStore::Remove()
 {
     const QByteArray path = EncodeFileName(m_path);
+    const QByteArray files[] = {path, path + CompanionSuffixes[0], path + CompanionSuffixes[1],
+                                path + CompanionSuffixes[2]};
     if (m_database) {
         stopWriter(false);
         m_database->Close(false);
         m_database.reset();
-    } else if (m_fileLock.Lock(path, std::chrono::milliseconds(0)) != TFileLock::TResult::Locked) {
-        return false;
+    } else if (const TFileLock::TResult locked = m_fileLock.Lock(path, std::chrono::milliseconds(0));
+               locked != TFileLock::TResult::Locked) {
+        // Where no lock can be had (no folder), there may be no session either.
+        return locked == TFileLock::TResult::Failed &&
+               std::none_of(std::begin(files), std::end(files),
+                            [](const QByteArray &file) { return access(file.constData(), F_OK) == 0; });
     }
     bool gone = true;
-    for (const QByteArray &file :
-         {path, path + CompanionSuffixes[0], path + CompanionSuffixes[1], path + CompanionSuffixes[2]}) {
+    for (const QByteArray &file : files) {
         if (unlink(file.constData()) != 0 && errno != ENOENT) {
             qCWarning(StoreLog) << "the session's file" << DecodeFileName(file)
                                 << "stays:" << ErrorText(errno);

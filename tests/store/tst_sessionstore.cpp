@@ -9,14 +9,19 @@
 // refused and changes nothing; Remove leaves nothing; the bounds hold on the
 // way in and out.
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +108,58 @@ void Execute(const QString &path, const char *sql)
     sqlite3_close(db);
     QVERIFY2(code == SQLITE_OK, qPrintable(error));
 }
+
+// session_writer with args, its standard output into output when one is
+// given; killed and reaped with the object at the latest. posix_spawn, not
+// fork (QProcess): this process has threads (the store's writer), and
+// ThreadSanitizer refuses a child forked from it.
+class TWriterProcess final
+{
+public:
+    explicit TWriterProcess(const QStringList &args, const QString &output = QString())
+    {
+        QList<QByteArray> bytes{SESSION_WRITER};
+        for (const QString &arg : args)
+            bytes.append(EncodeFileName(arg));
+        std::vector<char *> argv;
+        for (QByteArray &arg : bytes)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const QByteArray outputPath = EncodeFileName(output);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.isEmpty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.constData(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~TWriterProcess()
+    {
+        if (m_pid > 0) {
+            Kill();
+            Wait();
+        }
+    }
+    TWriterProcess(const TWriterProcess &) = delete;
+    TWriterProcess &operator=(const TWriterProcess &) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    void Kill() { kill(m_pid, SIGKILL); }
+    // Waits for it to end: its exit status, or -signal when a signal ended it.
+    int Wait()
+    {
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 qint64 MonotonicMs()
 {
@@ -285,17 +342,14 @@ void TestSessionStore::killedWhileWriting()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("session.db"));
     const QString logPath = dir.filePath(QStringLiteral("steps.log"));
-    QProcess writer;
-    writer.setProcessChannelMode(QProcess::ForwardedChannels);
-    writer.start(QStringLiteral(SESSION_WRITER), {QStringLiteral("write"), path, logPath});
-    QVERIFY(writer.waitForStarted());
+    TWriterProcess writer({QStringLiteral("write"), path, logPath});
+    QVERIFY(writer.Started());
     QTRY_VERIFY_WITH_TIMEOUT(!Contents(logPath).isEmpty(), 30000);
     // The moment of the kill is what is tested, not something waited for.
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
     const qint64 killedAt = MonotonicMs();
-    writer.kill(); // SIGKILL
-    QVERIFY(writer.waitForFinished());
-    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    writer.Kill();
+    QCOMPARE(writer.Wait(), -SIGKILL);
 
     // The last step queued a second or more before the kill.
     qint64 oldStep = -1;
@@ -413,16 +467,14 @@ void TestSessionStore::secondCopyRefused()
     const QByteArray file = Contents(path), log = Contents(path + QLatin1String("-wal"));
     QVERIFY(!log.isEmpty()); // the change is in the log, not yet in the file
 
-    QProcess second;
-    second.setProcessChannelMode(QProcess::SeparateChannels);
-    second.start(QStringLiteral(SESSION_WRITER), {asks, path});
-    QVERIFY(second.waitForFinished(30000));
-    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.exitCode(), 1);
+    QTemporaryDir outputDir;
+    const QString output = outputDir.filePath(QStringLiteral("output"));
+    TWriterProcess second({asks, path}, output);
+    QVERIFY(second.Started());
+    QCOMPARE(second.Wait(), 1);
     if (asks == QLatin1String("open"))
-        QCOMPARE(second.readAllStandardOutput().trimmed(),
-                 QByteArray::number(int(TOpenStatus::HeldElsewhere)) +
-                     " the session is held by another copy of the program");
+        QCOMPARE(Contents(output).trimmed(), QByteArray::number(int(TOpenStatus::HeldElsewhere)) +
+                                                 " the session is held by another copy of the program");
     QCOMPARE(Entries(dir.path()), files);
     QCOMPARE(Contents(path), file);
     QCOMPARE(Contents(path + QLatin1String("-wal")), log);
@@ -441,23 +493,29 @@ void TestSessionStore::removeLeavesNothing_data()
     QTest::newRow("open, with changes queued") << "open";
     QTest::newRow("closed") << "closed";
     QTest::newRow("left by a killed writer") << "killed";
+    QTest::newRow("never made, nor its folder") << "never";
 }
 
 void TestSessionStore::removeLeavesNothing()
 {
     QFETCH(QString, state);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("session.db"));
+    const bool never = state == QLatin1String("never");
+    const QString path =
+        dir.filePath(never ? QStringLiteral("none/session.db") : QStringLiteral("session.db"));
     TSessionStore store(path);
+    if (never) {
+        QVERIFY(store.Remove());
+        QCOMPARE(Entries(dir.path()), QStringList());
+        return;
+    }
     if (state == QLatin1String("killed")) {
         QTemporaryDir logDir;
-        QProcess writer;
-        writer.start(QStringLiteral(SESSION_WRITER),
-                     {QStringLiteral("write"), path, logDir.filePath(QStringLiteral("steps.log"))});
-        QVERIFY(writer.waitForStarted());
+        TWriterProcess writer({QStringLiteral("write"), path, logDir.filePath(QStringLiteral("steps.log"))});
+        QVERIFY(writer.Started());
         QTRY_VERIFY_WITH_TIMEOUT(Entries(dir.path()).contains(QStringLiteral("session.db-wal")), 30000);
-        writer.kill();
-        QVERIFY(writer.waitForFinished());
+        writer.Kill();
+        QCOMPARE(writer.Wait(), -SIGKILL);
         QVERIFY(Entries(dir.path()).contains(QStringLiteral("session.db.lock")));
     } else {
         QCOMPARE(store.Open().status, TOpenStatus::Opened);
