@@ -6,10 +6,10 @@
 # Fails on an include or a link that goes up or sideways between the product
 # folders.
 #
-#   util (0)  <  net (1)  <  core (2)  <  download, watch, preview (3)  <  app (4)
+#   util (0)  <  net, store (1)  <  core (2)  <  download, watch, preview (3)  <  app (4)
 #
-# A file may include its own folder and folders of a lower rank; the three
-# subsystem folders never include one another. A subsystem reaches the window
+# A file may include its own folder and folders of a lower rank; folders of
+# one rank never include one another. A subsystem reaches the window
 # only through the ports in core/ (TWindowPort, TDownloadPort). The same holds
 # for the libraries: a library belongs to the folder whose CMakeLists.txt adds
 # it (quorvex_gui to app/, though every folder adds its window sources to it),
@@ -24,7 +24,7 @@ root=$1
 rank() {
     case $1 in
         util) echo 0 ;;
-        net) echo 1 ;;
+        net | store) echo 1 ;;
         core) echo 2 ;;
         download | watch | preview) echo 3 ;;
         app) echo 4 ;;
@@ -36,7 +36,7 @@ found=$(mktemp)
 linked=$(mktemp)
 trap 'rm -f "$found" "$linked"' EXIT
 cd "$root"
-for folder in util net core download watch preview app; do
+for folder in util net store core download watch preview app; do
     [ -d "$folder" ] || continue
     own=$(rank "$folder")
     while IFS=: read -r file include; do
@@ -70,7 +70,7 @@ calls() {
 }
 
 cmake_files=()
-for folder in util net core download watch preview app; do
+for folder in util net store core download watch preview app; do
     [ -d "$folder" ] || continue
     while IFS= read -r -d '' file; do cmake_files+=("$file"); done < <(find "$folder" -name CMakeLists.txt -print0)
 done
@@ -99,11 +99,11 @@ done
 sort -u -o "$found" "$found"
 sort -u -o "$linked" "$linked"
 if [ -s "$found" ]; then
-    echo "includes that go up or sideways between layers (util < net < core < download, watch, preview < app):"
+    echo "includes that go up or sideways between layers (util < net, store < core < download, watch, preview < app):"
     sed 's/^/  /' "$found"
 fi
 if [ -s "$linked" ]; then
-    echo "links that go up or sideways between layers (util < net < core < download, watch, preview < app):"
+    echo "links that go up or sideways between layers (util < net, store < core < download, watch, preview < app):"
     sed 's/^/  /' "$linked"
 fi
 if [ -s "$found" ] || [ -s "$linked" ]; then
