@@ -16,7 +16,6 @@
 #include "util/IniFile.h"
 #include "util/myUtils.h"
 
-
 namespace {
 
 const QString PathsSection = QStringLiteral("Paths");

@@ -56,4 +56,3 @@ void TmainForm::TimerStatusTimer()
     // 6 and 7. The thread list: rows marked for deletion go, due checks start.
     m_watcher->Tick();
 }
-

@@ -13,10 +13,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QMessageBox>
-#include <QScreen>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -62,8 +62,8 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
     buildControls();
     buildMenus();
     m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic, *StatusPanels[0]);
-    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu, m_settings.Board(),
-                                                 m_settings.Clock());
+    m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu,
+                                                 m_settings.Board(), m_settings.Clock());
     connectHandlers();
     FormCreate();
 }
@@ -175,9 +175,9 @@ void TmainForm::FormCreate()
     DownloadQueue.Open();
     CheckingStopped = false;
 
-    m_viewer = std::make_unique<TViewer>(TViewerControls{
-        this, PicPanel, MainImage, lbl_picfolder, StatusPanels[2], StatusPanels[3], StatusPanels[4], StatusPanels[5],
-        Button_Pause, PreviewTimer, picPopupMenu, Delete2});
+    m_viewer = std::make_unique<TViewer>(
+        TViewerControls{this, PicPanel, MainImage, lbl_picfolder, StatusPanels[2], StatusPanels[3],
+                        StatusPanels[4], StatusPanels[5], Button_Pause, PreviewTimer, picPopupMenu, Delete2});
     connect(m_viewer.get(), &TViewer::PictureShown, this, &TmainForm::PictureShown);
     SettingsForm = new TSettingsForm(this);
     // A change in the dialog is kept here and shown at once.

@@ -144,7 +144,11 @@ public:
     void PreviewTimerTimer() { m_viewer->Show(+1); }
     void MainImageMouseUp(QMouseEvent *event) { m_viewer->SwitchMode(event); }
     void MainImageMouseDown(QMouseEvent *event) { m_viewer->OpenMenu(event); }
-    void PicPanelResize() { if (m_viewer) m_viewer->PanelResized(); }
+    void PicPanelResize()
+    {
+        if (m_viewer)
+            m_viewer->PanelResized();
+    }
     void picPopupMenuPopup() { m_viewer->MenuOpening(); }
     void ShellOpen1Click() { m_viewer->OpenPicture(); }
     void OpenFolder1Click() { m_viewer->ShowInFolder(); }
@@ -207,4 +211,3 @@ private:
 // message with a full stop added where it ends in a letter or digit, the
 // application title as caption, one OK button.
 void ShowErrorBox(QWidget *owner, const QString &message);
-

@@ -74,8 +74,8 @@ public:
     }
 
     const QString Url;
-    const QString Folder; // with a trailing '/'
-    const QString Host;   // the host Url asks, as HostPauses names it
+    const QString Folder;        // with a trailing '/'
+    const QString Host;          // the host Url asks, as HostPauses names it
     const TClientOptions Client; // how the board the picture came from is asked
     // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};

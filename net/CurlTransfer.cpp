@@ -190,7 +190,8 @@ void TCurlTransfer::Reset()
 void TCurlTransfer::SetConditions(const QByteArray &etag, const QByteArray &lastModified)
 {
     m_ifNoneMatch = IsSendableValidator(etag) ? "If-None-Match: " + etag : QByteArray();
-    m_ifModifiedSince = IsSendableValidator(lastModified) ? "If-Modified-Since: " + lastModified : QByteArray();
+    m_ifModifiedSince =
+        IsSendableValidator(lastModified) ? "If-Modified-Since: " + lastModified : QByteArray();
 }
 
 int TCurlTransfer::deadlineMs() const
@@ -268,7 +269,8 @@ void TCurlTransfer::setLimits()
     // waits for the caller's reads).
     if (m_limits.lowSpeedBytesPerSecond > 0) {
         curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytesPerSecond));
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_limits.lowSpeedWindowMs + 999) / 1000)));
+        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME,
+                         long(std::max(1, (m_limits.lowSpeedWindowMs + 999) / 1000)));
     }
     // The whole request, redirects included, ends at its deadline.
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(deadlineMs()));

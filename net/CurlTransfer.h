@@ -153,7 +153,7 @@ private:
     curl_slist *m_requestHeaders = nullptr;
 
     TRequestKind m_kind = TRequestKind::Picture;
-    QByteArray m_ifNoneMatch;     // whole header lines, empty for none
+    QByteArray m_ifNoneMatch; // whole header lines, empty for none
     QByteArray m_ifModifiedSince;
     Clock::time_point m_started; // of the request, for its deadline
 

@@ -72,7 +72,8 @@ struct TClientOptions
 {
     QString UserAgent; // empty: the program's default agent (DefaultUserAgent)
     TNetLimits Limits;
-    QByteArray CertificateFile; // a PEM file of authorities to trust instead of the system's; empty: the system's
+    QByteArray
+        CertificateFile; // a PEM file of authorities to trust instead of the system's; empty: the system's
 };
 
 class TInternetClient final

@@ -65,8 +65,8 @@ TTransferFailure TransferFailure(CURLcode result, const TTransferFacts &facts)
                 systemReason.isEmpty() ? Translated("TransferFailure", "cannot connect") : systemReason};
     case CURLE_OPERATION_TIMEDOUT:
         if (facts.pastDeadline)
-            return {TNetFailure::TooLong,
-                    Translated("TransferFailure", "the answer took longer than %1").arg(DurationWords(facts.deadlineMs))};
+            return {TNetFailure::TooLong, Translated("TransferFailure", "the answer took longer than %1")
+                                              .arg(DurationWords(facts.deadlineMs))};
         if (facts.connected)
             return {TNetFailure::TooSlow, Translated("TransferFailure", "the server sends too slowly")};
         return {TNetFailure::ConnectTimeout, Translated("TransferFailure", "no answer in time")};

@@ -16,15 +16,15 @@
 // What the client knew about the transfer when it failed.
 struct TTransferFacts
 {
-    long osError = 0;              // the system's error of the connection, 0 when none
+    long osError = 0;               // the system's error of the connection, 0 when none
     bool followingRedirect = false; // the latest response was a redirect being followed
-    bool headersTooLarge = false;  // our header callback refused more
-    bool codingRefused = false;    // our header callback refused an encoding not asked for
-    bool bodyTooLarge = false;     // our body callback refused more
-    qint64 bodyLimit = -1;         // the caller's body limit
-    bool pastDeadline = false;     // the request's deadline has passed
-    int deadlineMs = 0;            // and that deadline
-    bool connected = false;        // a connection was made (a timeout then is the low-speed limit's)
+    bool headersTooLarge = false;   // our header callback refused more
+    bool codingRefused = false;     // our header callback refused an encoding not asked for
+    bool bodyTooLarge = false;      // our body callback refused more
+    qint64 bodyLimit = -1;          // the caller's body limit
+    bool pastDeadline = false;      // the request's deadline has passed
+    int deadlineMs = 0;             // and that deadline
+    bool connected = false;         // a connection was made (a timeout then is the low-speed limit's)
 };
 
 struct TTransferFailure

@@ -16,7 +16,8 @@ constexpr int ShortFrameShownMs = 100;
 
 } // namespace
 
-TAnimationFrames::TAnimationFrames(const QByteArray &data, TPictureFormat format) : m_data(data), m_format(format)
+TAnimationFrames::TAnimationFrames(const QByteArray &data, TPictureFormat format)
+    : m_data(data), m_format(format)
 {
     restart();
     m_count = m_picture->reader->imageCount();
@@ -66,7 +67,8 @@ void TAnimationFrames::restart()
     m_next = 0;
 }
 
-TDecodedPicture DecodeNextFrame(const TDecodedPicture &current, const QSize &box, const std::atomic<bool> *abandoned)
+TDecodedPicture DecodeNextFrame(const TDecodedPicture &current, const QSize &box,
+                                const std::atomic<bool> *abandoned)
 {
     TDecodedPicture out;
     out.request = {current.request.path, box};

@@ -31,7 +31,8 @@ public:
     // shows and its full size; false at the end of the last loop or when a
     // frame cannot be read. A frame shown for 10 ms or less is shown for
     // 100 ms, as browsers play such animations.
-    bool ReadNext(const QSize &box, QImage &frame, int &delayMs, QSize &fullSize, const std::atomic<bool> *abandoned);
+    bool ReadNext(const QSize &box, QImage &frame, int &delayMs, QSize &fullSize,
+                  const std::atomic<bool> *abandoned);
 
 private:
     void restart();

@@ -25,7 +25,8 @@ qint64 decodeBytes(qint64 held, const QSize &decoded, const QSize &shown)
 qint64 qtReadBytes(const QSize &size, int bitsPerPixel, const TPictureRequest &request)
 {
     const qint64 read = qint64(size.width()) * size.height() * qMax(bitsPerPixel, 32) / 8;
-    return read + PixelBytes(size) + (request.fullSize() ? PixelBytes(size) : PixelBytes(FitSize(size, request.box)));
+    return read + PixelBytes(size) +
+           (request.fullSize() ? PixelBytes(size) : PixelBytes(FitSize(size, request.box)));
 }
 
 // A GIF's canvas: its logical screen, grown to its first frame's size.
@@ -116,8 +117,8 @@ void PlanQt(const QByteArray &data, TQtPicture &picture, const TPictureRequest &
     const QImage::Format format = reader->imageFormat();
     plan.pictureSize = size;
     plan.decodedSize = size;
-    plan.bytes = qtReadBytes(size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(),
-                             request);
+    plan.bytes = qtReadBytes(
+        size, format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel(), request);
     plan.ok = plan.bytes <= DecodeBudgetBytes;
 }
 
@@ -130,11 +131,11 @@ QByteArray IcoPng(const QByteArray &data)
         return QByteArray();
     const qint64 bytes = qFromLittleEndian<quint32>(data.constData() + 6 + 8);
     const qint64 start = qFromLittleEndian<quint32>(data.constData() + 6 + 12);
-    if (start >= data.size() ||
-        SniffPictureFormat(QByteArray::fromRawData(data.constData() + start, data.size() - start)) !=
-            TPictureFormat::Png)
+    if (start >= data.size() || SniffPictureFormat(QByteArray::fromRawData(
+                                    data.constData() + start, data.size() - start)) != TPictureFormat::Png)
         return QByteArray();
-    return QByteArray::fromRawData(data.constData() + start, qsizetype(qMin<qint64>(bytes, data.size() - start)));
+    return QByteArray::fromRawData(data.constData() + start,
+                                   qsizetype(qMin<qint64>(bytes, data.size() - start)));
 }
 
 TPictureFormat SniffPictureFormat(const QByteArray &data)

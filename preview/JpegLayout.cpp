@@ -53,8 +53,9 @@ bool readScan(QByteArrayView segment, TJpegLayout &layout)
     std::vector<int> ids;
     for (int i = 0; i < count; ++i) {
         const int id = uchar(segment[1 + 2 * i]);
-        const auto c = std::find_if(layout.components.begin(), layout.components.end(),
-                                    [id](const TJpegLayout::TComponent &component) { return component.id == id; });
+        const auto c =
+            std::find_if(layout.components.begin(), layout.components.end(),
+                         [id](const TJpegLayout::TComponent &component) { return component.id == id; });
         if (c == layout.components.end() || std::find(ids.begin(), ids.end(), id) != ids.end())
             return false; // libjpeg refuses a component twice in one scan
         ids.push_back(id);
@@ -112,8 +113,10 @@ TWalk walkMarkers(QByteArrayView data, TJpegLayout &layout, bool toFrame)
             return TWalk::CutShort;
         const QByteArrayView segment = data.sliced(at + 2, big16(data, at) - 2);
         at += 2 + segment.size();
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && !readFrame(segment, marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE, layout))
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame &&
+            !readFrame(segment, marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE, layout))
             return TWalk::Refused;
         if (frame && toFrame)
             return TWalk::Frame;

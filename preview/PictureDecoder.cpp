@@ -79,10 +79,13 @@ bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture
                 QString &why)
 {
     const QSize decoded = plan.decodedSize;
-    const QSize wanted = out.request.fullSize() ? plan.pictureSize : FitSize(plan.pictureSize, out.request.box);
-    const QSize shown = decoded.width() >= wanted.width() && decoded.height() >= wanted.height() ? wanted : decoded;
+    const QSize wanted =
+        out.request.fullSize() ? plan.pictureSize : FitSize(plan.pictureSize, out.request.box);
+    const QSize shown =
+        decoded.width() >= wanted.width() && decoded.height() >= wanted.height() ? wanted : decoded;
     const bool big = PixelBytes(decoded) >= TPixelBufferPool::BigImageBytes;
-    QImage image = pool && big ? pool->Take(decoded, QImage::Format_RGB32) : QImage(decoded, QImage::Format_RGB32);
+    QImage image =
+        pool && big ? pool->Take(decoded, QImage::Format_RGB32) : QImage(decoded, QImage::Format_RGB32);
     if (image.isNull()) {
         why = noMemoryFor(decoded);
         return false;

@@ -94,9 +94,9 @@ struct TDecodePlan
 {
     TPictureFormat format = TPictureFormat::None;
     bool ok = false;
-    QSize pictureSize;  // as the file claims it
-    QSize decodedSize;  // the size it is decoded at (a JPEG's scaled size)
-    qint64 bytes = 0;   // the memory the decode takes
+    QSize pictureSize; // as the file claims it
+    QSize decodedSize; // the size it is decoded at (a JPEG's scaled size)
+    qint64 bytes = 0;  // the memory the decode takes
 };
 TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request);
 

@@ -53,9 +53,9 @@ struct TLoaderShared
 
     std::mutex mutex;
     std::condition_variable idle;
-    bool receiving = true; // false once the loader is gone
+    bool receiving = true;              // false once the loader is gone
     std::atomic<bool> abandoned{false}; // true once the loader is gone: decodes stop early
-    std::deque<TJob> queue; // at most one job of each kind
+    std::deque<TJob> queue;             // at most one job of each kind
     std::vector<TRunning> running;
     std::deque<TResult> results;
     int workers = 0;
@@ -117,7 +117,8 @@ void work(std::shared_ptr<TLoaderShared> shared)
         picture.image = shared->pool->Adopt(picture.image);
         job.source.reset();
         std::lock_guard lock(shared->mutex);
-        const auto it = std::find(shared->running.begin(), shared->running.end(), TRunning{job.kind, job.request});
+        const auto it =
+            std::find(shared->running.begin(), shared->running.end(), TRunning{job.kind, job.request});
         if (it != shared->running.end())
             shared->running.erase(it);
         deliver(*shared, job.kind, std::move(picture));
@@ -174,7 +175,8 @@ TPictureLoader::~TPictureLoader()
     m_shared->abandoned = true;
     m_shared->queue.clear();
     dropped.swap(m_shared->results);
-    m_shared->idle.wait_for(lock, std::chrono::milliseconds(ExitWaitMs), [this] { return m_shared->workers == 0; });
+    m_shared->idle.wait_for(lock, std::chrono::milliseconds(ExitWaitMs),
+                            [this] { return m_shared->workers == 0; });
 }
 
 std::function<void()> TPictureLoader::takeResult()
@@ -200,7 +202,9 @@ void TPictureLoader::SubmitRescale(TJobKind kind, const TDecodedPicture &source,
 
 void TPictureLoader::SubmitFrame(const TDecodedPicture &animation, const QSize &box)
 {
-    enqueue(m_shared, TJob{FrameJob, {animation.request.path, box}, std::make_shared<const TDecodedPicture>(animation)});
+    enqueue(
+        m_shared,
+        TJob{FrameJob, {animation.request.path, box}, std::make_shared<const TDecodedPicture>(animation)});
 }
 
 bool TPictureLoader::Busy(const TPictureRequest &request) const

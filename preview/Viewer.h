@@ -29,13 +29,13 @@ class TPictureView;
 // window, which builds them and outlives the viewer.
 struct TViewerControls
 {
-    QWidget *Window;          // owns the boxes and the decode workers' loader
-    QScrollArea *PicPanel;    // the scrolled panel the picture lies in
-    TPictureView *MainImage;  // the picture
-    QLabel *FolderLabel;      // lbl_picfolder, under the picture
-    QLabel *PositionPanel;    // status panels 2 to 5, which only the viewer
-    QLabel *SizePanel;        // writes: "Viewing: i/n", the picture's size,
-    QLabel *FolderPanel;      // its folder's name and its file name
+    QWidget *Window;         // owns the boxes and the decode workers' loader
+    QScrollArea *PicPanel;   // the scrolled panel the picture lies in
+    TPictureView *MainImage; // the picture
+    QLabel *FolderLabel;     // lbl_picfolder, under the picture
+    QLabel *PositionPanel;   // status panels 2 to 5, which only the viewer
+    QLabel *SizePanel;       // writes: "Viewing: i/n", the picture's size,
+    QLabel *FolderPanel;     // its folder's name and its file name
     QLabel *FilePanel;
     QPushButton *PauseButton; // starts and pauses the slideshow
     QTimer *SlideshowTimer;   // PreviewTimer: one automatic step per timeout

@@ -164,7 +164,7 @@ void TViewer::showPanels(const TDecodedPicture &picture)
     const QString &path = picture.request.path;
     ShowPosition();
     m_controls.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
-                           QString::number(picture.pictureSize.height()));
+                                  QString::number(picture.pictureSize.height()));
     const QString folder = folderName(path);
     m_controls.FolderPanel->setText(folder);
     m_controls.FilePanel->setText(fileName(path));

@@ -14,8 +14,8 @@ namespace {
 
 struct AnchorBase
 {
-    QRect rect;        // geometry at the base parent size
-    QSize parentSize;  // parent size when rect was taken
+    QRect rect;       // geometry at the base parent size
+    QSize parentSize; // parent size when rect was taken
     int anchors = akLeft | akTop;
 };
 
@@ -26,7 +26,8 @@ AnchorBase baseOf(QWidget *child)
 {
     const QVariantList v = child->property(BaseProperty).toList();
     if (v.size() != 3)
-        return {child->geometry(), child->parentWidget() ? child->parentWidget()->size() : QSize(), akLeft | akTop};
+        return {child->geometry(), child->parentWidget() ? child->parentWidget()->size() : QSize(),
+                akLeft | akTop};
     return {v[0].toRect(), v[1].toSize(), v[2].toInt()};
 }
 
@@ -50,7 +51,8 @@ void place(QWidget *child)
     const QSize parent = child->parentWidget()->size();
     int x = base.rect.x(), w = base.rect.width(), y = base.rect.y(), h = base.rect.height();
     placeAxis(x, w, parent.width() - base.parentSize.width(), base.anchors & akLeft, base.anchors & akRight);
-    placeAxis(y, h, parent.height() - base.parentSize.height(), base.anchors & akTop, base.anchors & akBottom);
+    placeAxis(y, h, parent.height() - base.parentSize.height(), base.anchors & akTop,
+              base.anchors & akBottom);
     child->setGeometry(x, y, qMax(0, w), qMax(0, h));
 }
 

@@ -13,8 +13,7 @@
 // released just before, the library's free looks like a race. A swap and the
 // destructor are inline, so the hand-over is seen. For fields that a lock
 // guards and that other threads copy out. Any thread.
-template <typename T>
-void AssignShared(T &field, T value)
+template <typename T> void AssignShared(T &field, T value)
 {
     field.swap(value);
 }

@@ -59,7 +59,8 @@ bool OpenWithDesktop(const QUrl &url)
     posix_spawnattr_setsigdefault(&attributes, &all);
     // A session of its own: a Ctrl+C or a hang-up meant for this program
     // does not end the browser it started.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     QByteArray program(Opener);
     char *argv[] = {program.data(), address.data(), nullptr};

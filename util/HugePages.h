@@ -16,6 +16,6 @@ inline constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
 // per 2 MiB instead of one per 4 KiB, which on virtual machines costs more
 // than the copy itself. Only a hint: nothing changes where it is not taken.
 // Meant for the viewer's pixel buffers (preview/PixelBufferPool), the only
-// buffers of the program that large and that often filled at once. Any thread. Windows: no counterpart for memory already allocated (large
-// pages come only from VirtualAlloc with MEM_LARGE_PAGES and a privilege).
+// buffers of the program that large and that often filled at once. Any thread. Windows: no counterpart for
+// memory already allocated (large pages come only from VirtualAlloc with MEM_LARGE_PAGES and a privilege).
 void AdviseHugePages(void *data, std::size_t size);

@@ -170,14 +170,17 @@ struct TParsedLine
 
 TParsedLine ParseLine(QByteArrayView text, const TLine &line)
 {
-    const qsizetype start = line.begin == 0 && text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : line.begin;
+    const qsizetype start =
+        line.begin == 0 && text.startsWith(ByteOrderMark) ? ByteOrderMark.size() : line.begin;
     const TSpan content = Trimmed(text, start, line.end);
     if (content.begin == content.end || text[content.begin] == ';' || text[content.begin] == '#')
         return {};
     const QByteArrayView bytes = text.sliced(content.begin, content.end - content.begin);
     if (bytes.front() == '[') {
         const qsizetype close = bytes.indexOf(']');
-        return {TParsedLine::Section, Trimmed(text, content.begin + 1, close < 0 ? content.end : content.begin + close), {}};
+        return {TParsedLine::Section,
+                Trimmed(text, content.begin + 1, close < 0 ? content.end : content.begin + close),
+                {}};
     }
     const qsizetype equals = bytes.indexOf('=');
     if (equals < 0)
@@ -217,7 +220,10 @@ public:
     // The first section of that name, or null; the first key of that name in it.
     const TSection *section(QByteArrayView name) const;
     TKeyPlace key(const TSection &section, QByteArrayView name) const;
-    QByteArrayView bytes(TSpan span) const { return QByteArrayView(m_text).sliced(span.begin, span.end - span.begin); }
+    QByteArrayView bytes(TSpan span) const
+    {
+        return QByteArrayView(m_text).sliced(span.begin, span.end - span.begin);
+    }
 
     // The text with the keys set: a key that is there gets its new value in
     // place; a new key goes after the last key of its section; a new section
@@ -369,7 +375,9 @@ void TIniText::appendNewSections(QByteArray &result, const QList<const TIniFile:
 {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QByteArray &name = keys[i]->section;
-        const auto sameSection = [&](const TIniFile::TStagedKey *other) { return SameName(other->section, name); };
+        const auto sameSection = [&](const TIniFile::TStagedKey *other) {
+            return SameName(other->section, name);
+        };
         if (std::any_of(keys.begin(), keys.begin() + i, sameSection))
             continue;
         startLine(result);

@@ -28,8 +28,7 @@ bool isDigit(char c)
 
 // The first position in text of a byte for which stop holds, or npos.
 // (string_view::find_first_of calls memchr on its set for every byte.)
-template<typename TStop>
-size_t findFirst(std::string_view text, TStop stop)
+template <typename TStop> size_t findFirst(std::string_view text, TStop stop)
 {
     for (size_t i = 0; i < text.size(); ++i)
         if (stop(text[i]))
@@ -53,7 +52,9 @@ bool isDotDot(std::string_view segment)
 // U+10FFFF), or 0 when none starts there.
 size_t utf8SequenceAt(std::string_view bytes, size_t i)
 {
-    const auto at = [&](size_t n) { return i + n < bytes.size() ? static_cast<unsigned char>(bytes[i + n]) : 0u; };
+    const auto at = [&](size_t n) {
+        return i + n < bytes.size() ? static_cast<unsigned char>(bytes[i + n]) : 0u;
+    };
     const auto tail = [](unsigned byte) { return byte >= 0x80 && byte <= 0xbf; };
     const unsigned lead = at(0);
     if (lead < 0x80)
@@ -257,8 +258,8 @@ size_t schemeLength(std::string_view reference)
     if (reference.empty() || !isAsciiAlpha(reference.front()))
         return 0;
     size_t i = 1;
-    while (i < reference.size() && (isAsciiAlpha(reference[i]) || isDigit(reference[i]) || reference[i] == '+' ||
-                                     reference[i] == '-' || reference[i] == '.'))
+    while (i < reference.size() && (isAsciiAlpha(reference[i]) || isDigit(reference[i]) ||
+                                    reference[i] == '+' || reference[i] == '-' || reference[i] == '.'))
         ++i;
     return i < reference.size() && reference[i] == ':' ? i : 0;
 }

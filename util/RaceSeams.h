@@ -16,7 +16,8 @@
 // Threading: SetRaceSeam before the code under test runs, or between runs;
 // PassRaceSeam any thread.
 enum class TRaceSeam {
-    SettingsFileLocked, // settings.ini is read and locked, its new keys staged, not yet written (TIniFile::UpdateFile)
+    SettingsFileLocked, // settings.ini is read and locked, its new keys staged, not yet written
+                        // (TIniFile::UpdateFile)
     EmptyNameSeen,      // an empty file lies under a picture's name (TPartFile::Place)
     EmptyNameLocked,    // the attempt holds the empty file's lock, about to swap names with it
 };

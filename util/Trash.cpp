@@ -150,9 +150,9 @@ QString MoveToTrash(const QString &path)
             return qt_error_string(errno);
     }
 
-    const QByteArray info = "[Trash Info]\nPath=" + place.origin.toPercentEncoding("/") + "\nDeletionDate=" +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
-                            '\n';
+    const QByteArray info =
+        "[Trash Info]\nPath=" + place.origin.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
     const QByteArray base = trashedBase(absolute.mid(absolute.lastIndexOf('/') + 1));
     for (int n = 0; n < TrashNameTries; ++n) {
         const QByteArray name = n == 0 ? base : base + '-' + QByteArray::number(n).rightJustified(4, '0');

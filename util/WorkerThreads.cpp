@@ -51,5 +51,6 @@ void CountThisWorkerThread()
 bool WaitForWorkerThreads(int timeoutMs)
 {
     std::unique_lock lock(Count().lock);
-    return Count().none.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return Count().threads == 0; });
+    return Count().none.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [] { return Count().threads == 0; });
 }

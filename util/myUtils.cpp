@@ -123,5 +123,6 @@ bool HoldsLineBreak(QStringView text)
 
 bool HoldsBlankOrControl(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() <= u' ' || c.unicode() == 0x7f; });
 }

@@ -135,7 +135,8 @@ void TThreadWatcher::AddThread()
     // A failure from here on ends the command quietly; what is done stays done.
     try {
         TThreadRow *row = AppendThread(url, folder, chosenCheckInterval(form));
-        StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TAskedBy::User); // ahead of the checks merely due
+        StartCheckWorker(row->Data, m_board, m_clock,
+                         TCheckPool::TAskedBy::User); // ahead of the checks merely due
     } catch (...) {
         TraceCaught(lcWatch(), "adding the thread ended by an error:", url);
     }

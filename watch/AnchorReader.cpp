@@ -89,13 +89,13 @@ size_t findWantedTag(std::string_view html, size_t from)
         const __m128i nextFolded = _mm_or_si128(next, fold);
         const __m128i thirdFolded = _mm_or_si128(third, fold);
         // The end of a name: a space, '/' or '>'.
-        const __m128i nameEnd =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(equal(third, ' '), equal(third, '\t')),
-                                      _mm_or_si128(equal(third, '\n'), equal(third, '\r'))),
-                         _mm_or_si128(_mm_or_si128(equal(third, '\f'), equal(third, '/')), equal(third, '>')));
+        const __m128i nameEnd = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(equal(third, ' '), equal(third, '\t')),
+                         _mm_or_si128(equal(third, '\n'), equal(third, '\r'))),
+            _mm_or_si128(_mm_or_si128(equal(third, '\f'), equal(third, '/')), equal(third, '>')));
         const __m128i anchor = _mm_and_si128(equal(nextFolded, 'a'), nameEnd);
-        const __m128i raw =
-            _mm_and_si128(equal(nextFolded, 's'), _mm_or_si128(equal(thirdFolded, 'c'), equal(thirdFolded, 't')));
+        const __m128i raw = _mm_and_si128(equal(nextFolded, 's'),
+                                          _mm_or_si128(equal(thirdFolded, 'c'), equal(thirdFolded, 't')));
         const __m128i comment = _mm_and_si128(equal(next, '!'), equal(third, '-'));
         const __m128i wanted = _mm_and_si128(lt, _mm_or_si128(_mm_or_si128(anchor, raw), comment));
         if (const int mask = _mm_movemask_epi8(wanted))
@@ -304,7 +304,7 @@ void ReadAnchorHrefs(std::string_view html, const TAnchorHrefSink &sink)
                 return;
             pos = close + 3;
         } else if (AsciiLower(html[lt + 1]) == 's') {
-            const std::string_view name = tagNameAt(html, lt + 1, "script") ? "script"
+            const std::string_view name = tagNameAt(html, lt + 1, "script")  ? "script"
                                           : tagNameAt(html, lt + 1, "style") ? "style"
                                                                              : "";
             if (name.empty())

@@ -4,8 +4,8 @@
 
 #include "watch/CheckNote.h"
 
-#include "watch/TchanThread.h"
 #include "util/Translated.h"
+#include "watch/TchanThread.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ QString CheckResultText(const TCheckResult &result)
                     .arg(result.heldBack)
                     .arg(MaxThreadPictures);
     else if (result.heldBack > 0)
-        text += Translated("CheckNote", "; %1 more at a later check (at most %2 of a thread's pictures wait at once)")
+        text += Translated("CheckNote",
+                           "; %1 more at a later check (at most %2 of a thread's pictures wait at once)")
                     .arg(result.heldBack)
                     .arg(MaxQueuedPerThread);
     if (result.cancelled || result.failure == TNetFailure::Cancelled)

@@ -17,8 +17,9 @@ void TCheckPool::enqueue(THost &slot, TCheck check, TAskedBy askedBy)
 {
     const quint64 order = askedBy == TAskedBy::User ? m_nextNow++ : m_nextDue++;
     // Each line stays in order: a check asked for now goes before the first due one.
-    const auto place = std::upper_bound(slot.waiting.begin(), slot.waiting.end(), order,
-                                        [](quint64 mine, const TWaiting &other) { return mine < other.order; });
+    const auto place =
+        std::upper_bound(slot.waiting.begin(), slot.waiting.end(), order,
+                         [](quint64 mine, const TWaiting &other) { return mine < other.order; });
     slot.waiting.insert(place, {order, std::move(check)});
     ++m_waiting;
 }

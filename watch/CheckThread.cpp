@@ -54,8 +54,8 @@ struct TPageRead
 {
     TCheckResult result;
     QByteArray page;
-    QByteArray address;      // where the page came from, after redirects
-    QByteArray etag;         // the page's validators, to send with the next check
+    QByteArray address; // where the page came from, after redirects
+    QByteArray etag;    // the page's validators, to send with the next check
     QByteArray lastModified;
 };
 
@@ -105,7 +105,8 @@ std::string_view textOf(const QByteArray &bytes)
 bool isGone(const TPageRead &read)
 {
     const TCheckResult &result = read.result;
-    return result.opened && (IsGoneStatus(result.status) || (result.PageCame() && IsNotFoundPage(textOf(read.page))));
+    return result.opened &&
+           (IsGoneStatus(result.status) || (result.PageCame() && IsNotFoundPage(textOf(read.page))));
 }
 
 // 304: the page is as the last check read it, so nothing can be new. (Only a
@@ -154,9 +155,9 @@ QList<TDownloadQueueEntry> entriesFor(const QStringList &newestFirst, qsizetype 
     QList<TDownloadQueueEntry> entries;
     entries.reserve(count);
     for (qsizetype n = newestFirst.size() - 1; n >= newestFirst.size() - count; --n)
-        entries.append({newestFirst[n],
-                        std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
-                                                         record.QueuedPictures, client)});
+        entries.append(
+            {newestFirst[n], std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
+                                                              record.QueuedPictures, client)});
     return entries;
 }
 
@@ -194,7 +195,8 @@ TQueued queueNewLinks(TchanThread &record, const QStringList &found, const QStri
 // The phases of one check: announce, read, test for a gone thread or an
 // unchanged page, scan, queue the new pictures, keep the page's validators,
 // finish.
-void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board, const TTickClock &clock)
+void runCheck(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
+              const TTickClock &clock)
 {
     // A row deleted while its check waited for its turn needs no page.
     const TchanThread::TCheckInputs inputs = record->CheckInputs();
@@ -258,7 +260,8 @@ void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSe
     const QString host = HostOfUrl(record->Url);
     ++record->ChecksRunning;
     try {
-        CheckPool().Start(host, [record, board, &clock] { CheckThread(record, board, clock); }, askedBy);
+        CheckPool().Start(
+            host, [record, board, &clock] { CheckThread(record, board, clock); }, askedBy);
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));

@@ -68,9 +68,8 @@ constexpr size_t LongestExtension = [] {
 
 bool isPictureExtension(std::string_view extension)
 {
-    return std::any_of(std::begin(PictureExtensions), std::end(PictureExtensions), [&](std::string_view known) {
-        return SameIgnoringAsciiCase(extension, known);
-    });
+    return std::any_of(std::begin(PictureExtensions), std::end(PictureExtensions),
+                       [&](std::string_view known) { return SameIgnoringAsciiCase(extension, known); });
 }
 
 // True when path (a link as written, up to its first '?' or '#') ends in one

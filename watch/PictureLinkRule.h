@@ -13,8 +13,8 @@
 // is set: the pictures and videos boards serve. Compared without regard to
 // letter case, on the path (the query does not count).
 inline constexpr std::string_view PictureExtensions[] = {
-    "jpg", "jpeg", "jpe", "jfif", "png", "apng", "gif", "webp", "avif", "bmp",
-    "tif", "tiff", "webm", "mp4",  "m4v", "mov",  "mkv", "ogv",
+    "jpg", "jpeg", "jpe",  "jfif", "png", "apng", "gif", "webp", "avif",
+    "bmp", "tif",  "tiff", "webm", "mp4", "m4v",  "mov", "mkv",  "ogv",
 };
 
 // True when the path of link (an absolute address) ends in one of

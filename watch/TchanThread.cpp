@@ -143,7 +143,8 @@ std::optional<TchanThread::TClaim> TchanThread::ClaimLinks(qsizetype seenSize, c
     // Claims are one at a time under the lock, and only a claim raises the
     // queued count, so two checks of one thread never claim past the bound.
     const qsizetype known = std::max<qsizetype>(0, m_links.size() - 2);
-    const qsizetype room = std::min(MaxThreadPictures - known, MaxQueuedPerThread - QueuedPictures->Entries.load());
+    const qsizetype room =
+        std::min(MaxThreadPictures - known, MaxQueuedPerThread - QueuedPictures->Entries.load());
     TClaim claim;
     claim.taken = std::clamp<qsizetype>(room, 0, links.size());
     claim.full = claim.taken < links.size() && known + claim.taken >= MaxThreadPictures;

@@ -11,7 +11,8 @@ int TThreadModel::RowOf(const TchanThread *record) const
     return m_rows.value(record, -1);
 }
 
-std::shared_ptr<TchanThread> TThreadModel::Append(const QString &url, const QString &folder, qint32 checkInterval)
+std::shared_ptr<TchanThread> TThreadModel::Append(const QString &url, const QString &folder,
+                                                  qint32 checkInterval)
 {
     auto record = std::make_shared<TchanThread>(url, folder, checkInterval);
     m_rows.insert(record.get(), Count());
@@ -52,7 +53,8 @@ QList<std::shared_ptr<TchanThread>> TThreadModel::TakeDue(quint32 now)
         if (const std::optional<quint32> overdue = record->CountDown(now))
             due.push_back({*overdue, &record});
     }
-    std::stable_sort(due.begin(), due.end(), [](const TDue &a, const TDue &b) { return a.overdue > b.overdue; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const TDue &a, const TDue &b) { return a.overdue > b.overdue; });
     QList<std::shared_ptr<TchanThread>> records;
     records.reserve(qsizetype(due.size()));
     for (const TDue &entry : due)

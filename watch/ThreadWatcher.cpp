@@ -53,15 +53,16 @@ void TThreadWatcher::MarkSelectedForDeletion()
 void TThreadWatcher::ShowUrl()
 {
     if (TThreadRow *row = m_list.FocusedRow())
-        ShowPlainBox(&m_owner, QMessageBox::Information, QCoreApplication::translate("TThreadWatcher", "thread url"),
-                     row->Data->Url);
+        ShowPlainBox(&m_owner, QMessageBox::Information,
+                     QCoreApplication::translate("TThreadWatcher", "thread url"), row->Data->Url);
 }
 
 void TThreadWatcher::ShowFolder()
 {
     if (TThreadRow *row = m_list.FocusedRow())
         ShowPlainBox(&m_owner, QMessageBox::Information,
-                     QCoreApplication::translate("TThreadWatcher", "thread's download folder"), row->Data->Folder);
+                     QCoreApplication::translate("TThreadWatcher", "thread's download folder"),
+                     row->Data->Folder);
 }
 
 // The record holds the outcome by now, so the row's tooltip shows it.
@@ -86,7 +87,8 @@ void TThreadWatcher::CheckNow()
         return;
     if (!row->Data->AskForCheck())
         return;
-    StartCheckWorker(row->Data, m_board, m_clock, TCheckPool::TAskedBy::User); // ahead of the checks merely due
+    StartCheckWorker(row->Data, m_board, m_clock,
+                     TCheckPool::TAskedBy::User); // ahead of the checks merely due
 }
 
 void TThreadWatcher::Tick()
