@@ -48,9 +48,8 @@ struct TRunOptions
     // system's): the program's own unless a test gives others.
     TNetLimits Limits;
     QByteArray CertificateFile;
-    // The clock the run counts intervals, back-offs and its running time by;
-    // it outlives the window.
-    const TTickClock *Clock = &SystemTicks();
+    // The clock the run counts intervals, back-offs and its running time by.
+    TClock Clock = SystemTicks();
 };
 
 // The settings of the run, in the one object the window owns: what
@@ -82,7 +81,7 @@ public:
 
     // The board's settings of this run (settings.ini, the command line).
     const TBoardSettings &Board() const { return m_board; }
-    const TTickClock &Clock() const { return *m_options.Clock; }
+    const TClock &Clock() const { return m_options.Clock; }
 
     // The settings dialog's values (built in at the start).
     const TViewSettings &View() const { return m_view; }

@@ -49,7 +49,7 @@ void TmainForm::TimerStatusTimer()
         TraceCaught(lcApp(), "free space not shown:");
         spaceText.clear();
     }
-    const quint32 minutes = quint32(m_settings.Clock().Now() - StartTick) / 1000 / 60;
+    const quint32 minutes = quint32(m_settings.Clock()->Now() - StartTick) / 1000 / 60;
     StatusPanels[6]->setText(spaceText + QStringLiteral(" //") +
                              tr("%1 hrs and %2 mins ON").arg(minutes / 60).arg(minutes % 60));
 

@@ -71,7 +71,7 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
 TmainForm::~TmainForm()
 {
     ForgetWindow(this);
-    Dispatcher().SetClock(SystemTicks()); // the run's clock may go with the window
+    Dispatcher().SetClock(SystemTicks());
 }
 
 // Runs a command; an error it does not catch ends it with the standard error box.
@@ -169,7 +169,7 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TmainForm::FormCreate()
 {
-    StartTick = m_settings.Clock().Now();
+    StartTick = m_settings.Clock()->Now();
     Dispatcher().SetClock(m_settings.Clock());
     CreateSharedLists(this);
     DownloadQueue.Open();

@@ -45,6 +45,12 @@ void TDispatcher::StartNext()
     m_wake.notify_one();
 }
 
+void TDispatcher::SetClock(TClock clock)
+{
+    std::lock_guard lock(m_lock);
+    m_clock.swap(clock);
+}
+
 void TDispatcher::MakeWaitingDue()
 {
     DownloadQueue.MakeWaitingDue();
@@ -66,8 +72,8 @@ void TDispatcher::runWorker()
     std::unique_lock lock(m_lock);
     for (;;) {
         // Look when woken, or when the earliest waiting entry has fallen due.
-        const TTickClock &clock = *m_clock.load();
-        const quint32 now = clock.Now();
+        const TClock clock = m_clock; // kept for the look and the attempt
+        const quint32 now = clock->Now();
         const bool due = m_nextDueAt && msUntil(*m_nextDueAt, now) == 0;
         if (!m_woken && !due) {
             if (m_nextDueAt)
@@ -100,7 +106,7 @@ void TDispatcher::runWorker()
             m_idle.notify_all();
 
         lock.unlock();
-        const bool goOn = item && DownloadPicture(std::move(item), clock);
+        const bool goOn = item && DownloadPicture(std::move(item), *clock);
         lock.lock();
         if (m_attempting) {
             m_attempting = false;

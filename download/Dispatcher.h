@@ -42,9 +42,9 @@ public:
     void StartNext();
 
     // The clock back-offs and pauses are counted by (the system's unless
-    // set): the window gives its own. It must outlive the dispatcher's use
-    // of it; an attempt under way keeps the clock it began with.
-    void SetClock(const TTickClock &clock) { m_clock = &clock; }
+    // set): the window gives its own. An attempt under way keeps the clock
+    // it began with.
+    void SetClock(TClock clock);
 
     // "Start Checking!": every waiting entry is due at once, its back-off
     // starting over, and every paused host is asked again. The caller wakes
@@ -72,10 +72,10 @@ private:
     std::atomic<bool> m_attempting{false};
     std::atomic<bool> m_woken{false};
     std::atomic<bool> m_looking{false};
-    std::atomic<const TTickClock *> m_clock{&SystemTicks()};
 
     std::mutex m_lock;
     bool m_workerStarted = false;          // guarded by m_lock
+    TClock m_clock = SystemTicks();        // guarded by m_lock
     std::optional<quint32> m_nextDueAt;    // guarded by m_lock: the tick at which the earliest waiting entry falls due
 
     // Wakes the worker (StartNext), and those waiting for it to be idle

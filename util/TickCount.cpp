@@ -29,9 +29,9 @@ quint32 GetTickCount()
     return SystemTickCount();
 }
 
-const TTickClock &SystemTicks()
+const TClock &SystemTicks()
 {
-    static const TSystemTicks *const clock = new TSystemTicks;
+    static const TClock *const clock = new TClock(std::make_shared<TSystemTicks>());
     return *clock;
 }
 

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <memory>
+
 #include <QtGlobal>
 
 // The system's millisecond tick count, taken modulo 2^32 (it wraps after
@@ -20,8 +22,12 @@ public:
     virtual quint32 Now() const = 0;
 };
 
-// GetTickCount as a clock. Never destroyed.
-const TTickClock &SystemTicks();
+// A clock shared by whoever keeps it, so that it outlives every worker that
+// counts by it.
+using TClock = std::shared_ptr<const TTickClock>;
+
+// GetTickCount as a clock.
+const TClock &SystemTicks();
 
 // The longest wait any tick comparison here is asked about: one hour.
 inline constexpr quint32 MaxTickWaitMs = 60 * 60 * 1000;

@@ -13,12 +13,12 @@
 #include "watch/ThreadModel.h"
 
 void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board,
-                            const TTickClock &clock)
+                            const TClock &clock)
 {
     list.RemoveRows(model.SweepDeleted());
     if (model.Count() == 0 || CheckingStopped)
         return;
-    const QList<std::shared_ptr<TchanThread>> due = model.TakeDue(clock.Now());
+    const QList<std::shared_ptr<TchanThread>> due = model.TakeDue(clock->Now());
     list.RefreshStatusInView();
 
     // A check started here may move on at once; its own row texts are posted

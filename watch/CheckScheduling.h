@@ -17,4 +17,4 @@ class TThreadModel;
 // the records change for every row; the rows in view show them afterwards.
 // Window's thread.
 void SweepAndScheduleChecks(TThreadModel &model, TThreadListView &list, const TBoardSettings &board,
-                            const TTickClock &clock);
+                            const TClock &clock);

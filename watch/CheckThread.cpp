@@ -255,13 +255,13 @@ void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &boar
 }
 
 void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
-                      const TTickClock &clock, TCheckPool::TAskedBy askedBy)
+                      const TClock &clock, TCheckPool::TAskedBy askedBy)
 {
     const QString host = HostOfUrl(record->Url);
     ++record->ChecksRunning;
     try {
         CheckPool().Start(
-            host, [record, board, &clock] { CheckThread(record, board, clock); }, askedBy);
+            host, [record, board, clock] { CheckThread(record, board, *clock); }, askedBy);
     } catch (const std::system_error &error) {
         --record->ChecksRunning;
         throw TError(QString::fromLocal8Bit(error.what()));

@@ -32,4 +32,4 @@ void CheckThread(std::shared_ptr<TchanThread> record, const TBoardSettings &boar
 // worker and none runs that could take the check later (ChecksRunning is
 // lowered again). Any thread.
 void StartCheckWorker(const std::shared_ptr<TchanThread> &record, const TBoardSettings &board,
-                      const TTickClock &clock, TCheckPool::TAskedBy askedBy = TCheckPool::TAskedBy::Schedule);
+                      const TClock &clock, TCheckPool::TAskedBy askedBy = TCheckPool::TAskedBy::Schedule);

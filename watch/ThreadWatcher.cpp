@@ -21,8 +21,8 @@
 #include "watch/ThreadListView.h"
 
 TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu,
-                               const TBoardSettings &board, const TTickClock &clock)
-    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board), m_clock(clock)
+                               const TBoardSettings &board, TClock clock)
+    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board), m_clock(std::move(clock))
 {
 }
 

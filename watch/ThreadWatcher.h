@@ -26,7 +26,7 @@ class TThreadWatcher final
 public:
     // board and clock: the window's, which outlive the watcher.
     TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu, const TBoardSettings &board,
-                   const TTickClock &clock);
+                   TClock clock);
 
     // The row menu at the mouse, for a right-button press with a row selected.
     void OpenRowMenu();
@@ -61,6 +61,6 @@ private:
     TThreadListView &m_list;
     QMenu &m_rowMenu;
     const TBoardSettings &m_board;
-    const TTickClock &m_clock;
+    const TClock m_clock;
     TThreadModel m_model;
 };

@@ -87,17 +87,20 @@ inline bool WaitForWorkers(int timeoutMs = 30000)
 class TMovedTime final
 {
 public:
-    explicit TMovedTime(quint32 start = 1000000) : m_clock(start), m_start(start) { Dispatcher().SetClock(m_clock); }
+    explicit TMovedTime(quint32 start = 1000000) : m_clock(std::make_shared<TFakeClock>(start)), m_start(start)
+    {
+        Dispatcher().SetClock(m_clock);
+    }
     ~TMovedTime() { Dispatcher().SetClock(SystemTicks()); }
     Q_DISABLE_COPY_MOVE(TMovedTime)
 
-    quint32 now() const { return m_clock.Now(); }
-    void advance(quint32 ms) { m_clock.Ticks += ms; }
+    quint32 now() const { return m_clock->Now(); }
+    void advance(quint32 ms) { m_clock->Ticks += ms; }
     // Milliseconds moved since the start.
-    quint32 elapsed() const { return m_clock.Now() - m_start; }
+    quint32 elapsed() const { return m_clock->Now() - m_start; }
 
 private:
-    TFakeClock m_clock;
+    const std::shared_ptr<TFakeClock> m_clock;
     const quint32 m_start;
 };
 

@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     const auto trouble = std::make_shared<TPictureTrouble>();
     auto item = std::make_shared<Tpictodownload>(args[1], args[2], trouble);
     DownloadQueue.Append({{args[1], item}});
-    DownloadPicture(item, SystemTicks());
+    DownloadPicture(item, *SystemTicks());
 
     const bool waiting = DownloadQueue.RetryStateOf(*item).waiting;
     const qsizetype previewed = PreviewList.Count();

@@ -32,7 +32,7 @@ void TestTickCount::systemCounter()
 {
     const quint32 before = MonotonicMilliseconds();
     const quint32 ticks = GetTickCount();
-    const quint32 clock = SystemTicks().Now();
+    const quint32 clock = SystemTicks()->Now();
     const quint32 after = MonotonicMilliseconds();
     QVERIFY(quint32(ticks - before) <= quint32(after - before));
     QVERIFY(quint32(clock - ticks) <= quint32(after - ticks));

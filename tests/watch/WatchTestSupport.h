@@ -23,8 +23,8 @@
 // Helpers for the tests that drive the thread list of a real main window.
 
 // The clock of the tests' windows, which the tests set.
-inline TFakeClock FakeClock;
-inline std::atomic<quint32> &FakeNow = FakeClock.Ticks;
+inline const std::shared_ptr<TFakeClock> FakeClock = std::make_shared<TFakeClock>();
+inline std::atomic<quint32> &FakeNow = FakeClock->Ticks;
 
 // A record's fields, copied at once.
 struct TRecordCopy
@@ -61,7 +61,7 @@ public:
     explicit TWatchWindow(const QTemporaryDir &dir)
     {
         TRunOptions run{dir.filePath(QStringLiteral("settings.ini"))};
-        run.Clock = &FakeClock;
+        run.Clock = FakeClock;
         form = new TmainForm(run);
         form->TimerStatus->stop();
     }
