@@ -18,31 +18,20 @@
 #include <unistd.h>
 
 #include <QByteArrayView>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include "util/ExclusiveRename.h"
 #include "util/FileLock.h"
 #include "util/FileNames.h"
 #include "util/FlushToDisk.h"
+#include "util/UniqueFile.h"
 #include "util/WholeFile.h"
 
 namespace {
 
-constexpr int CreateTries = 16;
 // Set by tests only (TPartFile::SetEmptyNameHook).
 std::atomic<void (*)(TPartFile::TEmptyNameStep)> EmptyNameHook{nullptr};
 const QByteArray PartSuffix = QByteArrayLiteral(".part");
-
-// Eight letters and digits that make a temporary name unique.
-QByteArray RandomTag()
-{
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray tag(8, Qt::Uninitialized);
-    for (char &c : tag)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return tag;
-}
 
 TFileFault FaultOf(int error)
 {
@@ -119,31 +108,19 @@ TFileFault TPartFile::Create(const QString &folder, const QString &name)
     if (encodedName.size() > nameMax)
         return Fail(ENAMETOOLONG);
 
-    for (int attempt = 0; attempt < CreateTries; ++attempt) {
-        QByteArray partName = '.' + encodedName + '.' + RandomTag() + PartSuffix;
-        if (partName.size() > nameMax)
-            partName = ".quorvex-" + RandomTag() + PartSuffix;
-        const QByteArray partPath = m_folderPath + partName;
-        const int fd = open(partPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST)
-                return Fail(errno);
-            continue;
-        }
-        // Locked from its first moment on. A sweep that took the file between
-        // its creation and the lock has removed it (or is about to): then the
-        // lock fails or the name no longer leads to it, and another name is tried.
-        if (!TryLockExclusive(fd) || !NamesOpenFile(fd, partPath.constData())) {
-            close(fd);
-            continue;
-        }
-        m_fd = fd;
-        m_partPath = partPath;
-        m_size = 0;
-        m_buffer.reserve(BufferSize);
-        return TFileFault::None;
-    }
-    return Fail(EEXIST);
+    const TUniqueFile file = CreateUniqueFile(
+        [&](const QByteArray &tag) {
+            const QByteArray partName = '.' + encodedName + '.' + tag + PartSuffix;
+            return m_folderPath + (partName.size() > nameMax ? ".quorvex-" + tag + PartSuffix : partName);
+        },
+        TUniqueLock::Exclusive);
+    if (file.fd < 0)
+        return Fail(file.error);
+    m_fd = file.fd;
+    m_partPath = file.path;
+    m_size = 0;
+    m_buffer.reserve(BufferSize);
+    return TFileFault::None;
 }
 
 TFileFault TPartFile::Write(const char *data, qint64 size)
