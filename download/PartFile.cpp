@@ -50,8 +50,9 @@ TFileFault FaultOf(int error)
     }
 }
 
-// The pattern of the files Create makes: ".<name>.<tag>.part" or
-// ".quorvex-<tag>.part", the tag eight letters and digits. Narrower than
+// The pattern of the files Create makes: ".<name>.<tag>.part" or, for a name
+// too long for it and for spares, ".quorvex-<tag>.part", the tag eight
+// letters and digits. Narrower than
 // IsTemporaryFileName, so that the sweep never takes another program's file.
 bool IsOurPartFileName(QByteArrayView name)
 {
@@ -99,19 +100,46 @@ TFileFault TPartFile::Fail(int error)
 
 TFileFault TPartFile::Create(const QString &folder, const QString &name)
 {
+    if (const TFileFault fault = openFolder(folder); fault != TFileFault::None)
+        return fault;
+    const QByteArray encodedName = EncodeFileName(name);
+    if (encodedName.size() > m_nameMax)
+        return Fail(ENAMETOOLONG);
+    return createFile(encodedName);
+}
+
+TFileFault TPartFile::CreateSpare(const QString &folder)
+{
+    if (const TFileFault fault = openFolder(folder); fault != TFileFault::None)
+        return fault;
+    return createFile(QByteArray());
+}
+
+TFileFault TPartFile::TakeFor(const QString &name)
+{
+    if (EncodeFileName(name).size() <= m_nameMax)
+        return TFileFault::None;
+    m_error = ENAMETOOLONG;
+    return TFileFault::Name;
+}
+
+TFileFault TPartFile::openFolder(const QString &folder)
+{
     // The bytes the names stand for, also where they are not UTF-8.
     m_folderPath = EncodeFileName(folder);
-    const QByteArray encodedName = EncodeFileName(name);
-    const long nameMax = pathconf(m_folderPath.isEmpty() ? "." : m_folderPath.constData(), _PC_NAME_MAX);
-    if (nameMax < 0)
+    m_nameMax = pathconf(m_folderPath.isEmpty() ? "." : m_folderPath.constData(), _PC_NAME_MAX);
+    if (m_nameMax < 0)
         return Fail(errno); // no such folder, or not reachable
-    if (encodedName.size() > nameMax)
-        return Fail(ENAMETOOLONG);
+    return TFileFault::None;
+}
 
+TFileFault TPartFile::createFile(const QByteArray &encodedName)
+{
     const TUniqueFile file = CreateUniqueFile(
         [&](const QByteArray &tag) {
             const QByteArray partName = '.' + encodedName + '.' + tag + PartSuffix;
-            return m_folderPath + (partName.size() > nameMax ? ".quorvex-" + tag + PartSuffix : partName);
+            const bool named = !encodedName.isEmpty() && partName.size() <= m_nameMax;
+            return m_folderPath + (named ? partName : ".quorvex-" + tag + PartSuffix);
         },
         TUniqueLock::Exclusive);
     if (file.fd < 0)
@@ -146,6 +174,15 @@ TFileFault TPartFile::WriteBuffer()
     if (!WriteAll(m_fd, QByteArrayView(m_buffer.data(), qsizetype(m_buffer.size()))))
         return Fail(errno);
     m_buffer.clear();
+    return TFileFault::None;
+}
+
+TFileFault TPartFile::Complete()
+{
+    const TFileFault fault = WriteBuffer();
+    if (fault != TFileFault::None)
+        return fault;
+    StartFlushFileData(m_fd);
     return TFileFault::None;
 }
 
@@ -258,15 +295,6 @@ TFileFault TPartFile::Place(const QString &name)
     }
     if (error == 0) {
         m_partPath.clear();
-        // The name on the disk too, while the file is still locked: without
-        // it a power cut may take the name away again and leave the picture
-        // under its temporary name, for the sweep to remove.
-        error = FlushFolder(m_folderPath);
-        Discard(); // closes the file, which ends the lock
-        if (error != 0) {
-            m_error = error;
-            return FaultOf(error);
-        }
         return TFileFault::None;
     }
     if (FaultOf(error) == TFileFault::Name) {
@@ -274,6 +302,20 @@ TFileFault TPartFile::Place(const QString &name)
         return TFileFault::Name;
     }
     return Fail(error);
+}
+
+TFileFault TPartFile::FlushName()
+{
+    // While the file is still locked: without the flush a power cut may take
+    // the name away again and leave the picture under its temporary name,
+    // for the sweep to remove.
+    const int error = FlushFolder(m_folderPath);
+    Discard(); // closes the file, which ends the lock
+    if (error != 0) {
+        m_error = error;
+        return FaultOf(error);
+    }
+    return TFileFault::None;
 }
 
 bool TPartFile::SameBytesAs(const QString &name) const
