@@ -100,7 +100,7 @@ TFileFault TPartFile::Fail(int error)
 
 TFileFault TPartFile::Create(const QString &folder, const QString &name)
 {
-    if (const TFileFault fault = openFolder(folder); fault != TFileFault::None)
+    if (const TFileFault fault = useFolder(folder); fault != TFileFault::None)
         return fault;
     const QByteArray encodedName = EncodeFileName(name);
     if (encodedName.size() > m_nameMax)
@@ -110,7 +110,7 @@ TFileFault TPartFile::Create(const QString &folder, const QString &name)
 
 TFileFault TPartFile::CreateSpare(const QString &folder)
 {
-    if (const TFileFault fault = openFolder(folder); fault != TFileFault::None)
+    if (const TFileFault fault = useFolder(folder); fault != TFileFault::None)
         return fault;
     return createFile(QByteArray());
 }
@@ -123,7 +123,7 @@ TFileFault TPartFile::TakeFor(const QString &name)
     return TFileFault::Name;
 }
 
-TFileFault TPartFile::openFolder(const QString &folder)
+TFileFault TPartFile::useFolder(const QString &folder)
 {
     // The bytes the names stand for, also where they are not UTF-8.
     m_folderPath = EncodeFileName(folder);

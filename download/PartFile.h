@@ -108,7 +108,7 @@ private:
     static constexpr size_t BufferSize = 64 * 1024;
 
     TFileFault Fail(int error);
-    TFileFault openFolder(const QString &folder);
+    TFileFault useFolder(const QString &folder);
     TFileFault createFile(const QByteArray &encodedName);
     TFileFault WriteBuffer();
     int RenameNoReplace(const QByteArray &target);

@@ -20,9 +20,10 @@
 // of its own (the finisher) waits until each file is on the disk, names it and
 // records its attempt's end (StorePictures), in the order they came, while the
 // download worker already fetches the next one. A picture's flushes on a disk
-// take about as long as fetching a small picture on a fast link (0.66 ms for
-// 50 KB on an ext4 disk, bench/connections); the finisher takes all that wait
-// at once, so pictures that came meanwhile share the disk's work.
+// take longer than fetching a small picture on a fast link (0.66 ms for 50 KB
+// on an ext4 disk, against 0.15 ms on loopback, bench/connections); the
+// finisher takes all that wait at once, so pictures that came meanwhile share
+// the disk's work.
 //
 // A picture handed over counts as finished only once it has its name; its
 // file stays locked until then, so no sweep takes it. Cancel and shutdown let
@@ -30,8 +31,9 @@
 // program leaves behind unnamed at its exit (after ExitWaitMs) is swept as a
 // temporary file by the next run.
 //
-// Threading: Take and WaitUntilNoneMayTake, the download worker; Busy, any
-// thread. The callbacks run on the finisher's thread, holding no lock of it.
+// Threading: Take, WaitUntilNoneMayTake, TakeSpare and DropSpares, the
+// download worker; Busy, any thread. The callbacks run on the finisher's
+// thread, holding no lock of it.
 class TPictureFinisher final
 {
 public:
@@ -50,14 +52,15 @@ public:
     void WaitUntilNoneMayTake(const QString &folder, const QString &name);
 
     // A spare temporary file made ahead in folder, if there is one. A file
-    // created while the disk commits the names given before waits for that
-    // commit (0.3 to 0.5 ms on an ext4 disk, longer than fetching a small
-    // picture on a fast link); the finisher makes spares in the folder of
-    // each batch before its flushes, twice as many as the batch has pictures
-    // and two more (up to MaxSpares), for the pictures fetched meanwhile.
+    // created while the finisher's flushes write the folder and its inodes
+    // waits for those writes (0.3 to 0.5 ms on an ext4 disk, longer than
+    // fetching a small picture on a fast link); so the finisher makes spares
+    // in the folder of each batch before its flushes, twice as many as the
+    // batch has pictures and two more (up to MaxSpares), for the pictures
+    // fetched meanwhile.
     std::unique_ptr<TPartFile> TakeSpare(const QString &folder);
-    // Removes the spare files: nothing more is fetched for now. The download
-    // worker, once it finds nothing due.
+    // Removes the spare files: nothing is fetched for now (nothing is due,
+    // or an attempt was cancelled).
     void DropSpares();
 
     // Pictures are held: waiting, or being stored.
