@@ -28,6 +28,15 @@ quint32 msUntil(quint32 due, quint32 now)
 
 } // namespace
 
+TDispatcher::TDispatcher()
+    : m_finisher([this] { wake(); },
+                 [this] {
+                     std::lock_guard lock(m_lock);
+                     m_idle.notify_all();
+                 })
+{
+}
+
 void TDispatcher::StartNext()
 {
     std::lock_guard lock(m_lock);
@@ -41,6 +50,16 @@ void TDispatcher::StartNext()
         }
         m_workerStarted = true;
     }
+    m_woken = true;
+    m_wake.notify_one();
+}
+
+// Pictures got their names (or their attempts ended otherwise): the worker
+// looks again, which drops the finished entries and sees when the others
+// fall due, as after an attempt of its own.
+void TDispatcher::wake()
+{
+    std::lock_guard lock(m_lock);
     m_woken = true;
     m_wake.notify_one();
 }
@@ -97,16 +116,21 @@ void TDispatcher::runWorker()
             next = DownloadQueue.TakeNextDue(now);
         }
         std::shared_ptr<Tpictodownload> item = std::move(next.item);
+        const bool attempting = item != nullptr;
+        if (!attempting)
+            m_finisher.DropSpares(); // nothing is fetched for now
 
         lock.lock();
         m_looking = false;
         m_nextDueAt = next.dueAt;
-        m_attempting = item != nullptr;
-        if (!item && !m_woken)
+        m_attempting = attempting;
+        if (!attempting && !m_woken)
             m_idle.notify_all();
 
         lock.unlock();
-        const bool goOn = item && DownloadPicture(std::move(item), *clock);
+        const bool goOn = attempting && DownloadPicture(std::move(item), clock, &m_finisher);
+        if (attempting && !goOn)
+            m_finisher.DropSpares(); // cancelled: nothing is fetched until a wake
         lock.lock();
         if (m_attempting) {
             m_attempting = false;

@@ -14,6 +14,7 @@
 
 #include "core/DownloadPort.h"
 #include "util/TickCount.h"
+#include "download/PictureFinisher.h"
 
 class Tpictodownload;
 
@@ -31,13 +32,20 @@ class Tpictodownload;
 // that failed waits at least as long as it held the worker (Backoff), so a
 // slow failing picture costs each healthy one at most one slow attempt.
 //
+// A picture whose body came whole goes to the finisher (download/
+// PictureFinisher.h), which gives it its name while the worker takes the next
+// entry; the finisher wakes the worker once it has recorded their ends, as
+// the end of an attempt does.
+//
 // Threading: StartNext, RunningWorkers and WaitForWorkers any thread
 // but the worker's; MakeWaitingDue and StopChecking the window's thread. The
 // dispatcher's own lock guards its wake-ups and is never held while the
-// queue is asked or a picture downloaded.
+// queue is asked or a picture downloaded or stored.
 class TDispatcher final
 {
 public:
+    TDispatcher();
+
     // Wakes the worker to look for a due entry.
     void StartNext();
 
@@ -56,9 +64,13 @@ public:
     void StopChecking();
 
     // 1 while the worker runs an attempt, looks at the queue or has yet to
-    // look after a wake, else 0: once it is 0 the worker touches nothing of
-    // the queue's until woken. Tests wait for 0 so that no attempt outlives them.
-    int RunningWorkers() const { return m_attempting.load() || m_woken.load() || m_looking.load() ? 1 : 0; }
+    // look after a wake, or pictures wait for their names, else 0: once it is
+    // 0 neither the worker nor the finisher touches anything of the queue's
+    // until woken. Tests wait for 0 so that no attempt outlives them.
+    int RunningWorkers() const
+    {
+        return m_attempting.load() || m_woken.load() || m_looking.load() || m_finisher.Busy() ? 1 : 0;
+    }
 
     // Waits, without handling events, until RunningWorkers() is 0 or timeoutMs
     // has passed; true when it is 0. For the end of the program, once
@@ -67,6 +79,7 @@ public:
 
 private:
     [[noreturn]] void runWorker();
+    void wake();
 
     // Written under m_lock.
     std::atomic<bool> m_attempting{false};
@@ -82,6 +95,8 @@ private:
     // (WaitForWorkers); both wait on m_lock.
     std::condition_variable m_wake;
     std::condition_variable m_idle;
+
+    TPictureFinisher m_finisher;
 };
 
 // The port page checks reach the downloads through: a check's folder gets its

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 
@@ -19,6 +21,7 @@
 #include "download/DownloadStatus.h"
 #include "download/Log.h"
 #include "download/PartFile.h"
+#include "download/PictureFinisher.h"
 #include "download/PictureNames.h"
 #include "net/InternetClient.h"
 #include "net/ResponseRules.h"
@@ -120,23 +123,13 @@ struct TPlacement
 // gives up for now (and is tried again later).
 constexpr int MaxNumberedNames = 1000;
 
-// "123 (2).jpg" for "123.jpg", "name (2)" for a name without an extension.
-QString NumberedName(const QString &name, int number)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype stemEnd = dot > 0 ? dot : name.size();
-    return name.left(stemEnd) + QStringLiteral(" (%1)").arg(number) + name.mid(stemEnd);
-}
-
 // Gives the finished file a name, and never drops it for a name taken by
 // other bytes: the chosen name, else the URL's, else a numbered name beside
 // the URL's ("123 (2).jpg", "123 (3).jpg", ...). A name under which the same
 // bytes are found already ends the search: the picture is there.
 TPlacement PlacePicture(TPartFile &file, const QString &chosen, const QString &urlName)
 {
-    QStringList names{chosen};
-    if (urlName != chosen && IsSavableName(urlName))
-        names.append(urlName);
+    const QStringList names = PlainNames(chosen, urlName);
     const QString base = names.last();
     const int plain = int(names.size());
     TFileFault fault = TFileFault::Exists;
@@ -181,7 +174,8 @@ TStep LookBeforeAsking(Tpictodownload &item, const QString &urlName)
 // The request and its answer: only a picture's status goes on to the body,
 // and only a size the entry's counters can hold. length: the announced size,
 // -1 when none was announced.
-TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qint64> &retryAfter, qint64 &length)
+TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qint64> &retryAfter,
+          qint64 &length)
 {
     if (!client.Open(item.Url))
         return NetworkEnded(client);
@@ -198,21 +192,28 @@ TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qin
     return std::nullopt;
 }
 
-// The temporary file, under the name the picture is to take; a server's
-// name the file system refuses gives way to the URL's (name tells which).
-TStep CreateFile(TPartFile &file, const Tpictodownload &item, QString &name, const QString &urlName)
+// The temporary file, under the name the picture is to take (a spare the
+// finisher made ahead, when it has one); a server's name the file system
+// refuses gives way to the URL's (name tells which).
+TStep CreateFile(std::unique_ptr<TPartFile> &file, const Tpictodownload &item, QString &name,
+                 const QString &urlName, TPictureFinisher *finisher)
 {
     if (CancelRequested)
         return Ended(Kind::Cancelled);
     if (!IsSavableName(name))
         return Ended(Kind::NameUnusable);
-    TFileFault fault = file.Create(item.Folder, name);
+    file = finisher ? finisher->TakeSpare(item.Folder) : nullptr;
+    const bool spare = file != nullptr;
+    if (!spare)
+        file = std::make_unique<TPartFile>();
+    const auto create = [&] { return spare ? file->TakeFor(name) : file->Create(item.Folder, name); };
+    TFileFault fault = create();
     if (fault == TFileFault::Name && name != urlName && IsSavableName(urlName)) {
         name = urlName;
-        fault = file.Create(item.Folder, name);
+        fault = create();
     }
     if (fault != TFileFault::None)
-        return FileEnded(fault, file.Error());
+        return FileEnded(fault, file->Error());
     return std::nullopt;
 }
 
@@ -252,59 +253,132 @@ TStep ReceiveBody(TInternetClient &client, TPartFile &file, Tpictodownload &item
     return client.ReadFailed() ? NetworkEnded(client) : Ended(Kind::BodyCutShort);
 }
 
-// The picture gets its name, once its bytes are on the disk; a picture under
-// it already is this one when it has the same bytes. Then it is in the
-// preview list.
-TAttemptOutcome Store(TPartFile &file, Tpictodownload &item, const QString &name, const QString &urlName,
-                      bool sized, quint32 written, TAttemptStatus &progress)
-{
-    if (const TFileFault fault = file.Finish(); fault != TFileFault::None)
-        return FileEnded(fault, file.Error());
-    const TPlacement placed = PlacePicture(file, name, urlName);
-    if (placed.fault != TFileFault::None) {
-        if (placed.fault != TFileFault::Exists)
-            return FileEnded(placed.fault, file.Error());
-        TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
-        outcome.detail = Translated("DownloadPicture", "no free name beside %1").arg(urlName);
-        return outcome;
-    }
-    if (placed.sameBytes)
-        return Ended(Kind::SameBytesThere);
-    if (written == 0) {
-        item.markFinished(); // an empty body is a stored picture too
-    } else if (!sized) {
-        item.TotalSize = qint32(written);
-        progress.Complete(int(written / 1024));
-    }
-    PreviewList.Append(item.Folder + placed.name);
-    return Ended(Kind::Stored);
-}
-
-// The road of one picture, from the file test to the preview list.
-TAttemptOutcome Attempt(Tpictodownload &item, std::optional<qint64> &retryAfter, const TTickClock &clock)
+// The road of one picture up to its whole body in its temporary file, which
+// then goes to fetched; an outcome when it ends before. A picture that waits
+// for its name may take the URL's name of this one: the file test waits for it.
+TStep Fetch(Tpictodownload &item, const TTickClock &clock, TPictureFinisher *finisher,
+            std::optional<qint64> &retryAfter, TFetchedPicture &fetched)
 {
     const QString urlName = FileNameFromUrl(item.Url);
+    if (finisher)
+        finisher->WaitUntilNoneMayTake(item.Folder, urlName);
     if (TStep ended = LookBeforeAsking(item, urlName))
-        return *ended;
+        return ended;
 
     // The speed counts from the request, connection time included.
     const quint32 askedAt = clock.Now();
     TInternetClient client(&CancelRequested, item.Client);
     qint64 length = -1;
     if (TStep ended = Ask(client, item, retryAfter, length))
-        return *ended;
+        return ended;
     QString name = ChooseName(client, item, urlName);
-    // An unknown size stays -1 until the body has ended.
+    // An unknown size stays -1 until the picture has its name.
     item.TotalSize = qint32(length);
 
-    TPartFile file;
-    if (TStep ended = CreateFile(file, item, name, urlName))
-        return *ended;
+    std::unique_ptr<TPartFile> file;
+    if (TStep ended = CreateFile(file, item, name, urlName, finisher))
+        return ended;
     TAttemptStatus progress(length >= 0 ? int(length / 1024) : -1, clock, askedAt);
     quint32 written = 0;
-    if (TStep ended = ReceiveBody(client, file, item, length, progress, written))
-        return *ended;
-    return Store(file, item, name, urlName, length >= 0, written, progress);
+    if (TStep ended = ReceiveBody(client, *file, item, length, progress, written))
+        return ended;
+    if (const TFileFault fault = file->Complete(); fault != TFileFault::None)
+        return FileEnded(fault, file->Error());
+    if (length < 0 && written > 0)
+        progress.Complete(int(written / 1024));
+    fetched.file = std::move(file);
+    fetched.name = name;
+    fetched.urlName = urlName;
+    fetched.sized = length >= 0;
+    fetched.written = written;
+    return std::nullopt;
+}
+
+TAttemptOutcome InternalError()
+{
+    // A worker reports nothing to the user directly; try again later.
+    TAttemptOutcome outcome = Ended(Kind::NetFailure);
+    outcome.failure = TNetFailure::Other;
+    outcome.detail = Translated("DownloadPicture", "internal error");
+    return outcome;
+}
+
+// ---- Storing -------------------------------------------------------------
+
+// How each picture of StorePictures ended; none while it goes on.
+using TStoreEnds = std::vector<std::optional<TAttemptOutcome>>;
+
+// Every file on the disk. Their bytes are on their way already (Complete),
+// so the waits one after the other share the disk's work.
+void FlushFiles(std::vector<TFetchedPicture> &pictures, TStoreEnds &ends)
+{
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        TPartFile &file = *pictures[i].file;
+        if (const TFileFault fault = file.Finish(); fault != TFileFault::None)
+            ends[i] = FileEnded(fault, file.Error());
+    }
+}
+
+// Each picture under its name, in their order, as PlacePicture finds it; the
+// names given (empty where none was).
+QStringList NamePictures(std::vector<TFetchedPicture> &pictures, TStoreEnds &ends)
+{
+    QStringList names;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        names.append(QString());
+        if (ends[i])
+            continue;
+        TFetchedPicture &picture = pictures[i];
+        const TPlacement placed = PlacePicture(*picture.file, picture.name, picture.urlName);
+        if (placed.fault == TFileFault::Exists) {
+            TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
+            outcome.detail = Translated("DownloadPicture", "no free name beside %1").arg(picture.urlName);
+            ends[i] = outcome;
+        } else if (placed.fault != TFileFault::None) {
+            ends[i] = FileEnded(placed.fault, picture.file->Error());
+        } else if (placed.sameBytes) {
+            ends[i] = Ended(Kind::SameBytesThere);
+        } else {
+            names.last() = placed.name;
+        }
+    }
+    return names;
+}
+
+// The names given on the disk: one flush of each folder after all of its
+// names, while their files are still locked; then the files are closed.
+void FlushNames(std::vector<TFetchedPicture> &pictures, const QStringList &names, TStoreEnds &ends)
+{
+    // Each folder flushed, and how its flush ended (none: it took its names).
+    std::vector<std::pair<QString, std::optional<TAttemptOutcome>>> folders;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (names[qsizetype(i)].isEmpty())
+            continue;
+        TPartFile &file = *pictures[i].file;
+        const QString &folder = pictures[i].item->Folder;
+        auto flushed = std::find_if(folders.begin(), folders.end(),
+                                    [&](const auto &done) { return done.first == folder; });
+        if (flushed == folders.end()) {
+            std::optional<TAttemptOutcome> failed;
+            if (const TFileFault fault = file.FlushName(); fault != TFileFault::None)
+                failed = FileEnded(fault, file.Error());
+            flushed = folders.insert(folders.end(), {folder, failed});
+        } else {
+            file.Discard(); // its name went to the disk with the folder's flush
+        }
+        ends[i] = flushed->second;
+    }
+}
+
+// A picture under its name is finished, and in the preview list.
+TAttemptOutcome Stored(Tpictodownload &item, const TFetchedPicture &picture, const QString &name)
+{
+    if (picture.written == 0)
+        item.markFinished(); // an empty body is a stored picture too
+    else if (!picture.sized)
+        item.TotalSize = qint32(picture.written);
+    PreviewList.Append(item.Folder + name);
+    return Ended(Kind::Stored);
 }
 
 // ---- The end of an attempt ----------------------------------------------
@@ -350,8 +424,9 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
         const QString at = now.addMSecs(int(retry.delayMs)).toString(QStringLiteral("HH:mm:ss"));
         QString next = Translated("DownloadPicture", ", next try at %1").arg(at);
         if (retry.pauseMs)
-            next = Translated("DownloadPicture", ", host %1 paused until %2")
-                       .arg(item.Host, now.addMSecs(int(*retry.pauseMs)).toString(QStringLiteral("HH:mm:ss")));
+            next =
+                Translated("DownloadPicture", ", host %1 paused until %2")
+                    .arg(item.Host, now.addMSecs(int(*retry.pauseMs)).toString(QStringLiteral("HH:mm:ss")));
         if (item.Trouble)
             item.Trouble->Set(TimedNote(now, PictureLabel(item) + trouble + next), item.Url);
         return;
@@ -359,30 +434,72 @@ void RecordEnd(Tpictodownload &item, const TAttemptOutcome &outcome, TAttemptEnd
     case TAttemptEnd::Cancelled:
         if (item.finished())
             item.BytesDone = 0;
+        DownloadQueue.Cancelled(item);
         return;
     }
 }
 
 } // namespace
 
-bool DownloadPicture(std::shared_ptr<Tpictodownload> item, const TTickClock &clock)
+void StorePictures(std::vector<TFetchedPicture> &pictures)
 {
-    const quint32 startTick = clock.Now();
+    TStoreEnds ends(pictures.size());
+    size_t recorded = 0;
+    try {
+        FlushFiles(pictures, ends);
+        const QStringList names = NamePictures(pictures, ends);
+        FlushNames(pictures, names, ends);
+        for (; recorded < pictures.size(); ++recorded) {
+            TFetchedPicture &picture = pictures[recorded];
+            const TAttemptOutcome outcome =
+                ends[recorded] ? *ends[recorded] : Stored(*picture.item, picture, names[qsizetype(recorded)]);
+            RecordEnd(*picture.item, outcome, DecideAttemptEnd(outcome), std::nullopt, picture.heldMs,
+                      picture.clock->Now());
+        }
+    } catch (...) {
+        TraceCaught(lcDownload(), "internal error while storing pictures:");
+        for (; recorded < pictures.size(); ++recorded)
+            RecordEnd(*pictures[recorded].item, InternalError(), TAttemptEnd::RetryLater, std::nullopt,
+                      pictures[recorded].heldMs, pictures[recorded].clock->Now());
+    }
+}
+
+bool DownloadPicture(std::shared_ptr<Tpictodownload> item, const TClock &clock, TPictureFinisher *finisher)
+{
+    const quint32 startTick = clock->Now();
     TAttemptOutcome outcome;
     std::optional<qint64> retryAfter;
     try {
-        outcome = Attempt(*item, retryAfter, clock);
+        TFetchedPicture fetched;
+        TStep ended = Fetch(*item, *clock, finisher, retryAfter, fetched);
+        if (!ended) {
+            fetched.item = item;
+            fetched.heldMs = clock->Now() - startTick;
+            fetched.clock = clock;
+            if (!finisher || !finisher->Take(fetched)) {
+                std::vector<TFetchedPicture> one;
+                one.push_back(std::move(fetched));
+                StorePictures(one);
+            }
+            return true;
+        }
+        outcome = *ended;
     } catch (...) {
         TraceCaught(lcDownload(), "internal error in the download of", item->Url);
-        // A worker reports nothing to the user directly; try again later.
-        outcome = Ended(Kind::NetFailure);
-        outcome.failure = TNetFailure::Other;
-        outcome.detail = Translated("DownloadPicture", "internal error");
+        outcome = InternalError();
     }
     const TAttemptEnd end = DecideAttemptEnd(outcome);
-    const quint32 endTick = clock.Now();
+    const quint32 endTick = clock->Now();
     RecordEnd(*item, outcome, end, retryAfter, endTick - startTick, endTick);
     return end != TAttemptEnd::Cancelled;
+}
+
+bool MayTakeName(const TFetchedPicture &picture, const QString &folder, const QString &name)
+{
+    if (picture.item->Folder != folder)
+        return false;
+    const QStringList names = PlainNames(picture.name, picture.urlName);
+    return names.contains(name) || IsNumberedName(name, names.last());
 }
 
 std::optional<QString> DownloadSpeedText(quint32 bytesWritten, quint32 elapsedMs)

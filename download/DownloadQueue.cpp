@@ -32,6 +32,7 @@ void TDownloadQueue::Open()
     gone.swap(m_entries);
     m_pauses.Clear();
     forgetLook();
+    m_taken.clear();
     m_alive = true;
 }
 
@@ -39,9 +40,11 @@ void TDownloadQueue::Release()
 {
     QList<TDownloadQueueEntry> gone; // freed after the lock is let go
     std::shared_ptr<Tpictodownload> lookedUpTo;
+    std::vector<std::shared_ptr<Tpictodownload>> taken;
     std::lock_guard lock(m_lock);
     gone.swap(m_entries);
     lookedUpTo.swap(m_lookedUpTo);
+    taken.swap(m_taken);
     m_nextDueAt.reset();
     m_alive = false;
 }
@@ -89,8 +92,8 @@ TDownloadQueue::TRetryState TDownloadQueue::RetryStateOf(const Tpictodownload &i
 
 void TDownloadQueue::dropFinished()
 {
-    m_entries.removeIf([](const TDownloadQueueEntry &entry) {
-        if (entry.Item && !entry.Item->finished())
+    m_entries.removeIf([this](const TDownloadQueueEntry &entry) {
+        if (entry.Item && (!entry.Item->finished() || isTaken(entry.Item.get())))
             return false;
         if (entry.Item && entry.Item->Queued)
             --entry.Item->Queued->Entries;
@@ -113,6 +116,26 @@ void TDownloadQueue::forgetLook()
 {
     m_lookedUpTo.reset();
     m_nextDueAt.reset();
+}
+
+bool TDownloadQueue::isTaken(const Tpictodownload *item) const
+{
+    return std::any_of(m_taken.begin(), m_taken.end(),
+                       [item](const std::shared_ptr<Tpictodownload> &taken) { return taken.get() == item; });
+}
+
+// An attempt's end: its entry may be taken again, and may have a new due
+// time that the next look must see (a look meanwhile passed it over).
+void TDownloadQueue::ended(const Tpictodownload &item)
+{
+    const auto taken = std::find_if(m_taken.begin(), m_taken.end(),
+                                    [&item](const std::shared_ptr<Tpictodownload> &entry) {
+                                        return entry.get() == &item;
+                                    });
+    if (taken == m_taken.end())
+        return;
+    m_taken.erase(taken);
+    forgetLook();
 }
 
 void TDownloadQueue::ForgetLook()
@@ -149,8 +172,11 @@ TDownloadQueue::TNext TDownloadQueue::TakeNextDue(quint32 now)
         }
         if (wait > 0) {
             earliest = std::min(earliest, wait);
+        } else if (isTaken(item.get())) {
+            continue; // its attempt has yet to end
         } else if (item->Failures == 0) {
             forgetLook(); // the attempt changes its entry, and may pause a host
+            m_taken.push_back(item);
             return {item, std::nullopt}; // never tried: the first in queue order
         } else {
             const quint32 overdue = item->Waiting ? now - item->RetryAt : 0;
@@ -162,6 +188,7 @@ TDownloadQueue::TNext TDownloadQueue::TakeNextDue(quint32 now)
     }
     if (retried) {
         forgetLook();
+        m_taken.push_back(retried);
         return {retried, std::nullopt};
     }
     // Nothing due: how far the look went, and when the earliest entry falls due.
@@ -188,6 +215,13 @@ void TDownloadQueue::Finished(Tpictodownload &item)
     std::lock_guard lock(m_lock);
     item.Failures = 0;
     item.Waiting = false;
+    ended(item);
+}
+
+void TDownloadQueue::Cancelled(Tpictodownload &item)
+{
+    std::lock_guard lock(m_lock);
+    ended(item);
 }
 
 TDownloadQueue::TRetry TDownloadQueue::RetryLater(Tpictodownload &item, quint32 now,
@@ -198,6 +232,7 @@ TDownloadQueue::TRetry TDownloadQueue::RetryLater(Tpictodownload &item, quint32 
     const TRetry retry = plan(item.Failures);
     item.RetryAt = now + retry.delayMs;
     item.Waiting = true;
+    ended(item);
     if (retry.pauseMs)
         m_pauses.Pause(item.Host, now, *retry.pauseMs);
     return retry;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QStringList>
@@ -19,6 +20,11 @@
 // asked for a pause, and the order in which they are taken: among the due
 // entries, those never tried go first, in queue order; then those being
 // retried, the one due longest first. A picture of a paused host is not due.
+//
+// An entry taken is its attempt's until the attempt's end is recorded
+// (Finished, RetryLater or Cancelled), which may come on another thread once
+// the next entries are taken (the picture's name is given by the download
+// finisher): until then no look takes it again or drops it.
 //
 // A look that finds nothing due notes how far it read and when the earliest
 // entry falls due; until then the next look reads only the entries appended
@@ -81,6 +87,8 @@ public:
     // The end of an attempt that stored item or gave it up: its back-off
     // starts over.
     void Finished(Tpictodownload &item);
+    // The end of a cancelled attempt: the entry is as it was before it.
+    void Cancelled(Tpictodownload &item);
     // The end of an attempt to be tried again. plan gets the failures in a
     // row, this one counted, and gives the back-off and the host's pause, if
     // any: the entry waits the back-off from now, its host the pause.
@@ -98,6 +106,8 @@ private:
     void dropFinished();
     qsizetype firstUnseen() const;
     void forgetLook();
+    bool isTaken(const Tpictodownload *item) const;
+    void ended(const Tpictodownload &item);
 
     mutable std::mutex m_lock;
     bool m_alive = false;
@@ -108,6 +118,9 @@ private:
     // another entry at its address.
     std::shared_ptr<Tpictodownload> m_lookedUpTo;
     std::optional<quint32> m_nextDueAt; // when the earliest entry it saw falls due
+    // The entries taken whose attempts have not ended: one, and those waiting
+    // for their names behind it (download/PictureFinisher.h bounds them).
+    std::vector<std::shared_ptr<Tpictodownload>> m_taken;
 };
 
 // The download queue of the program.

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <QByteArrayView>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include "download/Log.h"
@@ -26,22 +25,12 @@
 #include "util/FileNames.h"
 #include "util/FlushToDisk.h"
 #include "util/RaceSeams.h"
+#include "util/UniqueFile.h"
 #include "util/WholeFile.h"
 
 namespace {
 
-constexpr int CreateTries = 16;
 const QByteArray PartSuffix = QByteArrayLiteral(".part");
-
-// Eight letters and digits that make a temporary name unique.
-QByteArray RandomTag()
-{
-    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray tag(8, Qt::Uninitialized);
-    for (char &c : tag)
-        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-    return tag;
-}
 
 TFileFault FaultOf(int error)
 {
@@ -60,8 +49,9 @@ TFileFault FaultOf(int error)
     }
 }
 
-// The pattern of the files Create makes: ".<name>.<tag>.part" or
-// ".quorvex-<tag>.part", the tag eight letters and digits. Narrower than
+// The pattern of the files Create makes: ".<name>.<tag>.part" or, for a name
+// too long for it and for spares, ".quorvex-<tag>.part", the tag eight
+// letters and digits. Narrower than
 // IsTemporaryFileName, so that the sweep never takes another program's file.
 bool IsOurPartFileName(QByteArrayView name)
 {
@@ -110,40 +100,55 @@ TFileFault TPartFile::Fail(int error)
 
 TFileFault TPartFile::Create(const QString &folder, const QString &name)
 {
+    if (const TFileFault fault = useFolder(folder); fault != TFileFault::None)
+        return fault;
+    const QByteArray encodedName = EncodeFileName(name);
+    if (encodedName.size() > m_nameMax)
+        return Fail(ENAMETOOLONG);
+    return createFile(encodedName);
+}
+
+TFileFault TPartFile::CreateSpare(const QString &folder)
+{
+    if (const TFileFault fault = useFolder(folder); fault != TFileFault::None)
+        return fault;
+    return createFile(QByteArray());
+}
+
+TFileFault TPartFile::TakeFor(const QString &name)
+{
+    if (EncodeFileName(name).size() <= m_nameMax)
+        return TFileFault::None;
+    m_error = ENAMETOOLONG;
+    return TFileFault::Name;
+}
+
+TFileFault TPartFile::useFolder(const QString &folder)
+{
     // The bytes the names stand for, also where they are not UTF-8.
     m_folderPath = EncodeFileName(folder);
-    const QByteArray encodedName = EncodeFileName(name);
-    const long nameMax = pathconf(m_folderPath.isEmpty() ? "." : m_folderPath.constData(), _PC_NAME_MAX);
-    if (nameMax < 0)
+    m_nameMax = pathconf(m_folderPath.isEmpty() ? "." : m_folderPath.constData(), _PC_NAME_MAX);
+    if (m_nameMax < 0)
         return Fail(errno); // no such folder, or not reachable
-    if (encodedName.size() > nameMax)
-        return Fail(ENAMETOOLONG);
+    return TFileFault::None;
+}
 
-    for (int attempt = 0; attempt < CreateTries; ++attempt) {
-        QByteArray partName = '.' + encodedName + '.' + RandomTag() + PartSuffix;
-        if (partName.size() > nameMax)
-            partName = ".quorvex-" + RandomTag() + PartSuffix;
-        const QByteArray partPath = m_folderPath + partName;
-        const int fd = open(partPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST)
-                return Fail(errno);
-            continue;
-        }
-        // Locked from its first moment on. A sweep that took the file between
-        // its creation and the lock has removed it (or is about to): then the
-        // lock fails or the name no longer leads to it, and another name is tried.
-        if (!TryLockExclusive(fd) || !NamesOpenFile(fd, partPath.constData())) {
-            close(fd);
-            continue;
-        }
-        m_fd = fd;
-        m_partPath = partPath;
-        m_size = 0;
-        m_buffer.reserve(BufferSize);
-        return TFileFault::None;
-    }
-    return Fail(EEXIST);
+TFileFault TPartFile::createFile(const QByteArray &encodedName)
+{
+    const TUniqueFile file = CreateUniqueFile(
+        [&](const QByteArray &tag) {
+            const QByteArray partName = '.' + encodedName + '.' + tag + PartSuffix;
+            const bool named = !encodedName.isEmpty() && partName.size() <= m_nameMax;
+            return m_folderPath + (named ? partName : ".quorvex-" + tag + PartSuffix);
+        },
+        TUniqueLock::Exclusive);
+    if (file.fd < 0)
+        return Fail(file.error);
+    m_fd = file.fd;
+    m_partPath = file.path;
+    m_size = 0;
+    m_buffer.reserve(BufferSize);
+    return TFileFault::None;
 }
 
 TFileFault TPartFile::Write(const char *data, qint64 size)
@@ -169,6 +174,15 @@ TFileFault TPartFile::WriteBuffer()
     if (!WriteAll(m_fd, QByteArrayView(m_buffer.data(), qsizetype(m_buffer.size()))))
         return Fail(errno);
     m_buffer.clear();
+    return TFileFault::None;
+}
+
+TFileFault TPartFile::Complete()
+{
+    const TFileFault fault = WriteBuffer();
+    if (fault != TFileFault::None)
+        return fault;
+    StartFlushFileData(m_fd);
     return TFileFault::None;
 }
 
@@ -276,17 +290,6 @@ TFileFault TPartFile::Place(const QString &name)
     }
     if (error == 0) {
         m_partPath.clear();
-        // The name on the disk too, while the file is still locked: without
-        // it a power cut may take the name away again and leave the picture
-        // under its temporary name, for the sweep to remove.
-        error = FlushFolder(m_folderPath);
-        Discard(); // closes the file, which ends the lock
-        if (error != 0) {
-            qCWarning(lcDownload) << "picture's name not flushed to the disk in" << m_folderPath
-                                  << qt_error_string(error);
-            m_error = error;
-            return FaultOf(error);
-        }
         return TFileFault::None;
     }
     if (FaultOf(error) == TFileFault::Name) {
@@ -295,6 +298,22 @@ TFileFault TPartFile::Place(const QString &name)
         return TFileFault::Name;
     }
     return Fail(error);
+}
+
+TFileFault TPartFile::FlushName()
+{
+    // While the file is still locked: without the flush a power cut may take
+    // the name away again and leave the picture under its temporary name,
+    // for the sweep to remove.
+    const int error = FlushFolder(m_folderPath);
+    Discard(); // closes the file, which ends the lock
+    if (error != 0) {
+        qCWarning(lcDownload) << "picture's name not flushed to the disk in" << m_folderPath
+                              << qt_error_string(error);
+        m_error = error;
+        return FaultOf(error);
+    }
+    return TFileFault::None;
 }
 
 bool TPartFile::SameBytesAs(const QString &name) const

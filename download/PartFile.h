@@ -45,8 +45,19 @@ public:
     // (which ends in '/').
     TFileFault Create(const QString &folder, const QString &name);
 
+    // Creates and locks a temporary file in folder for a picture to come,
+    // whose name is not known yet; TakeFor gives it the picture.
+    TFileFault CreateSpare(const QString &folder);
+    // A spare file is to hold the picture name: Name, with the file kept,
+    // when the folder's file system cannot carry the name.
+    TFileFault TakeFor(const QString &name);
+
     // Appends bytes; small pieces are gathered and written in larger blocks.
     TFileFault Write(const char *data, qint64 size);
+
+    // Writes what is left and starts writing the file to the disk, without
+    // waiting for it (see StartFlushFileData): the last step of the body.
+    TFileFault Complete();
 
     // Writes what is left and waits until the whole file is on the disk. A
     // failed flush (the disk's error, or no room) is a fault like a failed
@@ -63,16 +74,22 @@ public:
     // swapped back; the name then counts as taken (Exists). Where the file
     // system cannot swap names the empty file stays, and the name counts as
     // taken too. Name when something else holds it or the name is refused.
-    // Other faults remove ours, except where the folder fails to flush the
-    // new name: the file (on the disk already) keeps it, and the fault tells
-    // that the name may not survive a power cut.
+    // Other faults remove ours. Once placed, the file stays open and locked
+    // until FlushName (or Discard).
     TFileFault Place(const QString &name);
+
+    // After Place: waits until the name is on the disk (its folder flushed,
+    // which carries every name given in the folder before), then closes the
+    // file, which ends its lock. A failed flush leaves the file (on the disk
+    // already) under its name, and the fault tells that the name may not
+    // survive a power cut.
+    TFileFault FlushName();
 
     // True when the finished file holds the same bytes as the file under name
     // in its folder.
     bool SameBytesAs(const QString &name) const;
 
-    // Closes and removes the temporary file, if any.
+    // Closes the file, and removes it unless it was placed.
     void Discard();
 
     // The system's error number behind the last fault.
@@ -82,12 +99,15 @@ private:
     static constexpr size_t BufferSize = 64 * 1024;
 
     TFileFault Fail(int error);
+    TFileFault useFolder(const QString &folder);
+    TFileFault createFile(const QByteArray &encodedName);
     TFileFault WriteBuffer();
     int RenameNoReplace(const QByteArray &target);
     int TakeEmptyPlace(const QByteArray &target);
 
     int m_fd = -1;
     int m_error = 0;
+    long m_nameMax = 0; // the longest name the folder's file system takes
     qint64 m_size = 0;
     QByteArray m_folderPath;
     QByteArray m_partPath;

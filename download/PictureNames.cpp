@@ -4,6 +4,8 @@
 
 #include "download/PictureNames.h"
 
+#include <algorithm>
+
 #include "download/PartFile.h"
 
 bool IsSavableName(const QString &name)
@@ -32,4 +34,41 @@ bool IsPlainServerName(const QString &name)
             return false;
     }
     return true;
+}
+
+QStringList PlainNames(const QString &chosen, const QString &urlName)
+{
+    QStringList names{chosen};
+    if (urlName != chosen && IsSavableName(urlName))
+        names.append(urlName);
+    return names;
+}
+
+namespace {
+
+// Where a numbered name puts its number: before the extension, if any.
+qsizetype StemEnd(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : name.size();
+}
+
+} // namespace
+
+QString NumberedName(const QString &name, int number)
+{
+    const qsizetype stemEnd = StemEnd(name);
+    return name.left(stemEnd) + QStringLiteral(" (%1)").arg(number) + name.mid(stemEnd);
+}
+
+bool IsNumberedName(const QString &name, const QString &base)
+{
+    const qsizetype stemEnd = StemEnd(base);
+    const QString before = base.left(stemEnd) + QStringLiteral(" (");
+    const QString after = QLatin1Char(')') + base.mid(stemEnd);
+    if (name.size() <= before.size() + after.size() || !name.startsWith(before) || !name.endsWith(after))
+        return false;
+    const QStringView number =
+        QStringView(name).sliced(before.size(), name.size() - before.size() - after.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }

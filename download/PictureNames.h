@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What a picture's file may be called. Pure, any thread.
 
@@ -18,3 +19,14 @@ bool IsSavableName(const QString &name);
 // of the temporary-file pattern, and not "file.dat" (the name servers give
 // when they have none). Otherwise the picture keeps the name its URL gives.
 bool IsPlainServerName(const QString &name);
+
+// The names a picture is given, tried in their order: the name chosen (the
+// server's or the URL's), then the URL's when it differs and any file can
+// carry it. Once they are taken, numbered names beside the last one follow.
+QStringList PlainNames(const QString &chosen, const QString &urlName);
+
+// "123 (2).jpg" for "123.jpg", "name (2)" for a name without an extension.
+QString NumberedName(const QString &name, int number);
+
+// True when name is a numbered name beside base ("123 (7).jpg" for "123.jpg").
+bool IsNumberedName(const QString &name, const QString &base);

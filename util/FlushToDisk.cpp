@@ -29,6 +29,14 @@ int FlushFileData(int fd)
     return FlushResult(result);
 }
 
+void StartFlushFileData(int fd)
+{
+    int result;
+    do
+        result = sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    while (result != 0 && errno == EINTR);
+}
+
 int FlushFolder(const QByteArray &folder)
 {
     const int fd = open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

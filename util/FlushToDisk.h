@@ -16,6 +16,14 @@
 // macOS: fcntl F_FULLFSYNC; Windows: FlushFileBuffers.
 int FlushFileData(int fd);
 
+// Starts writing the bytes written to the open file fd to the disk, without
+// waiting for them (sync_file_range): a FlushFileData that follows then finds
+// them on their way, and several files started one after the other before
+// their flushes share the disk's work (ext4 gives their blocks in one journal
+// commit). Errors are left to FlushFileData. Any thread.
+// macOS and Windows: nothing to do; their flush writes everything.
+void StartFlushFileData(int fd);
+
 // The same for the entries of a folder (its bytes; empty: the working
 // folder): a name just given or taken away there survives a power cut once
 // this returns 0 (fsync of the folder). Any thread.

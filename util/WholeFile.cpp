@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <QRandomGenerator>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "util/FileNames.h"
+#include "util/FlushToDisk.h"
+#include "util/UniqueFile.h"
 #include "util/Log.h"
 
 bool WriteAll(int fd, QByteArrayView data)
@@ -90,20 +90,14 @@ bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes)
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
     const QByteArray prefix = target.left(slash + 1) + '.' + target.mid(slash + 1).left(100) + '.';
 
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            qCWarning(lcUtil) << "cannot create" << temporary << "-" << qt_error_string(errno);
-            return false;
-        }
-    }
-    if (fd < 0) {
-        qCWarning(lcUtil) << "no free temporary name beside" << target;
+    const TUniqueFile file =
+        CreateUniqueFile([&](const QByteArray &tag) { return prefix + tag + ".tmp"; }, TUniqueLock::None);
+    if (file.fd < 0) {
+        qCWarning(lcUtil) << "no temporary file beside" << target << "-" << qt_error_string(file.error);
         return false;
     }
+    const int fd = file.fd;
+    const QByteArray &temporary = file.path;
 
     if (exists)
         (void)::fchmod(fd, info.st_mode & 07777); // best effort: the content matters more
@@ -117,10 +111,6 @@ bool ReplaceFileAtomically(const QString &path, QByteArrayView bytes)
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        (void)::fsync(folderFd);
-        ::close(folderFd);
-    }
+    (void)FlushFolder(folder);
     return true;
 }

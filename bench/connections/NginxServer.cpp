@@ -175,6 +175,8 @@ TNginxServer::TRunLog TNginxServer::runSince(qint64 mark, int requests) const
             connections.insert(fields[0]);
         }
         run.connections = int(connections.size());
+        run.first = first;
+        run.last = last;
         run.seconds = last - first;
         if (run.requests >= requests || clock.elapsed() > 2000)
             return run;

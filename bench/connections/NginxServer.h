@@ -37,8 +37,11 @@ public:
     {
         int requests = 0;
         int connections = 0;
-        // From the arrival of the first request to the end of the last
-        // answer, by the server's clock (to the millisecond).
+        // The arrival of the first request and the end of the last answer,
+        // by the server's clock (seconds since the epoch, to the
+        // millisecond), and the span between them.
+        double first = 0;
+        double last = 0;
         double seconds = 0;
     };
 

@@ -13,7 +13,9 @@
 // Printed: pictures per second and the TCP connections the server saw for
 // each, both from the server's access log: the rate over the span from the
 // first request's arrival to the end of the last answer, so that starting a
-// process or noticing the end costs no side anything. The server is nginx
+// process or noticing the end costs no side anything; for the program the
+// span ends when its last picture has its name, if that comes later (its
+// finisher names pictures while the next ones come). The server is nginx
 // (keep-alive as it comes); the certificate is made at the start and trusted
 // for this run only.
 //
@@ -21,8 +23,11 @@
 //
 // The pictures, the program's and curl's, are written under the temporary
 // folder (TMPDIR), whose file system is printed: a picture is flushed to the
-// disk before it takes its name, which costs nothing on tmpfs
-// (TMPDIR=/dev/shm) and a journal commit or two on a disk.
+// disk before it takes its name and its folder after, which costs nothing on
+// tmpfs and a few writes to the disk and the disk's cache flush on a disk,
+// where curl -K flushes nothing. When TMPDIR is on a disk, the loopback
+// settings are run on tmpfs (/dev/shm) too, and their aims judged there; the
+// disk's figures stand beside them, with the flushes alone timed on that disk.
 //
 // On a busy machine a burst on loopback takes a few dozen milliseconds and its
 // rate varies from round to round by half or more; the ratios are taken in
@@ -30,10 +35,15 @@
 // other round) and their median over the rounds is set against the aims.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,6 +53,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "DiskFlushes.h"
 #include "LatencyProxy.h"
 #include "NginxServer.h"
 #include "app/mUnit.h"
@@ -61,6 +72,9 @@ struct TFigures
     double seconds = -1; // the server's span; < 0: the run failed
     int connections = -1;
     int stored = 0; // pictures on disk byte for byte
+    // The program: when its last picture had its name, the download worker
+    // and the finisher idle (seconds since the epoch); 0 for the others.
+    double storedAt = 0;
 
     double perSecond(int pictures) const { return seconds > 0 ? pictures / seconds : 0; }
 };
@@ -70,9 +84,10 @@ const char *const ClientNames[ClientCount] = {"program", "curl -K", "curl per pi
 
 struct TSetting
 {
-    const char *name;
     bool tls;
     bool latency;
+    QString folder;        // where the pictures go
+    QByteArray fileSystem; // its type
 };
 
 // The pictures and where they are served from.
@@ -166,9 +181,17 @@ TFigures ProgramRun(const QStringList &urls, const QString &folder)
     clock.start();
     poll.start();
     Dispatcher().StartNext();
+    // The moment the last picture has its name, beside the event loop.
+    double storedAt = 0;
+    std::thread waiter([&] {
+        if (Dispatcher().WaitForWorkers(600000))
+            storedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1e3;
+    });
     loop.exec();
+    waiter.join();
     TFigures figures;
     figures.seconds = double(clock.nsecsElapsed()) / 1e9;
+    figures.storedAt = storedAt;
     return figures;
 }
 
@@ -289,24 +312,45 @@ int main(int argc, char *argv[])
     QTimer::singleShot(100, &settle, &QEventLoop::quit);
     settle.exec();
 
+    // Where the pictures go: under TMPDIR and, when that is a disk, also where
+    // flushes cost nothing (tmpfs), so that the loopback aims are judged on
+    // the program's own work and the disk's figures stand beside them.
+    const QByteArray diskType = QStorageInfo(work.path()).fileSystemType();
+    std::unique_ptr<QTemporaryDir> memory;
+    if (diskType != "tmpfs" && QStorageInfo(QStringLiteral("/dev/shm")).fileSystemType() == "tmpfs") {
+        memory = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/bench_connections-XXXXXX"));
+        if (!memory->isValid())
+            memory.reset();
+    }
     const QString delayName = QStringLiteral("%1 ms each way").arg(delayMs);
-    const QByteArray delayText = delayName.toUtf8();
-    const TSetting settings[] = {{"HTTP, loopback", false, false},
-                                 {"HTTPS, loopback", true, false},
-                                 {nullptr, false, true},
-                                 {nullptr, true, true}};
+    QList<TSetting> settings;
+    for (const bool tls : {false, true}) {
+        settings.append({tls, false, work.path(), diskType});
+        if (memory)
+            settings.append({tls, false, memory->path(), "tmpfs"});
+    }
+    if (latency)
+        for (const bool tls : {false, true})
+            settings.append({tls, true, work.path(), diskType});
     const auto settingName = [&](const TSetting &setting) {
-        return setting.name ? QString::fromLatin1(setting.name)
-                            : QString::fromLatin1(setting.tls ? "HTTPS, " : "HTTP, ") + delayName;
+        return QLatin1String(setting.tls ? "HTTPS, " : "HTTP, ") +
+               (setting.latency ? delayName : QStringLiteral("loopback")) + QStringLiteral(", ") +
+               QString::fromLatin1(setting.fileSystem);
     };
-    constexpr int SettingCount = int(std::size(settings));
-    QList<TFigures> results[SettingCount][ClientCount];
+    const qsizetype settingCount = settings.size();
+    std::vector<std::array<QList<TFigures>, ClientCount>> results(static_cast<size_t>(settingCount));
 
-    std::printf("%d pictures of 45-55 KB from one nginx on 127.0.0.1, one after the other; relay: %s\n", pictures,
-                delayText.constData());
-    std::printf("written under %s (%s)\n", qPrintable(work.path()),
-                QStorageInfo(work.path()).fileSystemType().constData());
-    std::printf("%-24s %-22s %-22s %-22s %9s %11s\n", "setting", "program", "curl -K", "curl per picture",
+    std::printf("%d pictures of 45-55 KB from one nginx on 127.0.0.1, one after the other; relay: %s\n",
+                pictures, qPrintable(delayName));
+    std::printf("written under %s (%s)%s\n", qPrintable(work.path()), diskType.constData(),
+                memory ? qPrintable(QStringLiteral(" and %1 (tmpfs)").arg(memory->path())) : "");
+    const double flushOne = DiskFlushMsPerFile(work.path(), pictures, 1, 50000);
+    const double flushGroups = DiskFlushMsPerFile(work.path(), pictures, 16, 50000);
+    std::printf(
+        "the flushes alone on %s: %.3f ms a file of 50 KB one by one, %.3f ms in groups of 16 (written, "
+        "fdatasync, renamed; the folder's fsync after each group; curl -K flushes nothing)\n",
+        diskType.constData(), flushOne, flushGroups);
+    std::printf("%-30s %-22s %-22s %-22s %9s %11s\n", "setting", "program", "curl -K", "curl per picture",
                 "/curl -K", "/per pict.");
     std::fflush(stdout);
     int failures = 0;
@@ -318,10 +362,8 @@ int main(int argc, char *argv[])
             delete form;
             return 2;
         }
-        for (int s = 0; s < SettingCount; ++s) {
+        for (qsizetype s = 0; s < settingCount; ++s) {
             const TSetting &setting = settings[s];
-            if (setting.latency && !latency)
-                continue;
             const int serverPort = setting.tls ? nginx.httpsPort() : nginx.httpPort();
             std::unique_ptr<TLatencyProxy> proxy;
             if (setting.latency)
@@ -329,9 +371,12 @@ int main(int argc, char *argv[])
             const int port = proxy ? proxy->port() : serverPort;
             QStringList urls;
             for (const QString &name : std::as_const(burst.names))
-                urls.append(QStringLiteral("%1://127.0.0.1:%2/%3").arg(QLatin1String(setting.tls ? "https" : "http")).arg(port).arg(name));
+                urls.append(QStringLiteral("%1://127.0.0.1:%2/%3")
+                                .arg(QLatin1String(setting.tls ? "https" : "http"))
+                                .arg(port)
+                                .arg(name));
 
-            const QString base = work.filePath(QStringLiteral("r%1s%2").arg(round).arg(s));
+            const QString base = setting.folder + QStringLiteral("/r%1s%2").arg(round).arg(s);
             TFigures figures[ClientCount];
             // Every other round the other way round, so that neither side always comes first.
             for (int i = 0; i < ClientCount; ++i) {
@@ -353,84 +398,112 @@ int main(int argc, char *argv[])
                 }
                 const TNginxServer::TRunLog log = nginx.runSince(mark, pictures);
                 figures[c].connections = log.connections;
+                // The program's pictures are done once they have their names,
+                // which may come after the last answer.
                 if (figures[c].seconds > 0)
-                    figures[c].seconds = log.seconds;
+                    figures[c].seconds = std::max(log.last, figures[c].storedAt) - log.first;
                 figures[c].stored = StoredIdentical(burst, folder);
                 if (figures[c].stored != pictures || log.requests != pictures) {
                     std::fprintf(stderr, "%s, %s: %d of %d pictures stored byte for byte\n",
-                                 qPrintable(settingName(setting)), ClientNames[c], figures[c].stored, pictures);
+                                 qPrintable(settingName(setting)), ClientNames[c], figures[c].stored,
+                                 pictures);
                     figures[c].seconds = -1;
                     ++failures;
                 }
-                results[s][c].append(figures[c]);
+                results[size_t(s)][c].append(figures[c]);
                 QDir(folder).removeRecursively();
+                QFile::remove(folder + QStringLiteral(".cfg"));
             }
             const double program = figures[Program].perSecond(pictures);
-            std::printf("%-24s %-22s %-22s %-22s %9.2f %11s\n", qPrintable(settingName(setting)),
-                        qPrintable(Rate(figures[Program], pictures)), qPrintable(Rate(figures[CurlConfig], pictures)),
-                        single ? qPrintable(Rate(figures[CurlEach], pictures)) : "-",
-                        figures[CurlConfig].seconds > 0 ? program / figures[CurlConfig].perSecond(pictures) : 0.0,
-                        single && figures[CurlEach].seconds > 0
-                            ? qPrintable(QString::number(program / figures[CurlEach].perSecond(pictures), 'f', 2))
-                            : "-");
+            std::printf(
+                "%-30s %-22s %-22s %-22s %9.2f %11s\n", qPrintable(settingName(setting)),
+                qPrintable(Rate(figures[Program], pictures)), qPrintable(Rate(figures[CurlConfig], pictures)),
+                single ? qPrintable(Rate(figures[CurlEach], pictures)) : "-",
+                figures[CurlConfig].seconds > 0 ? program / figures[CurlConfig].perSecond(pictures) : 0.0,
+                single && figures[CurlEach].seconds > 0
+                    ? qPrintable(QString::number(program / figures[CurlEach].perSecond(pictures), 'f', 2))
+                    : "-");
             std::fflush(stdout);
         }
     }
 
     // Medians over the rounds, against the aims.
-    const auto medianRate = [&](int s, int c) {
+    const auto medianRate = [&](qsizetype s, int c) {
         QList<double> rates;
-        for (const TFigures &figures : std::as_const(results[s][c]))
+        for (const TFigures &figures : std::as_const(results[size_t(s)][c]))
             if (figures.seconds > 0)
                 rates.append(figures.perSecond(pictures));
         return Median(rates);
     };
-    const auto mostConnections = [&](int s, int c) {
+    const auto mostConnections = [&](qsizetype s, int c) {
         int most = -1;
-        for (const TFigures &figures : std::as_const(results[s][c]))
+        for (const TFigures &figures : std::as_const(results[size_t(s)][c]))
             most = std::max(most, figures.connections);
         return most;
     };
     // The program's rate over a client's in each round, and their median.
-    const auto medianRatio = [&](int s, int c) {
+    const auto medianRatio = [&](qsizetype s, int c) {
+        const QList<TFigures> &programs = results[size_t(s)][Program];
+        const QList<TFigures> &others = results[size_t(s)][c];
         QList<double> ratios;
-        for (qsizetype r = 0; r < results[s][Program].size() && r < results[s][c].size(); ++r) {
-            const TFigures &program = results[s][Program][r];
-            const TFigures &other = results[s][c][r];
-            if (program.seconds > 0 && other.seconds > 0)
-                ratios.append(program.perSecond(pictures) / other.perSecond(pictures));
-        }
+        for (qsizetype r = 0; r < programs.size() && r < others.size(); ++r)
+            if (programs[r].seconds > 0 && others[r].seconds > 0)
+                ratios.append(programs[r].perSecond(pictures) / others[r].perSecond(pictures));
         return Median(ratios);
     };
     if (rounds > 1) {
-        std::printf("\nmedians of %d rounds (pictures/s; most connections in a round; the ratios are the medians of "
-                    "each round's)\n", rounds);
-        for (int s = 0; s < SettingCount; ++s)
-            if (!results[s][Program].isEmpty())
-                std::printf("%-24s program %.1f (%d)  curl -K %.1f (%d)  curl per picture %.1f (%d)  program/curl -K "
-                            "%.2f  program/curl per picture %.2f\n",
-                            qPrintable(settingName(settings[s])), medianRate(s, Program), mostConnections(s, Program),
-                            medianRate(s, CurlConfig), mostConnections(s, CurlConfig), medianRate(s, CurlEach),
-                            mostConnections(s, CurlEach), medianRatio(s, CurlConfig), medianRatio(s, CurlEach));
+        std::printf(
+            "\nmedians of %d rounds (pictures/s; most connections in a round; the ratios are the medians of "
+            "each round's)\n",
+            rounds);
+        for (qsizetype s = 0; s < settingCount; ++s)
+            std::printf(
+                "%-30s program %.1f (%d)  curl -K %.1f (%d)  curl per picture %.1f (%d)  program/curl -K "
+                "%.2f  program/curl per picture %.2f\n",
+                qPrintable(settingName(settings[s])), medianRate(s, Program), mostConnections(s, Program),
+                medianRate(s, CurlConfig), mostConnections(s, CurlConfig), medianRate(s, CurlEach),
+                mostConnections(s, CurlEach), medianRatio(s, CurlConfig), medianRatio(s, CurlEach));
     }
+
+    // The loopback aims are judged where flushes cost nothing; the disk's
+    // loopback figures, whose flushes curl does not make, stand beside them.
     const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    std::printf("\naims:");
+    const auto ratios = [&](bool latent, const QByteArray &fileSystem, double aim) {
+        QStringList parts;
+        bool met = true;
+        for (qsizetype s = 0; s < settingCount; ++s) {
+            if (settings[s].latency != latent || settings[s].fileSystem != fileSystem)
+                continue;
+            const double ratio = medianRatio(s, CurlConfig);
+            met = met && ratio >= aim;
+            parts.append(QStringLiteral("%1 %2")
+                             .arg(QLatin1String(settings[s].tls ? "HTTPS" : "HTTP"))
+                             .arg(ratio, 0, 'f', 2));
+        }
+        return std::make_pair(parts.join(QStringLiteral(", ")), met);
+    };
+    const QByteArray freeFlushes = memory ? QByteArray("tmpfs") : diskType;
+    const auto loopback = ratios(false, freeFlushes, 0.9);
+    std::printf("\naims: loopback on %s, program/curl -K %s (>= 0.9: %s)", freeFlushes.constData(),
+                qPrintable(loopback.first), verdict(loopback.second));
+    if (memory)
+        std::printf(
+            ";\n      beside it on %s, not judged (the program flushes each picture, curl -K nothing): %s",
+            diskType.constData(), qPrintable(ratios(false, diskType, 0.9).first));
     if (latency) {
-        std::printf(" %s: program/curl -K %.2f (>= 0.9: %s)", qPrintable(settingName(settings[3])),
-                    medianRatio(3, CurlConfig), verdict(medianRatio(3, CurlConfig) >= 0.9));
+        const auto latent = ratios(true, diskType, 0.95);
+        std::printf(";\n      %s on %s, program/curl -K %s (>= 0.95: %s)", qPrintable(delayName),
+                    diskType.constData(), qPrintable(latent.first), verdict(latent.second));
         if (single)
-            std::printf(", program/curl per picture %.2f (>= 3: %s)", medianRatio(3, CurlEach),
-                        verdict(medianRatio(3, CurlEach) >= 3));
-        std::printf(";\n     ");
+            std::printf(", HTTPS program/curl per picture %.2f (>= 3: %s)",
+                        medianRatio(settingCount - 1, CurlEach),
+                        verdict(medianRatio(settingCount - 1, CurlEach) >= 3));
     }
     int programConnections = 0;
-    for (int s = 0; s < SettingCount; ++s)
+    for (qsizetype s = 0; s < settingCount; ++s)
         programConnections = std::max(programConnections, mostConnections(s, Program));
-    std::printf(" the program's connections for %d pictures: at most %d (<= 2: %s); %s: program/curl -K %.2f "
-                "(>= 0.8: %s)\n",
-                pictures, programConnections, verdict(programConnections >= 0 && programConnections <= 2),
-                qPrintable(settingName(settings[0])), medianRatio(0, CurlConfig),
-                verdict(medianRatio(0, CurlConfig) >= 0.8));
+    std::printf(";\n      the program's connections for %d pictures: at most %d (<= 2: %s)\n", pictures,
+                programConnections, verdict(programConnections >= 0 && programConnections <= 2));
     std::fflush(stdout);
 
     CancelRequested = true;

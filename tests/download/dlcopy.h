@@ -4,7 +4,8 @@
 
 #pragma once
 
-// The exit statuses of dlcopy: how its one attempt left the entry.
+// The exit statuses of dlcopy: how its one attempt left the entry, or its
+// burst the entries.
 enum TCopyEnd {
     CopyStored = 0,     // finished, and this copy stored the picture
     CopyFinished = 1,   // finished without storing it (the picture was there)

@@ -90,15 +90,19 @@ pid_t Spawn(QList<QByteArray> args, const QString &output = QString())
     return error == 0 ? pid : -1;
 }
 
-QList<QByteArray> CopyArguments(const QString &url, const QString &folder)
+// dlcopy's arguments: the first URL, the folder, the other URLs.
+QList<QByteArray> CopyArguments(const QStringList &urls, const QString &folder)
 {
-    return {DLCOPY_PATH, url.toUtf8(), QFile::encodeName(folder)};
+    QList<QByteArray> args{DLCOPY_PATH, urls.first().toUtf8(), QFile::encodeName(folder)};
+    for (qsizetype i = 1; i < urls.size(); ++i)
+        args.append(urls[i].toUtf8());
+    return args;
 }
 
 // Starts dlcopy for url into folder.
 pid_t StartCopy(const QString &url, const QString &folder)
 {
-    return Spawn(CopyArguments(url, folder));
+    return Spawn(CopyArguments({url}, folder));
 }
 
 // The copy's exit status once it has ended, or -1 after timeoutMs.
@@ -127,13 +131,13 @@ bool StraceWorks()
 // a call some processors do without).
 const QByteArray FlushAndNameCalls = "fsync,fdatasync,syncfs,?rename,?renameat,renameat2,?link,linkat";
 
-// Starts dlcopy under strace, which writes those calls of the copy into
-// trace, each descriptor with the path it is open on (-y); inject, when
-// given, makes strace fail a call as the kernel would ("fdatasync:error=EIO").
-// The copy's standard output (its trouble note) goes to output.
-// LeakSanitizer cannot work under ptrace: in the sanitizer build the traced
-// copy leaves the leak check to the untraced ones.
-pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &trace,
+// Starts dlcopy for urls under strace, which writes those calls of the copy
+// (all its threads) into trace, each descriptor with the path it is open on
+// (-y); inject, when given, makes strace fail a call as the kernel would
+// ("fdatasync:error=EIO"). The copy's standard output (its trouble notes)
+// goes to output. LeakSanitizer cannot work under ptrace: in the sanitizer
+// build the traced copy leaves the leak check to the untraced ones.
+pid_t StartTracedCopy(const QStringList &urls, const QString &folder, const QString &trace,
                       const QByteArray &inject, const QString &output)
 {
     QList<QByteArray> args{
@@ -144,7 +148,7 @@ pid_t StartTracedCopy(const QString &url, const QString &folder, const QString &
     const QByteArray leakOptions = qgetenv("LSAN_OPTIONS");
     args << "-E"
          << "LSAN_OPTIONS=" + leakOptions + (leakOptions.isEmpty() ? "" : ":") + "detect_leaks=0";
-    return Spawn(args + CopyArguments(url, folder), output);
+    return Spawn(args + CopyArguments(urls, folder), output);
 }
 
 // What comes in while the worker replaces an empty file under a picture's
@@ -1492,56 +1496,71 @@ private slots:
     // A picture is on the disk before it takes its name, and the name is on
     // the disk before the attempt ends: the copy's calls, as strace records
     // them, in their order. Where the name is free, and where an empty file
-    // held it (the names are swapped).
+    // held it (the names are swapped); one attempt alone, and a burst through
+    // the dispatcher, whose finisher stores the pictures while its worker
+    // fetches the next ones (in spare temporary files, some of them).
     void flushedBeforeAndAfterItsName_data()
     {
         QTest::addColumn<bool>("emptyFileThere");
-        QTest::newRow("free name") << false;
-        QTest::newRow("an empty file under the name") << true;
+        QTest::addColumn<int>("pictures");
+        QTest::newRow("free name") << false << 1;
+        QTest::newRow("an empty file under the name") << true << 1;
+        QTest::newRow("a burst") << false << 12;
+        QTest::newRow("a burst, an empty file under a name") << true << 12;
     }
 
     void flushedBeforeAndAfterItsName()
     {
         QFETCH(bool, emptyFileThere);
+        QFETCH(int, pictures);
         if (!StraceWorks())
             QSKIP("strace is not installed, or may not trace here");
         // strace names a descriptor's file by its real path.
         const QString real = QFileInfo(dir->path()).canonicalFilePath();
-        const QString target = real + QStringLiteral("/1.jpg");
         if (emptyFileThere) {
-            QFile empty(target);
+            QFile empty(real + QStringLiteral("/1.jpg"));
             QVERIFY(empty.open(QIODevice::WriteOnly));
         }
-        const QByteArray body = PictureBytes(200 * 1024, 13);
-        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
+        QStringList urls;
+        for (int i = 1; i <= pictures; ++i) {
+            const QString path = QStringLiteral("/src/%1.jpg").arg(i);
+            server->setRoute(path, picture(PictureBytes(200 * 1024, 13 + i)));
+            urls.append(server->url(path));
+        }
         QTemporaryDir logs;
         const QString trace = logs.filePath(QStringLiteral("trace"));
-        const pid_t copy = StartTracedCopy(server->url(QStringLiteral("/src/1.jpg")), real + QLatin1Char('/'),
-                                           trace, {}, logs.filePath(QStringLiteral("note")));
+        const pid_t copy =
+            StartTracedCopy(urls, real + QLatin1Char('/'), trace, {}, logs.filePath(QStringLiteral("note")));
         QVERIFY(copy > 0);
         QCOMPARE(WaitForCopy(copy, 30000), int(CopyStored));
-        QCOMPARE(ReadFile(target), body);
 
         const QString log = QString::fromUtf8(ReadFile(trace));
         const QStringList calls = log.split(QLatin1Char('\n'));
         const QString folderPattern = QRegularExpression::escape(real);
-        // "1234  fdatasync(7</tmp/x/.1.jpg.AbCd1234.part>) = 0"
-        const QRegularExpression fileFlush(
-            QStringLiteral("^\\d+ +fdatasync\\(\\d+<(%1/\\.1\\.jpg\\.[A-Za-z0-9]{8}\\.part)>\\) += 0$")
-                .arg(folderPattern));
-        const qsizetype flushed = calls.indexOf(fileFlush);
-        QVERIFY2(flushed >= 0, qPrintable(log));
-        const QString part = fileFlush.match(calls[flushed]).captured(1);
-        // "1234  renameat2(AT_FDCWD</...>, "/tmp/x/.1.jpg.AbCd1234.part", AT_FDCWD</...>, "/tmp/x/1.jpg",
-        // RENAME_NOREPLACE) = 0"
-        const QRegularExpression naming(
-            QStringLiteral("^\\d+ +(renameat2|rename|renameat|linkat|link)\\(.*\"%1\", .*\"%2\".* += 0$")
-                .arg(QRegularExpression::escape(part), QRegularExpression::escape(target)));
-        const qsizetype named = calls.indexOf(naming);
-        QVERIFY2(named > flushed, qPrintable(log));
         const QRegularExpression folderFlush(
             QStringLiteral("^\\d+ +fsync\\(\\d+<%1>\\) += 0$").arg(folderPattern));
-        QVERIFY2(calls.indexOf(folderFlush, named) > named, qPrintable(log));
+        for (int i = 1; i <= pictures; ++i) {
+            const QString target = real + QStringLiteral("/%1.jpg").arg(i);
+            QCOMPARE(ReadFile(target), PictureBytes(200 * 1024, 13 + i));
+            // "1234  renameat2(AT_FDCWD</...>, "/tmp/x/.1.jpg.AbCd1234.part", AT_FDCWD</...>,
+            // "/tmp/x/1.jpg", RENAME_NOREPLACE) = 0", from the picture's own
+            // temporary file or a spare (".quorvex-AbCd1234.part").
+            const QRegularExpression naming(
+                QStringLiteral("^\\d+ +(renameat2|rename|renameat|linkat|link)\\(.*\"(%1/\\.(%2\\.|quorvex-)"
+                               "[A-Za-z0-9]{8}\\.part)\", .*\"%3\".* += 0$")
+                    .arg(folderPattern, QRegularExpression::escape(QStringLiteral("%1.jpg").arg(i)),
+                         QRegularExpression::escape(target)));
+            const qsizetype named = calls.indexOf(naming);
+            QVERIFY2(named >= 0, qPrintable(target + QLatin1Char('\n') + log));
+            const QString part = naming.match(calls[named]).captured(2);
+            // "1234  fdatasync(7</tmp/x/.1.jpg.AbCd1234.part>) = 0"
+            const QRegularExpression fileFlush(
+                QStringLiteral("^\\d+ +fdatasync\\(\\d+<%1>\\) += 0$").arg(QRegularExpression::escape(part)));
+            const qsizetype flushed = calls.indexOf(fileFlush);
+            QVERIFY2(flushed >= 0 && flushed < named, qPrintable(target + QLatin1Char('\n') + log));
+            QVERIFY2(calls.indexOf(folderFlush, named) > named, qPrintable(target + QLatin1Char('\n') + log));
+        }
+        QCOMPARE(FolderEntries(real).size(), pictures); // no temporary file left, no spare
     }
 
     // A flush that fails (the disk's error, no room; strace makes the call
@@ -1549,19 +1568,23 @@ private slots:
     // next try, its note tells why, and no short file is left under the
     // picture's name. A failed flush of the file leaves nothing; of the
     // folder, the picture (on the disk already) under its name. The next
-    // try, without the fault, stores the picture or finds it there.
+    // try, without the fault, stores the picture or finds it there. In a
+    // burst the second flush fails: that picture waits, the others are stored.
     void failedFlushIsAFailedAttempt_data()
     {
         QTest::addColumn<QByteArray>("inject");
         QTest::addColumn<QString>("words");
         QTest::addColumn<bool>("pictureStays");
+        QTest::addColumn<int>("pictures");
         const QString unwritable = QStringLiteral("cannot write into the folder: input/output error");
         QTest::newRow("the file's, input/output error")
-            << QByteArray("fdatasync:error=EIO") << unwritable << false;
+            << QByteArray("fdatasync:error=EIO") << unwritable << false << 1;
         QTest::newRow("the file's, no room")
-            << QByteArray("fdatasync:error=ENOSPC") << QStringLiteral("the disk is full") << false;
+            << QByteArray("fdatasync:error=ENOSPC") << QStringLiteral("the disk is full") << false << 1;
         QTest::newRow("the folder's, input/output error")
-            << QByteArray("fsync:error=EIO") << unwritable << true;
+            << QByteArray("fsync:error=EIO") << unwritable << true << 1;
+        QTest::newRow("the second file's in a burst")
+            << QByteArray("fdatasync:error=EIO:when=2") << unwritable << false << 3;
     }
 
     void failedFlushIsAFailedAttempt()
@@ -1569,31 +1592,42 @@ private slots:
         QFETCH(QByteArray, inject);
         QFETCH(QString, words);
         QFETCH(bool, pictureStays);
+        QFETCH(int, pictures);
         if (!StraceWorks())
             QSKIP("strace is not installed, or may not trace here");
-        const QByteArray body = PictureBytes(200 * 1024, 14);
-        server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
-        const QString url = server->url(QStringLiteral("/src/1.jpg"));
+        QStringList urls;
+        for (int i = 1; i <= pictures; ++i) {
+            const QString path = QStringLiteral("/src/%1.jpg").arg(i);
+            server->setRoute(path, picture(PictureBytes(200 * 1024, 14 + i)));
+            urls.append(server->url(path));
+        }
+        // The picture whose flush fails: the second to be stored.
+        const int failing = pictures == 1 ? 1 : 2;
+        const QString failingName = QStringLiteral("%1.jpg").arg(failing);
         QTemporaryDir logs;
         const QString note = logs.filePath(QStringLiteral("note"));
-        const pid_t copy = StartTracedCopy(url, folder, logs.filePath(QStringLiteral("trace")), inject, note);
+        const pid_t copy = StartTracedCopy(urls, folder, logs.filePath(QStringLiteral("trace")), inject, note);
         QVERIFY(copy > 0);
         QCOMPARE(WaitForCopy(copy, 30000), int(CopyWaiting));
         const QString noted = QString::fromUtf8(ReadFile(note));
-        QVERIFY2(noted.contains(QStringLiteral("picture 1.jpg: ") + words + QStringLiteral(", next try at ")),
+        QVERIFY2(noted.contains(QStringLiteral("picture %1: ").arg(failingName) + words +
+                                QStringLiteral(", next try at ")),
                  qPrintable(noted));
-        if (pictureStays) {
-            QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
-            QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
-        } else {
-            QVERIFY(FolderEntries(folder).isEmpty());
+        QCOMPARE(noted.count(QStringLiteral("next try at")), 1);
+        QStringList stored;
+        for (int i = 1; i <= pictures; ++i) {
+            if (i == failing && !pictureStays)
+                continue;
+            stored.append(QStringLiteral("%1.jpg").arg(i));
+            QCOMPARE(ReadFile(folder + stored.last()), PictureBytes(200 * 1024, 14 + i));
         }
+        QCOMPARE(FolderEntries(folder), stored);
 
-        const pid_t again = StartCopy(url, folder);
+        const pid_t again = StartCopy(urls[failing - 1], folder);
         QVERIFY(again > 0);
         QCOMPARE(WaitForCopy(again, 30000), int(pictureStays ? CopyFinished : CopyStored));
-        QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("1.jpg")});
-        QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
+        QCOMPARE(ReadFile(folder + failingName), PictureBytes(200 * 1024, 14 + failing));
+        QCOMPARE(FolderEntries(folder).size(), pictures);
     }
 
     // The thread's trouble note tells of a picture that waits and when it is

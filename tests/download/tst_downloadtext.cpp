@@ -8,6 +8,7 @@
 #include "download/AttemptOutcome.h"
 #include "download/Backoff.h"
 #include "download/DownloadPicture.h"
+#include "download/DownloadQueue.h"
 #include "download/HostPauses.h"
 #include "download/PartFile.h"
 #include "download/PictureNames.h"
@@ -33,7 +34,7 @@ TAttemptOutcome outcome(TAttemptOutcome::Kind kind, int status = 0, TNetFailure 
 } // namespace
 
 // The pure parts of a download: the speed text, the server's file name, the
-// status reading, and the decision that ends an attempt.
+// status reading, and the decision that ends an attempt; the queue's order.
 class TestDownloadText final : public QObject
 {
     Q_OBJECT
@@ -282,6 +283,69 @@ private slots:
         QVERIFY(IsTemporaryFileName(QStringLiteral(".quorvex-AbCd1234.part")));
         QVERIFY(!IsTemporaryFileName(QStringLiteral("1.part")));
         QVERIFY(!IsTemporaryFileName(QStringLiteral(".1.jpg")));
+    }
+
+    // The names a picture is given in their order, and the numbered names
+    // beside one (a picture waiting for its name may end under them).
+    void numberedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<bool>("numbered");
+        QTest::newRow("(2)") << QStringLiteral("123 (2).jpg") << QStringLiteral("123.jpg") << true;
+        QTest::newRow("(17)") << QStringLiteral("123 (17).jpg") << QStringLiteral("123.jpg") << true;
+        QTest::newRow("no extension") << QStringLiteral("name (3)") << QStringLiteral("name") << true;
+        QTest::newRow("two dots") << QStringLiteral("a.b (2).c") << QStringLiteral("a.b.c") << true;
+        QTest::newRow("the name itself") << QStringLiteral("123.jpg") << QStringLiteral("123.jpg") << false;
+        QTest::newRow("no number") << QStringLiteral("123 ().jpg") << QStringLiteral("123.jpg") << false;
+        QTest::newRow("letters") << QStringLiteral("123 (x).jpg") << QStringLiteral("123.jpg") << false;
+        QTest::newRow("another stem") << QStringLiteral("1234 (2).jpg") << QStringLiteral("123.jpg") << false;
+        QTest::newRow("another extension") << QStringLiteral("123 (2).png") << QStringLiteral("123.jpg") << false;
+    }
+
+    void numberedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, base);
+        QFETCH(bool, numbered);
+        QCOMPARE(IsNumberedName(name, base), numbered);
+        QVERIFY(IsNumberedName(NumberedName(base, 1000), base));
+        const QStringList both{QStringLiteral("x.jpg"), base};
+        QCOMPARE(PlainNames(QStringLiteral("x.jpg"), base), both);
+        QCOMPARE(PlainNames(base, base), QStringList{base});
+        QCOMPARE(PlainNames(base, QString()), QStringList{base});
+    }
+
+    // An entry taken is its attempt's until the attempt's end is recorded
+    // (by the finisher, once the next entries are taken): a look passes it
+    // over, neither taking it again nor dropping it though its body came
+    // whole; its end makes it what the end says, for the next look to see.
+    void takenEntryWaitsForItsEnd()
+    {
+        TDownloadQueue queue;
+        queue.Open();
+        const auto first = std::make_shared<Tpictodownload>(QStringLiteral("http://h/1.jpg"), QStringLiteral("/f/"));
+        const auto second = std::make_shared<Tpictodownload>(QStringLiteral("http://h/2.jpg"), QStringLiteral("/f/"));
+        queue.Append({{first->Url, first}, {second->Url, second}});
+        QCOMPARE(queue.TakeNextDue(0).item, first);
+        first->TotalSize = 5;
+        first->BytesDone = 5; // whole, waiting for its name
+        QCOMPARE(queue.TakeNextDue(0).item, second);
+        const TDownloadQueue::TNext none = queue.TakeNextDue(0);
+        QVERIFY(!none.item);
+        QCOMPARE(none.dueAt, std::nullopt);
+        QCOMPARE(queue.Count(), 2);
+
+        queue.Cancelled(*second);
+        QCOMPARE(queue.TakeNextDue(0).item, second);
+        queue.Finished(*first);
+        queue.RetryLater(*second, 0, [](int) { return TDownloadQueue::TRetry{5000, std::nullopt}; });
+        const TDownloadQueue::TNext later = queue.TakeNextDue(0);
+        QVERIFY(!later.item);
+        QCOMPARE(later.dueAt, std::optional<quint32>(5000));
+        QCOMPARE(queue.Count(), 1);
+        QCOMPARE(queue.TakeNextDue(5000).item, second);
+        queue.Release();
     }
 
     void outcomeWords_data()
