@@ -87,16 +87,21 @@ bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture
     QImage image =
         pool && big ? pool->Take(decoded, QImage::Format_RGB32) : QImage(decoded, QImage::Format_RGB32);
     if (image.isNull()) {
+        out.NotShown = TNotShown::NoMemory;
         why = noMemoryFor(decoded);
         return false;
     }
-    if (!DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image, &why))
+    if (!DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image, &why)) {
+        out.NotShown = TNotShown::Damaged;
         return false;
+    }
     if (decoded != shown)
         image = ScaledByArea(image, shown);
     out.image = std::move(image);
-    if (out.image.isNull())
+    if (out.image.isNull()) {
+        out.NotShown = TNotShown::NoMemory;
         why = noMemoryFor(shown);
+    }
     return !out.image.isNull();
 }
 
@@ -109,6 +114,7 @@ bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &pictu
     if (reader.supportsAnimation() && reader.imageCount() > 1) {
         auto frames = std::make_shared<TAnimationFrames>(data, plan.format);
         if (!frames->ReadNext(out.request.box, out.image, out.delayMs, out.pictureSize, abandoned)) {
+            out.NotShown = TNotShown::Damaged;
             why = QStringLiteral("its first frame cannot be read");
             return false;
         }
@@ -118,6 +124,7 @@ bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &pictu
     picture.buffer.setAbandoned(abandoned);
     QImage image = reader.read();
     if (image.isNull() || picture.buffer.isAbandoned()) {
+        out.NotShown = picture.buffer.isAbandoned() ? TNotShown::None : TNotShown::Damaged;
         why = reader.errorString();
         return false;
     }
@@ -127,9 +134,17 @@ bool decodeQt(const QByteArray &data, const TDecodePlan &plan, TQtPicture &pictu
     if (shown != image.size())
         image = ScaledByArea(image, shown);
     out.image = std::move(image);
-    if (out.image.isNull())
+    if (out.image.isNull()) {
+        out.NotShown = TNotShown::NoMemory;
         why = noMemoryFor(shown);
+    }
     return !out.image.isNull();
+}
+
+// What a plan that is not ok means to the viewer.
+TNotShown planFault(const TDecodePlan &plan)
+{
+    return plan.pictureSize.isValid() ? TNotShown::TooLarge : TNotShown::Damaged;
 }
 
 // Why a plan is not ok, for the trace; readerError: what Qt's reader said.
@@ -145,6 +160,18 @@ QString planFailure(const TDecodePlan &plan, const QString &readerError = QStrin
             .arg(plan.bytes)
             .arg(DecodeBudgetBytes);
     return QStringLiteral("its scans pass over more than %1 blocks").arg(MaxJpegScanBlocks);
+}
+
+// What PlanHead's refusal of head means to the viewer.
+TNotShown headFault(const QByteArray &head, const TPictureRequest &request)
+{
+    const TPictureFormat format = SniffPictureFormat(head);
+    if (format == TPictureFormat::None)
+        return TNotShown::NotPicture;
+    if (format != TPictureFormat::Jpeg)
+        return planFault(PlanDecode(head, request));
+    TJpegLayout layout;
+    return ReadJpegFrame(head, layout) == TJpegFrameRead::Read ? TNotShown::TooLarge : TNotShown::Damaged;
 }
 
 // Why PlanHead refused head, for the trace (nothing is worked out while
@@ -168,22 +195,26 @@ QString headFailure(const QByteArray &head, const TPictureRequest &request)
 
 // The file's bytes, read only as far as its first bytes let it be a picture
 // within the budget: empty when it is no picture of ours, too big, cannot
-// be read or the decode is abandoned (why tells which).
-QByteArray readPictureFile(const TPictureRequest &request, TFileStamp &stamp,
+// be read or the decode is abandoned (out's NotShown and why tell which).
+// out gets the file's stamp.
+QByteArray readPictureFile(const TPictureRequest &request, TDecodedPicture &out,
                            const std::atomic<bool> *abandoned, QString &why)
 {
     TPictureFile file(request.path);
-    stamp = file.stamp();
+    out.stamp = file.stamp();
     QByteArray data;
     if (!file.isOpen() || !file.ReadHead(data, abandoned)) {
+        out.NotShown = file.Fault();
         why = file.Failure();
         return QByteArray();
     }
     if (!PlanHead(data, request)) {
+        out.NotShown = headFault(data, request);
         why = headFailure(data, request);
         return QByteArray();
     }
     if (!file.ReadRest(data, abandoned)) {
+        out.NotShown = file.Fault();
         why = file.Failure();
         return QByteArray();
     }
@@ -196,7 +227,9 @@ TDecodedPicture decodeFile(const TPictureRequest &request, TPixelBufferPool *poo
 {
     TDecodedPicture out;
     out.request = request;
-    const QByteArray data = readPictureFile(request, out.stamp, abandoned, why);
+    const QByteArray data = readPictureFile(request, out, abandoned, why);
+    if (data.isEmpty())
+        return out;
     TDecodePlan plan;
     plan.format = SniffPictureFormat(data);
     if (plan.format == TPictureFormat::Jpeg) {
@@ -205,15 +238,19 @@ TDecodedPicture decodeFile(const TPictureRequest &request, TPixelBufferPool *poo
             out.pictureSize = plan.pictureSize;
             out.ok = decodeJpeg(data, plan, out, pool, why);
         } else {
+            out.NotShown = planFault(plan);
             why = planFailure(plan);
         }
         return out;
     }
+    // PlanHead has refused a file of no format of ours.
     if (plan.format != TPictureFormat::None) {
         TQtPicture picture(data, plan.format);
         PlanQt(data, picture, request, plan);
-        if (!plan.ok)
+        if (!plan.ok) {
+            out.NotShown = planFault(plan);
             why = planFailure(plan, picture.reader->errorString());
+        }
     }
     if (plan.ok) {
         TQtPicture picture(data, plan.format);
@@ -232,6 +269,7 @@ TDecodedPicture decode(const TPictureRequest &request, TPixelBufferPool *pool,
                                     << request.path + QStringLiteral(": no picture's extension");
         TDecodedPicture out;
         out.request = request;
+        out.NotShown = TNotShown::NotPicture;
         return out;
     }
     QString why;
@@ -267,6 +305,7 @@ TDecodedPicture DecodePicture(const TPictureRequest &request, TPixelBufferPool *
         TraceCaught(lcPreview(), "picture not shown:", request.path);
         TDecodedPicture failed;
         failed.request = request;
+        failed.NotShown = TNotShown::NoMemory;
         return failed;
     }
 }

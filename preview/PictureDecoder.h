@@ -106,10 +106,21 @@ TDecodePlan PlanDecode(const QByteArray &data, const TPictureRequest &request);
 // without a window).
 void PrepareDecoding();
 
+// Why a picture is not shown, in the kinds the viewer tells the user (the
+// trace names the cause itself): the file is not there; it cannot be read
+// (no permission, an I/O error); it holds no picture of ours (no picture's
+// extension, no regular file, first bytes of no format the viewer shows);
+// its data is damaged (a header that cannot be read, a file cut short,
+// corrupt data); it is too large to show (over MaxPictureFileBytes or the
+// decode budget); there was no memory for it. None: shown, or abandoned.
+enum class TNotShown { None, Gone, Unreadable, NotPicture, Damaged, TooLarge, NoMemory };
+
 struct TDecodedPicture
 {
     TPictureRequest request;
     bool ok = false;
+    // Why not, where ok is false.
+    TNotShown NotShown = TNotShown::None;
     // FitSize(pictureSize, request.box), or pictureSize for a full-size
     // request (smaller where the budget asks it); RGB32, or
     // ARGB32_Premultiplied where the picture has alpha. For an animation,
@@ -137,7 +148,8 @@ struct TDecodedPicture
 // MaxPictureFileBytes, a file over the budget (PlanDecode) or undecodable
 // data gives ok false; so does a JPEG the decoder warns about (cut short or
 // corrupt), which would show grey or garbage where its data is missing, and
-// one whose decoder would take more memory than the budget leaves. With
+// one whose decoder would take more memory than the budget leaves; NotShown
+// then says which of these it was. With
 // a pool, big images live in the pool's memory (JPEGs are decoded straight
 // into it). Once *abandoned turns true, the file's reading stops before its
 // next piece (a megabyte), and a decode through Qt's plugins at its next

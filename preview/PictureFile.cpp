@@ -26,16 +26,21 @@ TPictureFile::TPictureFile(const QString &path)
     // Reads of a regular file are not affected.
     const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        m_fault = errno == ENOENT || errno == ENOTDIR ? TNotShown::Gone : TNotShown::Unreadable;
         m_failure = qt_error_string(errno);
         return;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0)
+    if (::fstat(fd, &status) != 0) {
+        m_fault = TNotShown::Unreadable;
         m_failure = qt_error_string(errno);
-    else if (!S_ISREG(status.st_mode))
+    } else if (!S_ISREG(status.st_mode)) {
+        m_fault = TNotShown::NotPicture;
         m_failure = QStringLiteral("no regular file");
-    else if (status.st_size > MaxPictureFileBytes)
+    } else if (status.st_size > MaxPictureFileBytes) {
+        m_fault = TNotShown::TooLarge;
         m_failure = QStringLiteral("larger than %1 bytes").arg(MaxPictureFileBytes);
+    }
     if (!m_failure.isEmpty()) {
         ::close(fd);
         return;
@@ -60,8 +65,10 @@ bool TPictureFile::ReadRest(QByteArray &data, const std::atomic<bool> *abandoned
     // One byte beyond the bound tells a file that grew past it.
     if (!readTo(data, MaxPictureFileBytes + 1, abandoned))
         return false;
-    if (data.size() > MaxPictureFileBytes)
+    if (data.size() > MaxPictureFileBytes) {
+        m_fault = TNotShown::TooLarge;
         m_failure = QStringLiteral("grew past %1 bytes while read").arg(MaxPictureFileBytes);
+    }
     return data.size() <= MaxPictureFileBytes;
 }
 
@@ -89,6 +96,7 @@ bool TPictureFile::readTo(QByteArray &data, qint64 bytes, const std::atomic<bool
         if (got == 0)
             return true;
         if (got < 0 && errno != EINTR) {
+            m_fault = TNotShown::Unreadable;
             m_failure = qt_error_string(errno);
             return false;
         }

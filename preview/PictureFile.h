@@ -33,6 +33,9 @@ public:
     // Why the file is not open, or why the last read failed, in words for
     // the trace; empty otherwise.
     const QString &Failure() const { return m_failure; }
+    // What that failure means to the viewer: Gone, Unreadable, NotPicture or
+    // TooLarge (None once a read was abandoned).
+    TNotShown Fault() const { return m_fault; }
     // The open file's size and modification time.
     TFileStamp stamp() const { return m_stamp; }
 
@@ -49,4 +52,5 @@ private:
     int m_fd = -1;
     TFileStamp m_stamp;
     QString m_failure;
+    TNotShown m_fault = TNotShown::None;
 };

@@ -30,11 +30,26 @@ void TViewer::OpenMenu(QMouseEvent *event)
     m_menuPath = m_currentPath;
     const Qt::KeyboardModifiers held =
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    const bool permanent = held == Qt::ShiftModifier && event->buttons() == Qt::RightButton;
-    // The action keeps which deletion it stands for; its caption only says so.
-    m_controls.DeleteAction->setData(permanent);
-    m_controls.DeleteAction->setText(permanent ? tr("Completely &Delete!") : tr("&Delete"));
+    chooseDeletion(held == Qt::ShiftModifier && event->buttons() == Qt::RightButton);
     m_controls.PictureMenu->popup(QCursor::pos());
+}
+
+// The action keeps which deletion it stands for; its caption only says so.
+void TViewer::chooseDeletion(bool permanently)
+{
+    m_controls.DeleteAction->setData(permanently);
+    m_controls.DeleteAction->setText(permanently ? tr("Completely &Delete!") : tr("&Delete"));
+}
+
+// Delete (Shift+Delete) on the panel: the menu's command on the file on view,
+// through the menu's own action, so it runs as the window runs the menu's.
+void TViewer::deleteByKey(bool permanently)
+{
+    if (m_currentPath.isEmpty())
+        return;
+    m_menuPath = m_currentPath;
+    chooseDeletion(permanently);
+    m_controls.DeleteAction->trigger();
 }
 
 void TViewer::MenuOpening()

@@ -35,6 +35,7 @@ void TPictureView::SetPicture(const QImage &image, const QSize &pictureSize)
 {
     m_image = image;
     m_pictureSize = pictureSize;
+    m_placeholder.clear();
     update();
 }
 
@@ -48,7 +49,14 @@ void TPictureView::ClearPicture()
 {
     m_image = QImage();
     m_pictureSize = QSize(0, 0);
+    m_placeholder.clear();
     update();
+}
+
+void TPictureView::SetPlaceholder(const QString &text)
+{
+    ClearPicture();
+    m_placeholder = text;
 }
 
 void TPictureView::SetFitMode(bool fit)
@@ -71,6 +79,13 @@ QRect TPictureView::PictureRect() const
 
 void TPictureView::paintEvent(QPaintEvent *event)
 {
+    if (!m_placeholder.isEmpty()) {
+        QPainter painter(this);
+        const bool darkPanel = qGray(palette().color(QPalette::Button).rgb()) < 128;
+        painter.setPen(darkPanel ? Qt::white : Qt::black);
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_placeholder);
+        return;
+    }
     const QRect target = PictureRect();
     const QRect exposed = event->rect() & target;
     if (!m_image.isNull() && !exposed.isEmpty()) {

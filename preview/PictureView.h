@@ -18,6 +18,10 @@
 // is drawn pixel for pixel from the top left; the window sizes the widget to
 // the picture.
 //
+// A picture that cannot be shown has a placeholder in its place: a short
+// text, centred, in black or white, whichever stands out from the panel's
+// colour (the palette's Button colour, which the panel passes on).
+//
 // Screen readers see it as a graphic named by its accessible name, which the
 // window sets to the picture's file name. Window's thread only.
 class TPictureView final : public QWidget
@@ -34,6 +38,10 @@ public:
     void SetImage(const QImage &image);
     // No picture.
     void ClearPicture();
+    // No picture, and text in its place; a new picture or ClearPicture ends it.
+    void SetPlaceholder(const QString &text);
+    // The placeholder's text; empty while none is shown.
+    const QString &Placeholder() const { return m_placeholder; }
 
     const QImage &Image() const { return m_image; }
     // The picture's own size; 0 x 0 without a picture.
@@ -50,5 +58,6 @@ protected:
 private:
     QImage m_image;
     QSize m_pictureSize{0, 0};
+    QString m_placeholder;
     bool m_fit = true;
 };

@@ -30,13 +30,18 @@ void TViewer::placeImage(const QRect &rect)
 }
 
 // Actual-size mode: the image is the picture's size, scrolled to the top left
-// and centred along each axis where it is smaller than the panel.
+// and centred along each axis where it is smaller than the panel. A
+// placeholder takes the whole panel.
 void TViewer::layOutActualSize()
 {
     QScrollArea *panel = m_controls.PicPanel;
     const QSize picture = m_controls.MainImage->PictureSize();
     panel->horizontalScrollBar()->setValue(0);
     panel->verticalScrollBar()->setValue(0);
+    if (!m_controls.MainImage->Placeholder().isEmpty()) {
+        placeImage(QRect(QPoint(0, 0), panel->size()));
+        return;
+    }
     const int left = picture.width() < panel->width() ? (panel->width() - picture.width()) / 2 : 0;
     const int top = picture.height() < panel->height() ? (panel->height() - picture.height()) / 2 : 0;
     placeImage(QRect(QPoint(left, top), picture));
@@ -69,6 +74,10 @@ void TViewer::PanelResized()
 {
     if (!ActualSize()) {
         m_refitTimer.start();
+        return;
+    }
+    if (!m_controls.MainImage->Placeholder().isEmpty()) {
+        placeImage(QRect(QPoint(0, 0), m_controls.PicPanel->size()));
         return;
     }
     // Along an axis where the picture is smaller than the panel it is centred

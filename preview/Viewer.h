@@ -49,14 +49,26 @@ struct TViewerControls
 // (TPictureLoader): a step moves the index at once, and the view, the current
 // path and the status panels 2 to 5 change together when the step's picture
 // has been decoded, and only for the latest step. The next entry is decoded
-// ahead, so stepping onto it shows it at once.
+// ahead, so stepping onto it shows it at once. A step's picture that cannot
+// be shown has a placeholder in its place that says why (the file is gone,
+// damaged, too large to show, ...), and the panels name its file: the
+// previous picture never stays on view for another entry.
+//
+// Keys, while the picture panel has the focus (a click on the picture gives
+// it, or Tab), and only there, so the thread list and the buttons keep
+// theirs: Left and Backspace step back, Right and Space on (as PgUp and PgDn
+// do anywhere in the window, which the window binds), Home and End go to
+// the first and the last entry, Delete deletes the file on view as the
+// picture menu's Delete does and Shift+Delete as its Completely Delete!,
+// each with its confirmation. With Ctrl or Alt held they are left alone.
 //
 // Threading contract: made, used and destroyed on the window's thread;
 // nothing here is called from another thread. The decode results come back
 // on this thread too (TPictureLoader::Decoded).
 //
 // Files: ViewerPipeline.cpp (decode requests and results, animation frames,
-// decoding ahead), ViewerSteps.cpp (steps, slideshow, wheel), ViewModes.cpp
+// decoding ahead, the placeholder), ViewerSteps.cpp (steps, slideshow,
+// wheel, keys), ViewModes.cpp
 // (fit and actual size, the panel's colour, the settings dialog's values),
 // PictureMenu.cpp (the menu and its commands).
 class TViewer final : public QObject
@@ -74,7 +86,8 @@ public:
     // Where the viewer stands in the preview queue (-1: before its first entry).
     int Index() const { return m_index; }
     void SetIndex(int index) { m_index = index; }
-    // The file of the picture on view, once one was shown (it stays when the
+    // The file of the picture on view, or of the placeholder standing for
+    // one that cannot be shown, once a step got that far (it stays when the
     // picture is deleted).
     const QString &CurrentPath() const { return m_currentPath; }
     // Status panel 2: "Viewing: i/n", the position in the preview queue and
@@ -92,6 +105,9 @@ public:
     // A step by Next or Back: a running slideshow's next automatic step
     // comes a full interval after it.
     void StepByHand(qint16 step);
+    // A step by hand to the entry at index (Home: 0, End: the last), within
+    // the queue; none when the index stands there already.
+    void StepByHandTo(int index);
     // Starts or pauses the slideshow.
     void ToggleSlideshow();
     // The wheel turned by angleDelta (eighths of a degree): a step per notch.
@@ -120,16 +136,27 @@ public:
     void ShowPath();
 
 signals:
-    // A step's picture is on view (the panels show it).
+    // A step's picture is on view (the panels show it); not for a placeholder.
     void PictureShown(const QString &path);
 
+protected:
+    // The keys of the picture panel.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // ViewerSteps.cpp
+    void showEntryAtIndex();
+    bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // PictureMenu.cpp
+    void chooseDeletion(bool permanently);
+    void deleteByKey(bool permanently);
     // ViewerPipeline.cpp
     TPictureRequest viewRequest(const QString &path) const;
     void requestPicture(const QString &path);
     void pictureDecoded(int kind, const TDecodedPicture &picture);
     void applyPicture(const TDecodedPicture &picture);
-    void showPanels(const TDecodedPicture &picture);
+    void showNotShown(const TDecodedPicture &picture);
+    void showPanels(const QString &path, const QString &sizeText);
     void clearPicture();
     void startAnimation();
     void frameDecoded(const TDecodedPicture &frame);

@@ -5,7 +5,8 @@
 // The viewer's decoding: a step's request to the workers, their results back
 // on the window's thread (only the latest step's picture is shown), the
 // animation's frames decoded one ahead, the picture refitted to the view and
-// the next entry decoded ahead. Everything here runs on the window's thread.
+// the next entry decoded ahead; the placeholder of a picture that cannot be
+// shown. Everything here runs on the window's thread.
 
 #include <QLabel>
 #include <QScrollArea>
@@ -34,6 +35,28 @@ QString folderName(const QString &path)
 QString fileName(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The placeholder's words for why a picture is not shown.
+QString notShownText(TNotShown why)
+{
+    switch (why) {
+    case TNotShown::Gone:
+        return TViewer::tr("The file is gone.");
+    case TNotShown::Unreadable:
+        return TViewer::tr("The file cannot be read.");
+    case TNotShown::NotPicture:
+        return TViewer::tr("The file holds no picture that can be shown.");
+    case TNotShown::Damaged:
+        return TViewer::tr("The picture is damaged.");
+    case TNotShown::TooLarge:
+        return TViewer::tr("The picture is too large to show.");
+    case TNotShown::NoMemory:
+        return TViewer::tr("There is not enough memory to show the picture.");
+    case TNotShown::None:
+        break;
+    }
+    return TViewer::tr("The picture cannot be shown.");
 }
 
 } // namespace
@@ -65,6 +88,7 @@ TViewer::TViewer(const TViewerControls &controls) : m_controls(controls)
     m_prepareTimer.setInterval(PrepareIntervalMs);
     connect(&m_prepareTimer, &QTimer::timeout, this, [this] { prepareNextPicture(); });
     m_prepareTimer.start();
+    m_controls.PicPanel->installEventFilter(this);
     // Until the first status tick.
     m_controls.PositionPanel->setText(tr("Viewing:"));
 }
@@ -115,10 +139,12 @@ void TViewer::pictureDecoded(int kind, const TDecodedPicture &picture)
     }
     if (m_pending && picture.request == *m_pending) {
         m_pending.reset();
-        if (picture.ok)
+        if (picture.ok) {
             applyPicture(picture);
-        else
+        } else {
+            showNotShown(picture);
             prepareNextPicture();
+        }
         return;
     }
     if (kind == TPictureLoader::RefitJob) {
@@ -149,7 +175,8 @@ void TViewer::applyPicture(const TDecodedPicture &picture)
     m_controls.MainImage->setAccessibleName(fileName(path));
     if (ActualSize())
         layOutActualSize();
-    showPanels(picture);
+    showPanels(path, QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
+                         QString::number(picture.pictureSize.height()));
     if (picture.animated())
         startAnimation();
     else
@@ -158,13 +185,28 @@ void TViewer::applyPicture(const TDecodedPicture &picture)
     prepareNextPicture();
 }
 
-// Status panels 2 to 5 and the folder label for the picture on view.
-void TViewer::showPanels(const TDecodedPicture &picture)
+// A step's picture that cannot be shown: the placeholder says why and the
+// panels name its file; nothing of the picture before stays on view.
+void TViewer::showNotShown(const TDecodedPicture &picture)
 {
     const QString &path = picture.request.path;
+    const QString why = notShownText(picture.NotShown);
+    stopAnimation();
+    m_shown = TDecodedPicture();
+    m_currentPath = path;
+    m_controls.MainImage->SetPlaceholder(why);
+    m_controls.MainImage->setAccessibleName(fileName(path) + QStringLiteral(": ") + why);
+    if (ActualSize())
+        layOutActualSize();
+    showPanels(path, QString());
+}
+
+// Status panels 2 to 5 and the folder label for the file at path, on view
+// or standing for a picture not shown (no size then).
+void TViewer::showPanels(const QString &path, const QString &sizeText)
+{
     ShowPosition();
-    m_controls.SizePanel->setText(QString::number(picture.pictureSize.width()) + QLatin1Char('x') +
-                                  QString::number(picture.pictureSize.height()));
+    m_controls.SizePanel->setText(sizeText);
     const QString folder = folderName(path);
     m_controls.FolderPanel->setText(folder);
     m_controls.FilePanel->setText(fileName(path));

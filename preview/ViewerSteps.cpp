@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-// Stepping through the preview queue: Next and Back, the slideshow and the
-// wheel. A step moves the index at once; its picture follows when decoded
-// (ViewerPipeline.cpp). Everything here runs on the window's thread.
+// Stepping through the preview queue: Next and Back, the slideshow, the
+// wheel and the picture panel's keys. A step moves the index at once; its
+// picture follows when decoded (ViewerPipeline.cpp). Everything here runs on
+// the window's thread.
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "core/PreviewList.h"
@@ -35,9 +38,14 @@ void TViewer::Show(qint16 step)
     if (count == 0)
         return;
     m_index += step;
-    // The index stays moved whatever follows; an index that names no
-    // entry ends the step like any other error.
-    if (m_index < 0 || m_index >= count)
+    showEntryAtIndex();
+}
+
+// The index stays moved whatever follows; an index that names no entry
+// ends the step like any other error.
+void TViewer::showEntryAtIndex()
+{
+    if (m_index < 0 || m_index >= int(PreviewList.Count()))
         return;
     const QString path = PreviewList.At(m_index);
     // A picture that cannot be shown leaves everything as it was; nothing
@@ -57,6 +65,64 @@ void TViewer::StepByHand(qint16 step)
     Show(step);
     if (running)
         m_controls.SlideshowTimer->start();
+}
+
+void TViewer::StepByHandTo(int index)
+{
+    const int count = int(PreviewList.Count());
+    if (count == 0)
+        return;
+    index = qBound(0, index, count - 1);
+    if (index == m_index)
+        return;
+    const bool running = !m_slideshowPaused;
+    if (running)
+        m_controls.SlideshowTimer->stop();
+    m_index = index;
+    showEntryAtIndex();
+    if (running)
+        m_controls.SlideshowTimer->start();
+}
+
+// The panel gets its keys only while it has the focus.
+bool TViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_controls.PicPanel && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        return keyPressed(key->key(), key->modifiers());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Whether the key was one of the viewer's (then the panel does not scroll by it).
+bool TViewer::keyPressed(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key == Qt::Key_Delete && (held == Qt::NoModifier || held == Qt::ShiftModifier)) {
+        deleteByKey(held == Qt::ShiftModifier);
+        return true;
+    }
+    if (held != Qt::NoModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Backspace:
+        StepByHand(-1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Space:
+        StepByHand(+1);
+        return true;
+    case Qt::Key_Home:
+        StepByHandTo(0);
+        return true;
+    case Qt::Key_End:
+        StepByHandTo(int(PreviewList.Count()) - 1);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TViewer::ToggleSlideshow()

@@ -8,7 +8,8 @@
 # writes into OUT_DIR (default: the build dir) viewer-fit.png (a 24-megapixel
 # photo fitted), viewer-actual.png (the same in actual size, scrolled),
 # viewer-gif.png and viewer-gif-later.png (an animated GIF at two moments),
-# viewer-compact.png (after F2), settings.png and close-box.png, and prints each window's
+# viewer-compact.png (after F2), viewer-not-shown.png (the placeholder of a
+# damaged file), settings.png and close-box.png, and prints each window's
 # caption as the X server has it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,7 @@ shot fit "$out/viewer-fit.png" "$photos"/photo*.jpg
 shot actual "$out/viewer-actual.png" "$photos"/photo*.jpg
 shot gif "$out/viewer-gif.png"
 shot compact "$out/viewer-compact.png" "$photos"/photo*.jpg
+shot notshown "$out/viewer-not-shown.png" "$photos"/photo*.jpg
 shot settings "$out/settings.png"
 shot captions "$out/close-box.png"
 ls "$out"/viewer-*.png "$out/settings.png" "$out/close-box.png"

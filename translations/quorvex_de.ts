@@ -335,6 +335,45 @@ Vollständige Dokumentation: man quorvex
     </message>
 </context>
 <context>
+    <name>TDesktopOpener</name>
+    <message>
+        <source>Cannot open %1: the program that opens it, xdg-open, is not installed (it comes with the package xdg-utils).</source>
+        <translation>%1 kann nicht geöffnet werden: Das Programm, das es öffnet, xdg-open, ist nicht installiert (es kommt mit dem Paket xdg-utils).</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: xdg-open cannot be started: %2.</source>
+        <translation>%1 kann nicht geöffnet werden: xdg-open lässt sich nicht starten: %2.</translation>
+    </message>
+    <message>
+        <source>an error in its command line</source>
+        <translation>ein Fehler in seiner Befehlszeile</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>es ist nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>no program to open it with was found</source>
+        <translation>kein Programm zum Öffnen wurde gefunden</translation>
+    </message>
+    <message>
+        <source>the program that opens it failed</source>
+        <translation>das Programm, das es öffnet, ist gescheitert</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: xdg-open was ended by signal %2.</source>
+        <translation>%1 kann nicht geöffnet werden: xdg-open wurde durch Signal %2 beendet.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: xdg-open ended with status %2.</source>
+        <translation>%1 kann nicht geöffnet werden: xdg-open endete mit Status %2.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: xdg-open ended with status %2 (%3).</source>
+        <translation>%1 kann nicht geöffnet werden: xdg-open endete mit Status %2 (%3).</translation>
+    </message>
+</context>
+<context>
     <name>TIniFile</name>
     <message>
         <source>Unable to write to %1</source>
@@ -492,6 +531,34 @@ Vollständige Dokumentation: man quorvex
     <message>
         <source>Viewing:</source>
         <translation>Ansicht:</translation>
+    </message>
+    <message>
+        <source>The file is gone.</source>
+        <translation>Die Datei ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>Die Datei lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>The file holds no picture that can be shown.</source>
+        <translation>Die Datei enthält kein Bild, das sich zeigen lässt.</translation>
+    </message>
+    <message>
+        <source>The picture is damaged.</source>
+        <translation>Das Bild ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The picture is too large to show.</source>
+        <translation>Das Bild ist zu groß, um es zu zeigen.</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to show the picture.</source>
+        <translation>Der Speicher reicht nicht, um das Bild zu zeigen.</translation>
+    </message>
+    <message>
+        <source>The picture cannot be shown.</source>
+        <translation>Das Bild kann nicht gezeigt werden.</translation>
     </message>
 </context>
 <context>

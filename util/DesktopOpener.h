@@ -4,7 +4,13 @@
 
 #pragma once
 
+#include <sys/types.h>
+
+#include <vector>
+
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 // Hands an address (a web page, a folder, a file) to the desktop's opener,
@@ -14,16 +20,28 @@
 // a program the user started, whatever library opened it without
 // close-on-exec. On Windows the counterpart is ShellExecute.
 //
-// Any thread; returns at once. The opener runs on its own; a thread of ours
-// only waits for it to end so that it leaves no zombie. False when it could
-// not be started (no xdg-open installed).
-bool OpenWithDesktop(const QUrl &url);
+// An opener that cannot be started (no xdg-open installed) or that fails
+// (ends with another status than 0 within OpenerVerdictMs) is reported in a
+// message box over the window that owns the handler, with the reason.
 
-// Makes QDesktopServices::openUrl use OpenWithDesktop for web pages and local
-// files, for as long as the handler object lives. Window's thread.
+// How long the window waits to hear whether an opener failed. A failing
+// xdg-open (no program for the address, a file that is not there) ends at
+// once; one that still runs by then has started a program, which may run for
+// hours (xdg-open waits for it on some desktops): it is taken as opened.
+inline constexpr int OpenerVerdictMs = 5000;
+
+// Makes QDesktopServices::openUrl use xdg-open for web pages and local
+// files, for as long as the handler object lives; parent: the window whose
+// boxes report a failed opening.
+//
+// Window's thread only. open returns at once: the opener runs on its own,
+// and the window's thread looks whether it has ended (waitpid without
+// waiting) every few milliseconds until OpenerVerdictMs has passed; a thread
+// of ours then waits for it to end so that it leaves no zombie.
 class TDesktopOpener final : public QObject
 {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TDesktopOpener)
 
 public:
     explicit TDesktopOpener(QObject *parent = nullptr);
@@ -31,4 +49,18 @@ public:
 
 public slots:
     void open(const QUrl &url);
+
+private:
+    struct TRunning
+    {
+        pid_t pid;
+        QUrl url;
+        QDeadlineTimer verdictDue;
+    };
+
+    void lookAtRunning();
+    void report(const QString &text);
+
+    std::vector<TRunning> m_running;
+    QTimer m_lookTimer;
 };

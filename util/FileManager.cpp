@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QStringList>
@@ -20,8 +21,13 @@ namespace {
 const QString FileManagerService = QStringLiteral("org.freedesktop.FileManager1");
 const QString FileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 
-// D-Bus questions get at most this long, so a hung bus never stalls the window.
+// D-Bus questions the window waits for get at most this long, so a hung bus
+// never stalls it for longer.
 constexpr int BusTimeoutMs = 1000;
+// How long ShowItems, which the window does not wait for, may take to be
+// answered: the bus may have to start the file manager first. Without an
+// answer by then the folder is opened instead.
+constexpr int ShowItemsTimeoutMs = 10000;
 
 // Whether a file manager is running on the session bus or can be started by it.
 bool fileManagerAvailable(const QDBusConnection &bus)
@@ -58,9 +64,18 @@ bool sessionBusConfigured()
            S_ISSOCK(info.st_mode);
 }
 
-// Hands one file to a FileManager1 method (ShowItems, ShowItemProperties).
-// The request is sent without waiting for the file manager, which may take a
-// while to start; false when no file manager is there to take it.
+// A FileManager1 method's call (ShowItems, ShowItemProperties) for one file.
+QDBusMessage fileManagerCall(const QString &method, const QString &path)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService, method);
+    call << QStringList{LocalFileUrl(QFileInfo(path).absoluteFilePath()).toString()} << QString();
+    return call;
+}
+
+// Hands one file to a FileManager1 method. The request is sent without
+// waiting for the file manager, which may take a while to start; false when
+// no file manager is there to take it.
 bool askFileManager(const QString &method, const QString &path)
 {
     if (!sessionBusConfigured())
@@ -68,19 +83,40 @@ bool askFileManager(const QString &method, const QString &path)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !fileManagerAvailable(bus))
         return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(FileManagerService, FileManagerPath, FileManagerService, method);
-    call << QStringList{LocalFileUrl(QFileInfo(path).absoluteFilePath()).toString()} << QString();
-    return bus.send(call);
+    return bus.send(fileManagerCall(method, path));
+}
+
+// The folder itself, through the desktop's opener (which says so when it
+// cannot open it).
+void openFolderOf(const QString &path)
+{
+    QDesktopServices::openUrl(LocalFileUrl(QFileInfo(path).absolutePath()));
 }
 
 } // namespace
 
+// ShowItems is asked without waiting: the bus answers at once where no file
+// manager runs or can be started (an error), the file manager once it has
+// taken the request. On an error or no answer in time the folder is opened.
 void ShowInFileManager(const QString &path)
 {
-    if (askFileManager(QStringLiteral("ShowItems"), path))
+    if (!sessionBusConfigured()) {
+        openFolderOf(path);
         return;
-    QDesktopServices::openUrl(LocalFileUrl(QFileInfo(path).absolutePath()));
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(path);
+        return;
+    }
+    const QDBusPendingCall pending =
+        bus.asyncCall(fileManagerCall(QStringLiteral("ShowItems"), path), ShowItemsTimeoutMs);
+    auto *answer = new QDBusPendingCallWatcher(pending);
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher *watcher) {
+        if (watcher->isError())
+            openFolderOf(path);
+        watcher->deleteLater();
+    });
 }
 
 bool FileManagerShowsProperties(const QString &path)

@@ -2,14 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-// The thread list's row menu and its commands, a check by hand, and a check's
-// reports to its row. All run on the window's thread.
+// The thread list's row menu and its commands, the row keys, a check by
+// hand, and a check's reports to its row. All run on the window's thread.
 
 #include "watch/ThreadWatcher.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrl>
@@ -20,18 +21,63 @@
 #include "watch/CheckThread.h"
 #include "watch/ThreadListView.h"
 
+namespace {
+
+// The row keys: Enter opens the focused row's folder ("Open download
+// folder"), Delete removes the selected rows ("delete"). The list gets keys
+// only while it has the focus; every other key is the list's own.
+class TRowKeys final : public QObject
+{
+public:
+    TRowKeys(TThreadListView &list, TThreadWatcher &watcher) : m_list(list), m_watcher(watcher)
+    {
+        list.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_list || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (held != Qt::NoModifier)
+            return false;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list.FocusedRow()) {
+            m_watcher.OpenFolder();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && !m_list.SelectedRows().isEmpty()) {
+            m_watcher.MarkSelectedForDeletion();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TThreadListView &m_list;
+    TThreadWatcher &m_watcher;
+};
+
+} // namespace
+
 TThreadWatcher::TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu,
                                const TBoardSettings &board, TClock clock)
-    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board), m_clock(std::move(clock))
+    : m_owner(owner), m_list(list), m_rowMenu(rowMenu), m_board(board), m_clock(std::move(clock)),
+      m_rowKeys(std::make_unique<TRowKeys>(list, *this))
 {
 }
+
+TThreadWatcher::~TThreadWatcher() = default;
 
 void TThreadWatcher::OpenRowMenu()
 {
     m_rowMenu.popup(QCursor::pos());
 }
 
-// The desktop opens the page or the folder; whatever it answers is ignored.
+// The desktop opens the page or the folder; an opener that cannot be started
+// or fails says so in a box of its own (util/DesktopOpener).
 void TThreadWatcher::OpenPage()
 {
     if (TThreadRow *row = m_list.FocusedRow())

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "core/BoardSettings.h"
@@ -11,6 +13,7 @@
 #include "watch/ThreadModel.h"
 
 class QMenu;
+class QObject;
 class QWidget;
 class TThreadListView;
 class TThreadRow;
@@ -19,14 +22,16 @@ class TThreadRow;
 // the thread model, the row menu and what it does to a row's record, the add
 // and edit dialogs, a check by hand, a check's reports to its row, and the
 // status tick's sweep and due checks. The list, the menu and the owner of
-// the dialogs are the window's controls. Everything here runs on the
-// window's thread.
+// the dialogs are the window's controls. On a row, while the list has the
+// focus, Enter opens the row's folder and Delete removes the selected rows,
+// as their menu commands do. Everything here runs on the window's thread.
 class TThreadWatcher final
 {
 public:
     // board and clock: the window's, which outlive the watcher.
     TThreadWatcher(QWidget &owner, TThreadListView &list, QMenu &rowMenu, const TBoardSettings &board,
                    TClock clock);
+    ~TThreadWatcher();
 
     // The row menu at the mouse, for a right-button press with a row selected.
     void OpenRowMenu();
@@ -63,4 +68,6 @@ private:
     const TBoardSettings &m_board;
     const TClock m_clock;
     TThreadModel m_model;
+    // The row keys' filter on the list, gone with the watcher.
+    std::unique_ptr<QObject> m_rowKeys;
 };

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QLocale>
 #include <QSet>
 #include <QUrl>
 #include <QtTest>
@@ -29,22 +30,26 @@ struct TReply
     QByteArray body;
     QByteArray contentType;
     QByteArray retryAfter;
+    QByteArray etag;
+    QByteArray lastModified;
 };
 
-TReply get(const QString &url)
+TReply get(const QString &url, const httplib::Headers &headers = {})
 {
     const QUrl parsed(url);
     httplib::Client client(parsed.host().toStdString(), parsed.port());
     client.set_connection_timeout(5);
     client.set_read_timeout(30);
     TReply reply;
-    const auto result = client.Get(parsed.path().toStdString());
+    const auto result = client.Get(parsed.path().toStdString(), headers);
     if (!result)
         return reply;
     reply.status = result->status;
     reply.body = QByteArray::fromStdString(result->body);
     reply.contentType = QByteArray::fromStdString(result->get_header_value("Content-Type"));
     reply.retryAfter = QByteArray::fromStdString(result->get_header_value("Retry-After"));
+    reply.etag = QByteArray::fromStdString(result->get_header_value("ETag"));
+    reply.lastModified = QByteArray::fromStdString(result->get_header_value("Last-Modified"));
     return reply;
 }
 
@@ -316,6 +321,91 @@ private slots:
         QCOMPARE(get(links.last()).status, 200);
         QCOMPARE(get(board.threadUrl(2)).status, 200);
         QCOMPARE(scan(board, get(board.threadUrl(2)).body), board.pictureUrls(2));
+    }
+
+    // Pages carry an ETag and a Last-Modified; sent back, they are answered
+    // 304 without the page (If-None-Match first, If-Modified-Since only
+    // without it), and anything else gets the page.
+    void conditionalPages_data()
+    {
+        QTest::addColumn<QString>("page");               // "1", "2": the threads; "": the front page
+        QTest::addColumn<QByteArray>("ifNoneMatch");     // "=": the page's own ETag
+        QTest::addColumn<QByteArray>("ifModifiedSince"); // "=": its own Last-Modified, "+1h", "-1h"
+        QTest::addColumn<int>("status");
+        for (const char *page : {"1", "2", ""}) {
+            const QString name =
+                *page ? QStringLiteral("thread %1").arg(QLatin1String(page)) : QStringLiteral("front");
+            const QString which = QString::fromLatin1(page);
+            QTest::addRow("%s, its ETag", qPrintable(name))
+                << which << QByteArray("=") << QByteArray() << 304;
+            QTest::addRow("%s, another ETag", qPrintable(name))
+                << which << QByteArray("\"other\"") << QByteArray() << 200;
+            QTest::addRow("%s, its Last-Modified", qPrintable(name))
+                << which << QByteArray() << QByteArray("=") << 304;
+        }
+        QTest::newRow("ETag among others, weak")
+            << QStringLiteral("2") << QByteArray("\"a\", W/=") << QByteArray() << 304;
+        QTest::newRow("any ETag") << QStringLiteral("2") << QByteArray("*") << QByteArray() << 304;
+        QTest::newRow("later than Last-Modified")
+            << QStringLiteral("2") << QByteArray() << QByteArray("+1h") << 304;
+        QTest::newRow("earlier than Last-Modified")
+            << QStringLiteral("2") << QByteArray() << QByteArray("-1h") << 200;
+        QTest::newRow("not a date") << QStringLiteral("2") << QByteArray() << QByteArray("yesterday") << 200;
+        QTest::newRow("another ETag, its Last-Modified")
+            << QStringLiteral("2") << QByteArray("\"other\"") << QByteArray("=") << 200;
+    }
+
+    void conditionalPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QByteArray, ifNoneMatch);
+        QFETCH(QByteArray, ifModifiedSince);
+        QFETCH(int, status);
+        const TDemoBoard board(pictures, fastOptions());
+        const QString url = page.isEmpty() ? board.baseUrl() : board.threadUrl(page.toInt());
+        const TReply first = get(url);
+        QCOMPARE(first.status, 200);
+        QVERIFY(first.etag.startsWith('"') && first.etag.endsWith('"') && first.etag.size() > 8);
+        const QDateTime lastModified = QLocale::c().toDateTime(
+            QString::fromLatin1(first.lastModified), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        QVERIFY2(lastModified.isValid(), first.lastModified.constData());
+
+        httplib::Headers headers;
+        if (!ifNoneMatch.isEmpty())
+            headers.emplace("If-None-Match", ifNoneMatch.replace("=", first.etag).toStdString());
+        if (ifModifiedSince == "=")
+            ifModifiedSince = first.lastModified;
+        else if (ifModifiedSince.startsWith('+') || ifModifiedSince.startsWith('-'))
+            ifModifiedSince =
+                QLocale::c()
+                    .toString(lastModified.addSecs(ifModifiedSince.startsWith('+') ? 3600 : -3600),
+                              QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                    .toLatin1();
+        if (!ifModifiedSince.isEmpty())
+            headers.emplace("If-Modified-Since", ifModifiedSince.toStdString());
+        const TReply again = get(url, headers);
+        QCOMPARE(again.status, status);
+        QCOMPARE(again.etag, first.etag);
+        QCOMPARE(again.lastModified, first.lastModified);
+        QCOMPARE(again.body, status == 304 ? QByteArray() : first.body);
+    }
+
+    // A new post in thread one gives its page new validators: the old ones
+    // get the page.
+    void newPostChangesTheValidators()
+    {
+        TDemoBoardOptions options = fastOptions();
+        options.postEverySeconds = 1;
+        const TDemoBoard board(pictures, options);
+        const TReply first = get(board.threadUrl(1));
+        const httplib::Headers asked{{"If-None-Match", first.etag.toStdString()},
+                                     {"If-Modified-Since", first.lastModified.toStdString()}};
+        QCOMPARE(get(board.threadUrl(1), asked).status, 304);
+        TReply later;
+        QTRY_COMPARE_WITH_TIMEOUT((later = get(board.threadUrl(1), asked)).status, 200, 10000);
+        QVERIFY(later.etag != first.etag);
+        QVERIFY(later.lastModified != first.lastModified);
+        QVERIFY(scan(board, later.body).size() > scan(board, first.body).size());
     }
 
     void unknownPathsAnswerThe404Page_data()

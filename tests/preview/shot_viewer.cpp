@@ -10,6 +10,8 @@
 //     shot_viewer actual OUT.png PICTURE...   the same in actual size, scrolled
 //     shot_viewer gif OUT.png                 an animated GIF, two moments
 //     shot_viewer compact OUT.png PICTURE...  the layout after F2
+//     shot_viewer notshown OUT.png PICTURE    a damaged file after PICTURE:
+//                                             its placeholder (the window only)
 //     shot_viewer settings OUT.png            the settings dialog
 //     shot_viewer captions OUT.png            each window's caption as the X
 //                                             server has it (printed), and the
@@ -20,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -35,9 +38,9 @@
 #include "app/mUnit.h"
 #include "core/PreviewList.h"
 #include "preview/PictureView.h"
-#include "util/UpDown.h"
 #include "preview/settingsUnit.h"
 #include "util/DesignedForms.h"
+#include "util/UpDown.h"
 
 namespace {
 
@@ -55,18 +58,20 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000)
     return done();
 }
 
-bool screenshot(const QString &out)
+// The whole screen, or one window.
+bool screenshot(const QString &out, QWidget *window = nullptr)
 {
     runLoop(400); // let the X server show the last paint
-    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), out}) == 0;
+    const QString shown = window ? QString::number(window->winId()) : QStringLiteral("root");
+    return QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), shown, out}) == 0;
 }
 
 // The window's name as the X server has it.
 QString xName(QWidget *window)
 {
     QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
-                                          QStringLiteral("_NET_WM_NAME")});
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_NAME")});
     xprop.waitForFinished(5000);
     return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
 }
@@ -123,7 +128,7 @@ int main(int argc, char **argv)
 
     TmainForm form(run);
     form.move(20, 20);
-    if (mode == QLatin1String("fit") || mode == QLatin1String("actual"))
+    if (mode == QLatin1String("fit") || mode == QLatin1String("actual") || mode == QLatin1String("notshown"))
         form.resize(900, 640);
     form.show();
     runLoop(300);
@@ -163,11 +168,22 @@ int main(int argc, char **argv)
         return status;
     }
 
+    if (mode == QLatin1String("notshown")) {
+        // As a board's picture cut short would lie in a thread's folder.
+        QDir().mkpath(settings.filePath(QStringLiteral("100100")));
+        pictures.append(WriteDamagedJpeg(settings.filePath(QStringLiteral("100100/1257064883117.jpg"))));
+    }
     for (const QString &picture : pictures)
         PreviewList.Append(picture);
     form.Button_NextPicClick();
     if (!waitFor([&] { return !form.Viewer().CurrentPath().isEmpty(); }))
         return 1;
+    if (mode == QLatin1String("notshown")) {
+        form.Button_NextPicClick();
+        if (!waitFor([&] { return !form.MainImage->Placeholder().isEmpty(); }))
+            return 1;
+        return screenshot(out, &form) ? 0 : 1;
+    }
     if (mode == QLatin1String("actual")) {
         middleClick(&form);
         if (!waitFor([&] { return form.MainImage->Image().size() == form.MainImage->PictureSize(); }))

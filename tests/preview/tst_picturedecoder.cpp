@@ -48,10 +48,11 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("registered");
-        for (const char *name : {"a.bmp", "a.ico", "a.jpg", "a.jpeg", "a.gif", "a.png", "a.webp", "A.JPG", "b.Png",
-                                 "/x.y/a.GiF", "a.tar.jpeg"})
+        for (const char *name : {"a.bmp", "a.ico", "a.jpg", "a.jpeg", "a.gif", "a.png", "a.webp", "A.JPG",
+                                 "b.Png", "/x.y/a.GiF", "a.tar.jpeg"})
             QTest::newRow(name) << QString::fromLatin1(name) << true;
-        for (const char *name : {"a.emf", "a.wmf", "a.tif", "a.tiff", "a.svg", "a", "jpg", "a.jpg.part", "a.jpg~"})
+        for (const char *name :
+             {"a.emf", "a.wmf", "a.tif", "a.tiff", "a.svg", "a", "jpg", "a.jpg.part", "a.jpg~"})
             QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
     void registered()
@@ -94,7 +95,8 @@ private slots:
         for (const char *name : {"p.jpg", "p.png", "p.bmp", "p.webp", "p.ico", "p.gif"}) {
             QTest::addRow("%s full", name) << QString::fromLatin1(name) << full << QSize(200, 100);
             QTest::addRow("%s fitted", name) << QString::fromLatin1(name) << QSize(50, 50) << QSize(50, 25);
-            QTest::addRow("%s in a big box", name) << QString::fromLatin1(name) << QSize(500, 500) << QSize(200, 100);
+            QTest::addRow("%s in a big box", name)
+                << QString::fromLatin1(name) << QSize(500, 500) << QSize(200, 100);
         }
     }
     void formats()
@@ -114,8 +116,9 @@ private slots:
         QCOMPARE(picture.pictureSize, QSize(200, 100));
         QCOMPARE(picture.image.size(), imageSize);
         // Icons come with an alpha channel.
-        QCOMPARE(picture.image.format(), name.endsWith(QLatin1String(".ico")) ? QImage::Format_ARGB32_Premultiplied
-                                                                             : QImage::Format_RGB32);
+        QCOMPARE(picture.image.format(), name.endsWith(QLatin1String(".ico"))
+                                             ? QImage::Format_ARGB32_Premultiplied
+                                             : QImage::Format_RGB32);
         QVERIFY(!picture.animated());
         QCOMPARE(picture.stamp.size, QFileInfo(path).size());
         QCOMPARE(picture.stamp.modifiedNs / 1000000, QFileInfo(path).lastModified().toMSecsSinceEpoch());
@@ -134,7 +137,8 @@ private slots:
         QByteArray metadata = JpegBytes(QSize(300, 200), Green);
         for (int i = 0; i < 2; ++i)
             metadata.insert(2, QByteArray("\xFF\xE1\xEA\x62", 4) + QByteArray(60000, 'x'));
-        QTest::newRow("JPEG, metadata before its frame") << QStringLiteral("metadata.jpg") << metadata << QSize(300, 200);
+        QTest::newRow("JPEG, metadata before its frame")
+            << QStringLiteral("metadata.jpg") << metadata << QSize(300, 200);
         // An icon whose picture starts 100 KB into the file.
         const QByteArray png = FlatPng(QSize(40, 30), Green);
         QByteArray icon = IcoHolding(png, QSize(40, 30));
@@ -266,40 +270,58 @@ private slots:
 
     void animation()
     {
-        const QString two = WriteAnimatedGif(file(QStringLiteral("two.gif")), QSize(30, 20), {Green, Qt::blue}, 5);
+        const QString two =
+            WriteAnimatedGif(file(QStringLiteral("two.gif")), QSize(30, 20), {Green, Qt::blue}, 5);
         const QString one = WriteAnimatedGif(file(QStringLiteral("one.gif")), QSize(30, 20), {Green}, 5);
         QVERIFY(DecodePicture({two, QSize()}).animated());
         QVERIFY(!DecodePicture({one, QSize()}).animated());
     }
 
-    // What cannot be shown comes back not ok, with no image.
+    // What cannot be shown comes back not ok, with no image, and says why.
     void failures_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes"); // empty: see the test
-        QTest::newRow("damaged jpeg") << QStringLiteral("damaged.jpg") << QByteArray();
-        QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray();
-        QTest::newRow("empty") << QStringLiteral("empty.png") << QByteArray("");
-        QTest::newRow("text as png") << QStringLiteral("text.png") << QByteArray("not a picture at all");
-        QTest::newRow("emf") << QStringLiteral("a.emf") << QByteArray(88, '\x01');
-        QTest::newRow("jpeg named tiff") << QStringLiteral("a.tiff") << JpegBytes(QSize(8, 8), Green);
-        QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray();
+        QTest::addColumn<TNotShown>("why");
+        QTest::newRow("damaged jpeg") << QStringLiteral("damaged.jpg") << QByteArray() << TNotShown::Damaged;
+        QTest::newRow("missing") << QStringLiteral("missing.png") << QByteArray() << TNotShown::Gone;
+        QTest::newRow("in a missing folder")
+            << QStringLiteral("missing/a.png") << QByteArray() << TNotShown::Gone;
+        QTest::newRow("empty") << QStringLiteral("empty.png") << QByteArray("") << TNotShown::NotPicture;
+        QTest::newRow("text as png") << QStringLiteral("text.png") << QByteArray("not a picture at all")
+                                     << TNotShown::NotPicture;
+        QTest::newRow("emf") << QStringLiteral("a.emf") << QByteArray(88, '\x01') << TNotShown::NotPicture;
+        QTest::newRow("jpeg named tiff")
+            << QStringLiteral("a.tiff") << JpegBytes(QSize(8, 8), Green) << TNotShown::NotPicture;
+        QTest::newRow("folder") << QStringLiteral("folder.png") << QByteArray() << TNotShown::NotPicture;
+        QTest::newRow("png header cut short")
+            << QStringLiteral("short.png") << PngClaiming(QSize(20, 20)).left(20) << TNotShown::Damaged;
+        QTest::newRow("png over the budget")
+            << QStringLiteral("huge.png") << PngClaiming(QSize(40000, 40000)) << TNotShown::TooLarge;
+        QTest::newRow("jpeg over the budget at every scale")
+            << QStringLiteral("huge.jpg") << JpegClaiming(QSize(65000, 65000), false) << TNotShown::TooLarge;
+        QTest::newRow("file over the size")
+            << QStringLiteral("sparse.png") << QByteArray() << TNotShown::TooLarge;
     }
     void failures()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(TNotShown, why);
         const QString path = file(name);
         if (name == QLatin1String("damaged.jpg"))
             QVERIFY(!WriteDamagedJpeg(path).isEmpty());
         else if (name == QLatin1String("folder.png"))
             QVERIFY(QDir().mkpath(path));
+        else if (name == QLatin1String("sparse.png"))
+            QVERIFY(WriteSparseFile(path, FlatPng(QSize(8, 8), Green), MaxPictureFileBytes + 1));
         else if (!bytes.isNull())
             QVERIFY(WriteBytes(path, bytes));
         for (const QSize box : {QSize(), QSize(100, 100)}) {
             const TDecodedPicture picture = DecodePicture({path, box});
             QVERIFY(!picture.ok);
             QVERIFY(picture.image.isNull());
+            QCOMPARE(picture.NotShown, why);
         }
     }
 
@@ -325,6 +347,7 @@ private slots:
             const TDecodedPicture picture = DecodePicture({path, box});
             QVERIFY(!picture.ok);
             QVERIFY(picture.image.isNull());
+            QCOMPARE(picture.NotShown, TNotShown::Damaged);
         }
     }
 
@@ -378,18 +401,21 @@ private slots:
             // 2 bytes a coefficient, three components (4:2:0: half as many
             // again as the luma's): 10.8 GB, 1.2 GB.
             QTest::addRow("progressive claiming 60000x60000, %s", mode)
-                << JpegClaiming(QSize(60000, 60000), true) << box << false << none << qint64(10'800'000'000) << false;
+                << JpegClaiming(QSize(60000, 60000), true) << box << false << none << qint64(10'800'000'000)
+                << false;
             QTest::addRow("progressive claiming 20000x20000, %s", mode)
-                << JpegClaiming(QSize(20000, 20000), true) << box << false << none << qint64(1'200'000'000) << false;
+                << JpegClaiming(QSize(20000, 20000), true) << box << false << none << qint64(1'200'000'000)
+                << false;
             // Its one scan passes over 84 million blocks.
             QTest::addRow("baseline claiming 60000x60000, %s", mode)
                 << JpegClaiming(QSize(60000, 60000), false) << box << false << none << qint64(0) << false;
             // 250,000 blocks passed over 150 times.
-            QTest::addRow("150 scans of 4000x4000, %s", mode)
-                << GreyJpeg(QSize(4000, 4000), true, 150) << box << false << none << qint64(32'000'000) << false;
+            QTest::addRow("150 scans of 4000x4000, %s", mode) << GreyJpeg(QSize(4000, 4000), true, 150) << box
+                                                              << false << none << qint64(32'000'000) << false;
             // Valid, yet its coefficients alone take 288 MB.
             QTest::addRow("progressive 12000x12000, %s", mode)
-                << GreyJpeg(QSize(12000, 12000), true, 2) << box << false << none << qint64(288'000'000) << false;
+                << GreyJpeg(QSize(12000, 12000), true, 2) << box << false << none << qint64(288'000'000)
+                << false;
             // Valid, but its one scan names one of its three components:
             // libjpeg keeps all three's coefficients at full size, whatever
             // the scale (1.5 GB, 384 MB).
@@ -400,12 +426,14 @@ private slots:
                 << FlatJpeg(QSize(8000, 8000), 3, 1) << box << false << none << qint64(384'000'000) << false;
             // 4 bytes a pixel read, 4 more for the copy.
             QTest::addRow("PNG claiming 60000x60000, %s", mode)
-                << PngClaiming(QSize(60000, 60000)) << box << false << none << qint64(28'800'000'000) << false;
+                << PngClaiming(QSize(60000, 60000)) << box << false << none << qint64(28'800'000'000)
+                << false;
             QTest::addRow("PNG claiming 6000x6000, %s", mode)
                 << PngClaiming(QSize(6000, 6000)) << box << false << none << qint64(288'000'000) << false;
             // The canvas counts, not the one-pixel frames.
             QTest::addRow("GIF with a 6000x6000 canvas, %s", mode)
-                << GifWithCanvas(QSize(6000, 6000), 3, 2) << box << false << none << qint64(288'000'000) << false;
+                << GifWithCanvas(QSize(6000, 6000), 3, 2) << box << false << none << qint64(288'000'000)
+                << false;
             // An icon's PNG counts at its own size, not at its entry's
             // 256x256: read with alpha, 4 bytes a pixel, then converted.
             QTest::addRow("ICO holding a 7500x7500 PNG, %s", mode)
@@ -413,26 +441,26 @@ private slots:
                 << qint64(450'000'000) << false;
         }
         QTest::newRow("baseline claiming 16000x16000, fitted")
-            << JpegClaiming(QSize(16000, 16000), false) << fit << true << QSize(2000, 2000) << qint64(16'000'000)
-            << false;
+            << JpegClaiming(QSize(16000, 16000), false) << fit << true << QSize(2000, 2000)
+            << qint64(16'000'000) << false;
         // 1 GB at full size: half of it each way.
         QTest::newRow("baseline claiming 16000x16000, actual size")
-            << JpegClaiming(QSize(16000, 16000), false) << full << true << QSize(8000, 8000) << qint64(256'000'000)
-            << false;
+            << JpegClaiming(QSize(16000, 16000), false) << full << true << QSize(8000, 8000)
+            << qint64(256'000'000) << false;
         QTest::newRow("60 scans of 4000x4000, actual size")
-            << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000) << qint64(96'000'000)
-            << true;
+            << GreyJpeg(QSize(4000, 4000), true, 60) << full << true << QSize(4000, 4000)
+            << qint64(96'000'000) << true;
         QTest::newRow("one of three components scanned, 2000x2000, fitted")
             << FlatJpeg(QSize(2000, 2000), 3, 1) << fit << true << QSize(750, 750) << qint64(24'000'000)
             << true;
-        QTest::newRow("PNG claiming 4000x4000, fitted")
-            << PngClaiming(QSize(4000, 4000)) << fit << true << QSize(4000, 4000) << qint64(128'000'000) << false;
+        QTest::newRow("PNG claiming 4000x4000, fitted") << PngClaiming(QSize(4000, 4000)) << fit << true
+                                                        << QSize(4000, 4000) << qint64(128'000'000) << false;
         QTest::newRow("ICO holding a 2000x1500 PNG under a 16x16 entry, fitted")
-            << IcoHolding(FlatPng(QSize(2000, 1500), Green), QSize(16, 16)) << fit << true << QSize(2000, 1500)
-            << qint64(24'000'000) << true;
+            << IcoHolding(FlatPng(QSize(2000, 1500), Green), QSize(16, 16)) << fit << true
+            << QSize(2000, 1500) << qint64(24'000'000) << true;
         QTest::newRow("GIF with a 5000x5000 canvas, fitted")
-            << GifWithCanvas(QSize(5000, 5000), 3, 2) << fit << true << QSize(5000, 5000) << qint64(200'000'000)
-            << true;
+            << GifWithCanvas(QSize(5000, 5000), 3, 2) << fit << true << QSize(5000, 5000)
+            << qint64(200'000'000) << true;
     }
     void plans()
     {
@@ -461,6 +489,7 @@ private slots:
         const TDecodedPicture picture = DecodePicture({path, box});
         QCOMPARE(picture.ok, shows);
         QCOMPARE(picture.image.isNull(), !shows);
+        QCOMPARE(picture.NotShown == TNotShown::None, shows);
     }
 
     // Real pictures still show: 100 megapixels fitted (the decoder scales by
@@ -492,8 +521,8 @@ private slots:
         const QByteArray cmyk = FlatJpeg(QSize(3000, 2000), 4, 4);
         QTest::newRow("CMYK fitted") << cmyk << QSize(800, 600) << QSize(3000, 2000) << QSize(800, 533)
                                      << QColor(64, 64, 64);
-        QTest::newRow("CMYK actual size") << cmyk << QSize() << QSize(3000, 2000) << QSize(3000, 2000)
-                                          << QColor(64, 64, 64);
+        QTest::newRow("CMYK actual size")
+            << cmyk << QSize() << QSize(3000, 2000) << QSize(3000, 2000) << QColor(64, 64, 64);
     }
     void bigValidJpegsShow()
     {
@@ -567,8 +596,8 @@ private slots:
         QFETCH(bool, loops);
         QFETCH(int, delayCs);
         QFETCH(int, delayMs);
-        const QString path = WriteAnimatedGif(file(QStringLiteral("frames.gif")), QSize(300, 200),
-                                              {Green, Qt::blue}, delayCs);
+        const QString path =
+            WriteAnimatedGif(file(QStringLiteral("frames.gif")), QSize(300, 200), {Green, Qt::blue}, delayCs);
         if (!loops) { // without the looping extension it plays once
             QFile gif(path);
             QVERIFY(gif.open(QIODevice::ReadOnly));

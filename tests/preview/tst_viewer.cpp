@@ -46,10 +46,7 @@ class TUrlCatcher final : public QObject
     Q_OBJECT
 
 public:
-    TUrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-    }
+    TUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
     ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
     QList<QUrl> urls;
 
@@ -91,7 +88,8 @@ private:
     QStringList panels() const
     {
         return {m_form->StatusPanels[2]->text(), m_form->StatusPanels[3]->text(),
-                m_form->StatusPanels[4]->text(), m_form->StatusPanels[5]->text(), m_form->lbl_picfolder->text()};
+                m_form->StatusPanels[4]->text(), m_form->StatusPanels[5]->text(),
+                m_form->lbl_picfolder->text()};
     }
     TPictureLoader *loader() const { return m_form->findChild<TPictureLoader *>(); }
     // Steps with Next and waits until the step's picture is on view.
@@ -117,12 +115,14 @@ private:
     void middleClick()
     {
         QTest::mouseClick(m_form->MainImage, Qt::MiddleButton, Qt::NoModifier,
-                          m_form->MainImage->rect().isEmpty() ? QPoint(0, 0) : m_form->MainImage->rect().center());
+                          m_form->MainImage->rect().isEmpty() ? QPoint(0, 0)
+                                                              : m_form->MainImage->rect().center());
     }
     QMenu *openPictureMenu(Qt::KeyboardModifiers modifiers)
     {
         QTest::mousePress(m_form->MainImage, Qt::RightButton, modifiers, m_form->MainImage->rect().center());
-        QTest::mouseRelease(m_form->MainImage, Qt::RightButton, modifiers, m_form->MainImage->rect().center());
+        QTest::mouseRelease(m_form->MainImage, Qt::RightButton, modifiers,
+                            m_form->MainImage->rect().center());
         return m_form->picPopupMenu;
     }
 
@@ -147,10 +147,7 @@ private slots:
         m_form->show();
         QTRY_COMPARE(m_form->PicPanel->size(), QSize(379, 401));
     }
-    void cleanup()
-    {
-        m_form.reset();
-    }
+    void cleanup() { m_form.reset(); }
 
     void emptyQueue()
     {
@@ -208,30 +205,36 @@ private slots:
     }
 
     // Formats by extension, whatever its case; a file that cannot be shown
-    // leaves the picture on view and the panels as they were.
+    // has a placeholder in its place saying why, and the panels name its
+    // file: nothing of the picture before stays on view.
     void formats_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("shows");
-        QTest::newRow("jpg") << QStringLiteral("photo.jpg") << true;
-        QTest::newRow("JPEG") << QStringLiteral("PHOTO.JPEG") << true;
-        QTest::newRow("png") << QStringLiteral("image.png") << true;
-        QTest::newRow("bmp") << QStringLiteral("image.BMP") << true;
-        QTest::newRow("ico") << QStringLiteral("icon.ico") << true;
-        QTest::newRow("webp") << QStringLiteral("image.webp") << true;
-        QTest::newRow("gif") << QStringLiteral("anim.gif") << true;
-        QTest::newRow("png named jpg") << QStringLiteral("mislabelled.jpg") << true;
-        QTest::newRow("damaged jpeg") << QStringLiteral("damaged.jpg") << false;
-        QTest::newRow("missing") << QStringLiteral("gone.jpg") << false;
-        QTest::newRow("unregistered extension") << QStringLiteral("picture.tiff") << false;
-        QTest::newRow("emf") << QStringLiteral("drawing.emf") << false;
-        QTest::newRow("wmf") << QStringLiteral("drawing.wmf") << false;
-        QTest::newRow("empty file") << QStringLiteral("empty.png") << false;
+        QTest::addColumn<QString>("placeholder"); // empty: shown
+        const QString notPicture = QStringLiteral("The file holds no picture that can be shown.");
+        QTest::newRow("jpg") << QStringLiteral("photo.jpg") << QString();
+        QTest::newRow("JPEG") << QStringLiteral("PHOTO.JPEG") << QString();
+        QTest::newRow("png") << QStringLiteral("image.png") << QString();
+        QTest::newRow("bmp") << QStringLiteral("image.BMP") << QString();
+        QTest::newRow("ico") << QStringLiteral("icon.ico") << QString();
+        QTest::newRow("webp") << QStringLiteral("image.webp") << QString();
+        QTest::newRow("gif") << QStringLiteral("anim.gif") << QString();
+        QTest::newRow("png named jpg") << QStringLiteral("mislabelled.jpg") << QString();
+        QTest::newRow("damaged jpeg")
+            << QStringLiteral("damaged.jpg") << QStringLiteral("The picture is damaged.");
+        QTest::newRow("missing") << QStringLiteral("gone.jpg") << QStringLiteral("The file is gone.");
+        QTest::newRow("over the budget")
+            << QStringLiteral("huge.png") << QStringLiteral("The picture is too large to show.");
+        QTest::newRow("unregistered extension") << QStringLiteral("picture.tiff") << notPicture;
+        QTest::newRow("emf") << QStringLiteral("drawing.emf") << notPicture;
+        QTest::newRow("wmf") << QStringLiteral("drawing.wmf") << notPicture;
+        QTest::newRow("empty file") << QStringLiteral("empty.png") << notPicture;
     }
     void formats()
     {
         QFETCH(QString, name);
-        QFETCH(bool, shows);
+        QFETCH(QString, placeholder);
+        const bool shows = placeholder.isEmpty();
         const QSize size(48, 40);
         const QString path = file(name);
         if (name == QLatin1String("anim.gif"))
@@ -246,6 +249,8 @@ private slots:
             QVERIFY(WriteBytes(path, QByteArray(64, '\x01')));
         else if (name == QLatin1String("empty.png"))
             QVERIFY(WriteBytes(path, QByteArray()));
+        else if (name == QLatin1String("huge.png"))
+            QVERIFY(WriteBytes(path, PngClaiming(QSize(40000, 40000))));
         else if (name != QLatin1String("gone.jpg"))
             QVERIFY(!WritePicture(path, size, Green).isEmpty());
 
@@ -262,12 +267,21 @@ private slots:
             QCOMPARE(m_form->StatusPanels[3]->text(), QStringLiteral("48x40"));
             QCOMPARE(m_form->StatusPanels[5]->text(), name);
             QCOMPARE(m_form->MainImage->Image().size(), size);
+            QVERIFY(m_form->MainImage->Placeholder().isEmpty());
         } else {
             QCOMPARE(shown.count(), 0);
-            QCOMPARE(m_form->Viewer().CurrentPath(), before);
-            QCOMPARE(panels(), beforePanels);
-            QCOMPARE(m_form->MainImage->PictureSize(), QSize(30, 20));
+            QCOMPARE(m_form->Viewer().CurrentPath(), path);
+            QCOMPARE(m_form->MainImage->Placeholder(), placeholder);
+            QVERIFY(m_form->MainImage->Image().isNull());
+            QCOMPARE(m_form->MainImage->PictureSize(), QSize(0, 0));
+            QCOMPARE(panels(), (QStringList{QStringLiteral("Viewing: 2/3"), QString(),
+                                            QStringLiteral("thread 42"), name, QStringLiteral("thread 42")}));
+            QVERIFY(panels() != beforePanels);
+            QCOMPARE(QAccessible::queryAccessibleInterface(m_form->MainImage)->text(QAccessible::Name),
+                     name + QStringLiteral(": ") + placeholder);
             QVERIFY(nextShows(after)); // stepping on shows the next one
+            QVERIFY(m_form->MainImage->Placeholder().isEmpty());
+            QCOMPARE(m_form->StatusPanels[5]->text(), QStringLiteral("after.png"));
         }
     }
 
@@ -277,17 +291,18 @@ private slots:
         const QString missing = file(QStringLiteral("m2.png"));
         queue({a, missing, c});
         QVERIFY(nextShows(a));
-        const QStringList before = panels();
         QVERIFY(settles([this] { m_form->Button_NextPicClick(); }, missing));
         QCOMPARE(m_form->Viewer().Index(), 1);
-        QCOMPARE(m_form->Viewer().CurrentPath(), a);
-        QCOMPARE(panels(), before);
-        m_form->TimerStatusTimer(); // the status timer shows the new position
+        QCOMPARE(m_form->Viewer().CurrentPath(), missing);
         QCOMPARE(m_form->StatusPanels[2]->text(), QStringLiteral("Viewing: 2/3"));
+        QCOMPARE(m_form->StatusPanels[5]->text(), QStringLiteral("m2.png"));
+        QCOMPARE(m_form->MainImage->Placeholder(), QStringLiteral("The file is gone."));
         QVERIFY(nextShows(c));
-        // A step back onto it shows nothing new.
+        // A step back onto it shows its placeholder again.
         QVERIFY(settles([this] { m_form->Button_PrevPicClick(); }, missing));
-        QCOMPARE(m_form->Viewer().CurrentPath(), c);
+        QCOMPARE(m_form->Viewer().CurrentPath(), missing);
+        QCOMPARE(m_form->MainImage->Placeholder(), QStringLiteral("The file is gone."));
+        QCOMPARE(m_form->StatusPanels[5]->text(), QStringLiteral("m2.png"));
     }
 
     void slideshowFollowsDownloads()
@@ -454,9 +469,9 @@ private slots:
         QVERIFY(nextShows(path));
         QCOMPARE(m_form->MainImage->Image().size(), shown);
         const QRect panel = m_form->MainImage->rect();
-        QCOMPARE(m_form->MainImage->PictureRect(), QRect(QPoint((panel.width() - shown.width()) / 2,
-                                                                (panel.height() - shown.height()) / 2),
-                                                         shown));
+        QCOMPARE(
+            m_form->MainImage->PictureRect(),
+            QRect(QPoint((panel.width() - shown.width()) / 2, (panel.height() - shown.height()) / 2), shown));
         QCOMPARE(m_form->StatusPanels[3]->text(),
                  QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
 
@@ -487,7 +502,8 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("caption");
         QTest::newRow("no key") << Qt::KeyboardModifiers() << QStringLiteral("&Delete");
-        QTest::newRow("Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier) << QStringLiteral("Completely &Delete!");
+        QTest::newRow("Shift") << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << QStringLiteral("Completely &Delete!");
         QTest::newRow("Shift+Ctrl") << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)
                                     << QStringLiteral("&Delete");
         QTest::newRow("Shift+Alt") << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::AltModifier)
@@ -589,8 +605,8 @@ private slots:
         QCOMPARE(m_form->Viewer().Index(), 0);
     }
 
-    // The entry deleted is the deleted file's, wherever the index stands:
-    // here a step has gone on to a file that cannot be shown.
+    // A file that cannot be shown is the one its placeholder's menu acts on:
+    // here a damaged one is deleted, and the picture after it shown.
     void deleteAfterStepOntoUndecodable()
     {
         const QString a = picture(QStringLiteral("u0.png")), c = picture(QStringLiteral("u2.png"));
@@ -603,13 +619,14 @@ private slots:
         boxes.answer(QMessageBox::Yes);
         openPictureMenu(Qt::ShiftModifier);
         m_form->picPopupMenu->close();
-        QCOMPARE(m_form->Viewer().MenuPath(), a);
-        QVERIFY(settles([this] { m_form->Delete2->trigger(); }, bad));
-        QVERIFY(!QFile::exists(a));
-        QCOMPARE(previewList(), (QStringList{bad, c}));
-        // The entry that followed it could not be shown: the view stays.
-        QCOMPARE(m_form->Viewer().Index(), 0);
-        QVERIFY(nextShows(c));
+        QCOMPARE(m_form->Viewer().MenuPath(), bad);
+        m_form->Delete2->trigger();
+        QVERIFY(!QFile::exists(bad));
+        QVERIFY(QFile::exists(a));
+        QCOMPARE(previewList(), (QStringList{a, c}));
+        QCOMPARE(m_form->Viewer().Index(), 1);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), c);
+        QVERIFY(m_form->MainImage->Placeholder().isEmpty());
     }
 
     // ... here the step's picture is still being decoded; it is shown when
@@ -744,6 +761,120 @@ private slots:
         QTest::mouseClick(panel, Qt::RightButton, Qt::NoModifier, panel->rect().center());
         QVERIFY(!m_form->ActualSizeMode());
         QVERIFY(!m_form->picPopupMenu->isVisible());
+    }
+
+    // The picture panel's keys, pressed where the focus is: on the panel
+    // (a click on the picture gives it) or on the thread list, whose own keys
+    // they stay. PgUp and PgDn are the window's, wherever the focus is.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("indexAfter"); // from entry 1 of 4
+        QTest::addColumn<int>("rowAfter");   // the list's current row, from row 1 of 3
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        const QString panel = QStringLiteral("panel"), list = QStringLiteral("list");
+        QTest::newRow("Right") << panel << int(Qt::Key_Right) << none << 2 << 1;
+        QTest::newRow("Space") << panel << int(Qt::Key_Space) << none << 2 << 1;
+        QTest::newRow("Left") << panel << int(Qt::Key_Left) << none << 0 << 1;
+        QTest::newRow("Backspace") << panel << int(Qt::Key_Backspace) << none << 0 << 1;
+        QTest::newRow("Home") << panel << int(Qt::Key_Home) << none << 0 << 1;
+        QTest::newRow("End") << panel << int(Qt::Key_End) << none << 3 << 1;
+        QTest::newRow("keypad End") << panel << int(Qt::Key_End) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                    << 3 << 1;
+        QTest::newRow("PgDn") << panel << int(Qt::Key_PageDown) << none << 2 << 1;
+        QTest::newRow("PgUp") << panel << int(Qt::Key_PageUp) << none << 0 << 1;
+        QTest::newRow("Ctrl+Right") << panel << int(Qt::Key_Right)
+                                    << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 1;
+        QTest::newRow("Alt+Home") << panel << int(Qt::Key_Home) << Qt::KeyboardModifiers(Qt::AltModifier) << 1
+                                  << 1;
+        QTest::newRow("Shift+Space") << panel << int(Qt::Key_Space)
+                                     << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << 1;
+        QTest::newRow("list: Right") << list << int(Qt::Key_Right) << none << 1 << 1;
+        QTest::newRow("list: Space") << list << int(Qt::Key_Space) << none << 1 << 1;
+        QTest::newRow("list: Home") << list << int(Qt::Key_Home) << none << 1 << 0;
+        QTest::newRow("list: End") << list << int(Qt::Key_End) << none << 1 << 2;
+        QTest::newRow("list: PgDn") << list << int(Qt::Key_PageDown) << none << 2 << 2;
+    }
+    void keys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, indexAfter);
+        QFETCH(int, rowAfter);
+        QStringList paths;
+        for (int i = 0; i < 4; ++i)
+            paths << picture(QStringLiteral("key%1.png").arg(i), QSize(40 + i, 30));
+        queue(paths);
+        QVERIFY(nextShows(paths[0]));
+        QVERIFY(nextShows(paths[1]));
+        for (int i = 0; i < 3; ++i)
+            m_form->Threads().AppendThread(QStringLiteral("http://board.example.org/b/res/%1").arg(i),
+                                           m_folder, 60);
+        m_form->ThreadsListView->setCurrentItem(m_form->ThreadsListView->Row(1));
+        if (focus == QLatin1String("panel"))
+            QTest::mouseClick(m_form->MainImage, Qt::LeftButton, Qt::NoModifier,
+                              m_form->MainImage->rect().center());
+        else
+            m_form->ThreadsListView->setFocus();
+        QWidget *focused = m_form->focusWidget();
+        QCOMPARE(focused, focus == QLatin1String("panel") ? static_cast<QWidget *>(m_form->PicPanel)
+                                                          : static_cast<QWidget *>(m_form->ThreadsListView));
+
+        QTest::keyClick(focused, Qt::Key(key), modifiers);
+        QCOMPARE(m_form->Viewer().Index(), indexAfter);
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), paths[indexAfter]);
+        // The list's own keys still move its current row.
+        QCOMPARE(m_form->ThreadsListView->indexOfTopLevelItem(m_form->ThreadsListView->currentItem()),
+                 rowAfter);
+    }
+
+    // Delete on the panel is the menu's Delete, Shift+Delete its Completely
+    // Delete!, each asking first; the picture after it is shown.
+    void deleteKey_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("to the trash")
+            << Qt::KeyboardModifiers() << QMessageBox::Yes
+            << QStringLiteral("Are you sure you want to move \"dk1.png\" to the trash?");
+        QTest::newRow("permanently") << Qt::KeyboardModifiers(Qt::ShiftModifier) << QMessageBox::Yes
+                                     << QStringLiteral(
+                                            "Are you sure you want to permanently delete \"dk1.png\"?");
+        QTest::newRow("declined") << Qt::KeyboardModifiers() << QMessageBox::No
+                                  << QStringLiteral(
+                                         "Are you sure you want to move \"dk1.png\" to the trash?");
+    }
+    void deleteKey()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, question);
+        QStringList paths;
+        for (int i = 0; i < 3; ++i)
+            paths << picture(QStringLiteral("dk%1.png").arg(i), QSize(40 + i, 30));
+        queue(paths);
+        QVERIFY(nextShows(paths[0]));
+        QVERIFY(nextShows(paths[1]));
+        QTest::mouseClick(m_form->MainImage, Qt::LeftButton, Qt::NoModifier,
+                          m_form->MainImage->rect().center());
+        TBoxAnswerer boxes;
+        boxes.answer(answer);
+        QTest::keyClick(m_form->focusWidget(), Qt::Key_Delete, modifiers);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, question);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(previewList(), paths);
+            QVERIFY(QFile::exists(paths[1]));
+            QCOMPARE(m_form->Viewer().CurrentPath(), paths[1]);
+            return;
+        }
+        QVERIFY(!QFile::exists(paths[1]));
+        QCOMPARE(previewList(), (QStringList{paths[0], paths[2]}));
+        QTRY_COMPARE(m_form->Viewer().CurrentPath(), paths[2]);
     }
 
     void menuCommands()

@@ -4,10 +4,12 @@
 
 // What the picture panel shows on screen: the fitted picture centred on the
 // panel's colour, the actual size pixel for pixel, transparent parts showing
-// the panel, and the background colour from the settings dialog. Not in the
+// the panel, the background colour from the settings dialog, and the
+// placeholder of a picture that cannot be shown. Not in the
 // ThreadSanitizer set: painting runs on Qt's own threads, whose locks the
 // sanitizer cannot see (tst_viewer covers the decoding workers there).
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -97,6 +99,47 @@ private slots:
         const QImage shown = panel(); // the picture at (139, 150)
         QCOMPARE(shown.pixelColor(189, 170), Red);
         QCOMPARE(shown.pixelColor(189, 230), Panel);
+    }
+
+    // A picture that cannot be shown: its placeholder's words, in white on
+    // the dark panel, and nothing of the picture before it, in either mode.
+    void placeholder_data()
+    {
+        QTest::addColumn<bool>("actualSize");
+        QTest::newRow("fit") << false;
+        QTest::newRow("actual size") << true;
+    }
+    void placeholder()
+    {
+        QFETCH(bool, actualSize);
+        QVERIFY(show(WritePicture(m_dir.filePath(QStringLiteral("before.png")), QSize(300, 300), Red)));
+        if (actualSize)
+            QTest::mouseClick(m_form->MainImage, Qt::MiddleButton, Qt::NoModifier, QPoint(150, 150));
+        QVERIFY(show(m_dir.filePath(QStringLiteral("gone.png"))));
+        QCOMPARE(m_form->MainImage->Placeholder(), QStringLiteral("The file is gone."));
+        QCOMPARE(m_form->StatusPanels[5]->text(), QStringLiteral("gone.png"));
+        const QImage shown = panel();
+        int red = 0, light = 0; // the words' pixels, white where not smoothed
+        QRect words;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor colour = shown.pixelColor(x, y);
+                red += colour == Red;
+                if (colour.lightness() > 200) {
+                    ++light;
+                    words |= QRect(x, y, 1, 1);
+                }
+            }
+        QCOMPARE(red, 0);
+        QVERIFY(light > 20);
+        // Centred in the panel.
+        QVERIFY2((words.center() - shown.rect().center()).manhattanLength() < 12,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(words.x())
+                                .arg(words.y())
+                                .arg(words.width())
+                                .arg(words.height())));
+        QCOMPARE(shown.pixelColor(10, 10), Panel);
     }
 
     // "reset" returns the panel to the button face.

@@ -54,6 +54,8 @@ private slots:
     void boxes();
     void openRequests_data();
     void openRequests();
+    void rowKeys_data();
+    void rowKeys();
     void rowTextOfRecordWithoutRow();
     void goneRowRepaintedWhole();
     void toolTipOnEveryCell();
@@ -274,6 +276,53 @@ void TestThreadList::openRequests()
     QCOMPARE(desktop.urls, QList<QUrl>{url});
 }
 
+// Keys on the focused list: Enter opens the row's folder as "Open download
+// folder" does, Delete marks the selected row as "delete" does; anything
+// else, or no row, leaves both alone.
+void TestThreadList::rowKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("onRow");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("marks");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << none << true << true << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true
+                                  << true << false;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << true << false << true;
+    QTest::newRow("Enter, no row") << int(Qt::Key_Return) << none << false << false << false;
+    QTest::newRow("Delete, no row") << int(Qt::Key_Delete) << none << false << false << false;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+                                 << false << false;
+    QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ControlModifier) << true
+                                 << false << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << true << false << false;
+}
+
+void TestThreadList::rowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, onRow);
+    QFETCH(bool, opens);
+    QFETCH(bool, marks);
+
+    TUrlCatcher desktop;
+    addThread(u"http://board.example.org/b/res/299"_s);
+    TThreadRow *row = addThread();
+    if (onRow)
+        window->focus(row);
+    window->list()->setFocus();
+    QTest::keyClick(window->list(), Qt::Key(key), modifiers);
+    QCOMPARE(desktop.urls,
+             opens ? QList<QUrl>{QUrl::fromLocalFile(u"/home/user/pics/cats"_s)} : QList<QUrl>());
+    QCOMPARE(copyOf(*row->Data).MarkedForDeletion, marks);
+    QVERIFY(!copyOf(*window->list()->Row(0)->Data).MarkedForDeletion);
+    QCOMPARE(window->list()->RowCount(), 2); // the status tick removes marked rows
+}
+
 void TestThreadList::rowTextOfRecordWithoutRow()
 {
     TThreadRow *row = addThread();
@@ -325,7 +374,8 @@ void TestThreadList::toolTipOnEveryCell()
 {
     TThreadRow *row = addThread();
     row->Data->EndCheck(QString(), 0, u"12:05:10 \u2014 3 new pictures"_s, false);
-    row->Data->PictureTrouble->Set(u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s, QString());
+    row->Data->PictureTrouble->Set(u"12:04:40 \u2014 picture 5.jpg: HTTP 503, next try at 12:04:45"_s,
+                                   QString());
     CheckingStopped = true; // the tick schedules no check
     window->form->TimerStatusTimer();
     CheckingStopped = false;
@@ -357,7 +407,8 @@ void TestThreadList::tickRepaintsOnlyChangedRowsInView()
     const auto changedRows = [&] {
         QList<int> rows;
         for (const QList<QVariant> &change : std::as_const(changes))
-            for (int row = change[0].value<QModelIndex>().row(); row <= change[1].value<QModelIndex>().row(); ++row)
+            for (int row = change[0].value<QModelIndex>().row(); row <= change[1].value<QModelIndex>().row();
+                 ++row)
                 rows.append(row);
         std::sort(rows.begin(), rows.end());
         return rows;

@@ -13,9 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QLocale>
 
 #include <httplib.h>
 
@@ -76,6 +78,34 @@ QByteArray contentTypeOf(const QString &extension)
     return "image/" + extension.toLatin1();
 }
 
+// An HTTP date (RFC 9110's IMF-fixdate): "Sun, 06 Nov 1994 08:49:37 GMT".
+constexpr const char *HttpDateFormat = "ddd, dd MMM yyyy HH:mm:ss 'GMT'";
+
+std::string httpDate(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QLatin1String(HttpDateFormat)).toStdString();
+}
+
+QDateTime parsedHttpDate(const std::string &text)
+{
+    const QDateTime time =
+        QLocale::c().toDateTime(QString::fromStdString(text), QLatin1String(HttpDateFormat));
+    return QDateTime(time.date(), time.time(), Qt::UTC);
+}
+
+// Whether an If-None-Match list names etag (or is "*"), weak tags alike.
+bool namesETag(const std::string &list, const std::string &etag)
+{
+    for (QString tag : QString::fromStdString(list).split(QLatin1Char(','))) {
+        tag = tag.trimmed();
+        if (tag.startsWith(QLatin1String("W/")))
+            tag = tag.mid(2);
+        if (tag == QLatin1String("*") || tag.toStdString() == etag)
+            return true;
+    }
+    return false;
+}
+
 QString sizeText(qint64 bytes)
 {
     if (bytes >= 1024 * 1024)
@@ -102,7 +132,11 @@ struct TDemoBoard::Private
     std::condition_variable stopped;
     bool stopping = false;
     std::optional<QElapsedTimer> threadOneClock; // from thread one's first visit
+    QDateTime threadOneFirstVisit;
     int busyAnswered = 0;
+    // When the board started, to the second: the front page and thread two
+    // have not changed since.
+    QDateTime startedAt;
 
     int maxNewPosts() const;
     QString pictureName(int thread, int post) const;
@@ -118,6 +152,13 @@ struct TDemoBoard::Private
     QByteArray threadPage(int thread, int posts) const;
     QByteArray postHtml(int thread, int post) const;
     QByteArray frontPage() const;
+    // When the page of thread (0: the front page) with posts posts last changed.
+    QDateTime changedAt(int thread, int posts) const;
+    // Sends page with its validators (an ETag of its bytes, Last-Modified),
+    // or 304 without it where the request's If-None-Match, or without one
+    // its If-Modified-Since, says the client has it. The status it answered.
+    int answerWithValidators(const httplib::Request &request, httplib::Response &response,
+                             const QByteArray &page, const QDateTime &changed) const;
 
     void answerPage(const httplib::Request &request, httplib::Response &response);
     void answerPicture(const httplib::Request &request, httplib::Response &response, bool thumbnail);
@@ -186,6 +227,7 @@ int TDemoBoard::Private::threadOnePosts()
     if (!threadOneClock) {
         threadOneClock.emplace();
         threadOneClock->start();
+        threadOneFirstVisit = QDateTime::currentDateTimeUtc();
     }
     const double elapsed = double(threadOneClock->elapsed()) / 1000.0;
     if (elapsed >= options.goneAfterSeconds)
@@ -288,6 +330,38 @@ QByteArray TDemoBoard::Private::frontPage() const
     return page;
 }
 
+QDateTime TDemoBoard::Private::changedAt(int thread, int posts) const
+{
+    if (thread != 1)
+        return startedAt;
+    std::lock_guard lock(mutex);
+    const qint64 sincePosted = qint64((posts - ThreadOneFirstPosts) * options.postEverySeconds * 1000);
+    return threadOneFirstVisit.addMSecs(sincePosted);
+}
+
+int TDemoBoard::Private::answerWithValidators(const httplib::Request &request, httplib::Response &response,
+                                              const QByteArray &page, const QDateTime &changed) const
+{
+    const std::string etag =
+        '"' + QCryptographicHash::hash(page, QCryptographicHash::Sha1).toHex().left(20).toStdString() + '"';
+    const std::string lastModified = httpDate(changed);
+    response.set_header("ETag", etag);
+    response.set_header("Last-Modified", lastModified);
+    bool unchanged = false;
+    if (request.has_header("If-None-Match")) {
+        unchanged = namesETag(request.get_header_value("If-None-Match"), etag);
+    } else if (request.has_header("If-Modified-Since")) {
+        const QDateTime since = parsedHttpDate(request.get_header_value("If-Modified-Since"));
+        unchanged = since.isValid() && since >= parsedHttpDate(lastModified);
+    }
+    if (unchanged) {
+        response.status = 304;
+        return 304;
+    }
+    response.set_content(page.toStdString(), "text/html; charset=utf-8");
+    return 200;
+}
+
 void TDemoBoard::Private::log(const httplib::Request &request, int status, const QString &note) const
 {
     if (!options.log)
@@ -311,8 +385,8 @@ void TDemoBoard::Private::answerPage(const httplib::Request &request, httplib::R
         thread = 2;
 
     if (path == QLatin1String("/") || path == QLatin1String("/b/")) {
-        response.set_content(frontPage().toStdString(), "text/html; charset=utf-8");
-        log(request, 200, {});
+        const int status = answerWithValidators(request, response, frontPage(), startedAt);
+        log(request, status, status == 304 ? QStringLiteral("not modified") : QString());
         return;
     }
     const int posts = thread == 1 ? threadOnePosts() : thread == 2 ? ThreadTwoPosts : -1;
@@ -322,8 +396,10 @@ void TDemoBoard::Private::answerPage(const httplib::Request &request, httplib::R
         log(request, 404, thread == 1 ? QStringLiteral("thread has gone") : QString());
         return;
     }
-    response.set_content(threadPage(thread, posts).toStdString(), "text/html; charset=utf-8");
-    log(request, 200, QStringLiteral("%1 posts").arg(posts));
+    const int status =
+        answerWithValidators(request, response, threadPage(thread, posts), changedAt(thread, posts));
+    const QString note = QStringLiteral("%1 posts").arg(posts);
+    log(request, status, status == 304 ? note + QStringLiteral(", not modified") : note);
 }
 
 void TDemoBoard::Private::answerPicture(const httplib::Request &request, httplib::Response &response,
@@ -398,6 +474,8 @@ TDemoBoard::TDemoBoard(QList<TDemoPicture> pictures, TDemoBoardOptions options)
     d->pictures = std::move(pictures);
     d->options = std::move(options);
     d->indexPictures();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    d->startedAt = now.addMSecs(-now.time().msec());
 
     d->server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
     d->server.set_keep_alive_timeout(2);

@@ -37,6 +37,11 @@ struct TDemoBoardOptions
 // without a picture, and stays. Picture names and post numbers are the same
 // in every run, so a second run of the program resumes where the first ended.
 //
+// Pages come with an ETag (made from their bytes) and a Last-Modified (when
+// the board started, for thread one its last post), and a request that sends
+// them back (If-None-Match, or without it If-Modified-Since) for a page that
+// has not changed is answered "304 Not Modified", without the page.
+//
 // Serves from its own threads from construction until destruction; every
 // method may be called from any thread.
 class TDemoBoard final

@@ -1,0 +1,129 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
+// "Open Folder" on a session bus of the test's own (a dbus-daemon that starts
+// no service): a file manager there is asked to show the file, and where none
+// is the folder is opened, once the bus has answered; the call itself never
+// waits for the bus.
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "util/FileManager.h"
+
+namespace {
+
+// The desktop's file manager as the bus shows it: it takes ShowItems.
+class TFileManager final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        shown += uris;
+    }
+};
+
+// Takes the URLs handed to the desktop's opener.
+class TOpenCatcher final : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+} // namespace
+
+class tst_FileManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_bus;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                   "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><auth>EXTERNAL</auth><listen>unix:dir=" +
+                   QFile::encodeName(m_dir.path()) +
+                   "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+                   "<allow own=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_bus.setStandardErrorFile(QProcess::nullDevice()); // its notes on the fd limit
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address")});
+        QVERIFY2(m_bus.waitForStarted(), "dbus-daemon (package dbus-daemon) is needed");
+        QTRY_VERIFY(m_bus.canReadLine());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.readLine().trimmed());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+    }
+    void cleanupTestCase()
+    {
+        m_bus.kill();
+        m_bus.waitForFinished();
+    }
+
+    void showInFileManager_data()
+    {
+        QTest::addColumn<bool>("fileManager");
+        QTest::newRow("no file manager") << false;
+        QTest::newRow("a file manager") << true;
+    }
+    void showInFileManager()
+    {
+        QFETCH(bool, fileManager);
+        const QString file = m_dir.filePath(QStringLiteral("shown.jpg"));
+        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        TFileManager manager;
+        QDBusConnection other = QDBusConnection::connectToBus(
+            QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("file manager"));
+        if (fileManager) {
+            QVERIFY(other.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                         QDBusConnection::ExportScriptableSlots));
+            QVERIFY(other.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        }
+        TOpenCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        ShowInFileManager(file);
+        QCOMPARE(catcher.urls, QList<QUrl>()); // the bus answers later
+        if (fileManager) {
+            QTRY_COMPARE(manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
+            QTest::qWait(100);
+            QCOMPARE(catcher.urls, QList<QUrl>());
+        } else {
+            QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        other.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        other.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
+    }
+};
+
+QTEST_MAIN(tst_FileManager)
+#include "tst_filemanager.moc"
