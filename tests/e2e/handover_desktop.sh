@@ -57,6 +57,9 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 unset WAYLAND_DISPLAY
+# No session bus: the hand-over needs none, and without an address libdbus
+# tries to find one through the display (and leaks, in its own code, doing so).
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 settings=$work/settings.ini
 folder=$work/pictures/handed
