@@ -8,6 +8,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "app/HandedLinks.h"
+
 namespace {
 
 // The name messages give, whatever path the program was started by.
@@ -15,9 +17,14 @@ const QString ProgramName = QStringLiteral("quorvex");
 
 // The options as --help shows them, GNU style; the parser below knows the same names.
 const char HelpText[] = QT_TRANSLATE_NOOP(
-    "CommandLine", "Usage: quorvex [OPTION]...\n"
+    "CommandLine", "Usage: quorvex [OPTION]... [URL]...\n"
                    "Watch imageboard threads, download every picture posted in them and view them\n"
                    "in a slideshow.\n"
+                   "\n"
+                   "Each URL, a thread's http or https address, is offered to the add dialog, which\n"
+                   "asks once for the download folder and check interval of them all. While a copy\n"
+                   "of the program with the same settings file runs, the URLs go to it instead, and\n"
+                   "this start ends.\n"
                    "\n"
                    "      --image-host=URL  take URL as the image server's base address for this run\n"
                    "                          only (settings.ini is not changed)\n"
@@ -75,10 +82,21 @@ TCommandLine ReadCommandLine(const QStringList &arguments)
         return UsageError(QCoreApplication::translate("CommandLine", "Unknown option '%1%2'.")
                               .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
     }
-    const QStringList extra = parser.positionalArguments();
-    if (!extra.isEmpty())
+    const QStringList links = parser.positionalArguments();
+    for (const QString &argument : links)
+        if (!HasUrlScheme(argument))
+            return UsageError(
+                QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(argument));
+    switch (CheckLinkBounds(links)) {
+    case TLinkBound::Kept:
+        break;
+    case TLinkBound::TooManyLinks:
         return UsageError(
-            QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(extra.constFirst()));
+            QCoreApplication::translate("CommandLine", "More than %1 URLs.").arg(MaxHandedLinks));
+    case TLinkBound::LinkTooLong:
+        return UsageError(QCoreApplication::translate("CommandLine", "A URL longer than %1 characters.")
+                              .arg(MaxHandedLinkLength));
+    }
     if (parser.isSet(help))
         return Finished(translated(HelpText));
     if (parser.isSet(version))
@@ -87,6 +105,7 @@ TCommandLine ReadCommandLine(const QStringList &arguments)
     TCommandLine result;
     result.ImageHost = parser.value(imageHost);
     result.SettingsFile = parser.value(settings);
+    result.Links = links;
     return result;
 }
 

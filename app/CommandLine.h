@@ -27,6 +27,11 @@ struct TCommandLine final
 
     QString ImageHost;    // --image-host URL; empty when not given
     QString SettingsFile; // --settings FILE; empty when not given
+    // The arguments that start with a URL scheme, in order, for the add
+    // dialog (whose rule refuses any that is no http or https thread URL);
+    // at most the bounds of app/HandedLinks.h. Any other argument is a
+    // usage error.
+    QStringList Links;
 };
 
 // arguments: the program's path, then its arguments.

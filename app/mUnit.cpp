@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/LinkOffers.h"
 #include "app/QuitSignals.h"
 #include "app/Settings.h"
 #include "core/RecentFolders.h"
@@ -122,6 +123,13 @@ void TmainForm::connectHandlers()
     connect(Properties1, &QAction::triggered, this, command(this, &TmainForm::Properties1Click));
     connect(showpath1, &QAction::triggered, this, command(this, &TmainForm::showpath1Click));
 
+    // Links handed over reach the add command one hand-over at a time.
+    setAcceptDrops(true);
+    m_linkOffers = std::make_unique<TLinkOffers>([this](const QStringList &links) {
+        if (!m_shutDown)
+            runCommand(this, [&] { m_watcher->AddThreads(links); });
+    });
+
     // The window sees every key before the focused control.
     qApp->installEventFilter(this);
 }
@@ -165,6 +173,21 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == PicPanel && event->type() == QEvent::Resize)
         PicPanelResize();
     return QWidget::eventFilter(watched, event);
+}
+
+void TmainForm::OfferLinks(const QStringList &links)
+{
+    m_linkOffers->Offer(links);
+}
+
+void TmainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    TakeDroppedLinks(*event);
+}
+
+void TmainForm::dropEvent(QDropEvent *event)
+{
+    OfferLinks(TakeDroppedLinks(*event));
 }
 
 void TmainForm::FormCreate()

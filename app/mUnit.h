@@ -28,6 +28,7 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QColor;
+class TLinkOffers;
 class TPictureView;
 class TSettingsForm;
 class TThreadListView;
@@ -126,6 +127,9 @@ public:
     void Checkthread1Click() { m_watcher->CheckNow(); }
     void Changechecktime1Click() { m_watcher->EditCheckInterval(); }
     void Button_addthreadClick() { m_watcher->AddThread(); }
+    // Links handed over (dropped on the window, given on the command line,
+    // sent by a later start): offered to the add dialog, app/LinkOffers.h.
+    void OfferLinks(const QStringList &links);
 
     // Status timer.
     void TimerStatusTimer();
@@ -177,6 +181,9 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Links dropped anywhere on the window (TakeDroppedLinks).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // MainWindowControls.cpp: the controls group by group, then each placed
@@ -197,6 +204,7 @@ private:
     std::unique_ptr<TDownloadPanel> m_downloads;
     std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
+    std::unique_ptr<TLinkOffers> m_linkOffers;
 
     bool m_shutDown = false;
     // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).

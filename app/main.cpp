@@ -12,6 +12,8 @@
 #include <QLocale>
 
 #include "app/CommandLine.h"
+#include "app/LinkHandover.h"
+#include "app/LinkOffers.h"
 #include "app/Settings.h"
 #include "app/Translations.h"
 #include "app/mUnit.h"
@@ -49,8 +51,17 @@ int main(int argc, char *argv[])
     run.ImageHostOverride = options.ImageHost;
     if (!options.SettingsFile.isEmpty())
         run.SettingsFile = options.SettingsFile;
+    // Links go to the copy that runs with the same settings file, if one does.
+    TLinkHandover handover(HandoverSocketPath(run.SettingsFile));
+    if (handover.Start(options.Links) == TLinkHandover::TStart::HandedOver)
+        return 0;
     auto form = std::make_unique<TmainForm>(run);
+    QObject::connect(&handover, &TLinkHandover::linksArrived, form.get(), [&form](const QStringList &links) {
+        BringToFront(*form);
+        form->OfferLinks(links);
+    });
     form->show();
+    form->OfferLinks(options.Links);
     const int result = app.exec();
     // One deadline for every wait from here on (ExitWaitMs).
     const QDeadlineTimer deadline(ExitWaitMs);

@@ -128,9 +128,14 @@ Try &apos;%1 --help&apos; for more information.
         <translation>Unerwartetes Argument „%1“.</translation>
     </message>
     <message>
-        <source>Usage: quorvex [OPTION]...
+        <source>Usage: quorvex [OPTION]... [URL]...
 Watch imageboard threads, download every picture posted in them and view them
 in a slideshow.
+
+Each URL, a thread&apos;s http or https address, is offered to the add dialog, which
+asks once for the download folder and check interval of them all. While a copy
+of the program with the same settings file runs, the URLs go to it instead, and
+this start ends.
 
       --image-host=URL  take URL as the image server&apos;s base address for this run
                           only (settings.ini is not changed)
@@ -142,9 +147,14 @@ The recently used download folders are kept in settings.ini beside the program,
 or in ~/.config/quorvex/settings.ini when that folder cannot be written.
 Full documentation: man quorvex
 </source>
-        <translation>Aufruf: quorvex [OPTION]...
+        <translation>Aufruf: quorvex [OPTION]... [URL]...
 Beobachtet Imageboard-Threads, lädt jedes darin gepostete Bild herunter und
 zeigt die Bilder in einer Diashow.
+
+Jede URL, die http- oder https-Adresse eines Threads, wird dem Dialog
+„Hinzufügen..“ angeboten, der einmal für alle nach Download-Ordner und
+Prüfintervall fragt. Läuft schon ein Exemplar des Programms mit derselben
+Einstellungsdatei, gehen die URLs an dieses, und dieser Start endet.
 
       --image-host=URL  URL als Basisadresse des Bildservers nehmen, nur für
                           diesen Lauf (settings.ini bleibt unverändert)
@@ -157,6 +167,14 @@ oder in ~/.config/quorvex/settings.ini, wenn jener Ordner nicht beschreibbar
 ist.
 Vollständige Dokumentation: man quorvex
 </translation>
+    </message>
+    <message>
+        <source>More than %1 URLs.</source>
+        <translation>Mehr als %1 URLs.</translation>
+    </message>
+    <message>
+        <source>A URL longer than %1 characters.</source>
+        <translation>Eine URL mit mehr als %1 Zeichen.</translation>
     </message>
 </context>
 <context>
@@ -497,6 +515,14 @@ Vollständige Dokumentation: man quorvex
     <message>
         <source>thread&apos;s download folder</source>
         <translation>Download-Ordner des Threads</translation>
+    </message>
+    <message>
+        <source>Added as well, into the same folder at the same interval:</source>
+        <translation>Ebenfalls hinzugefügt, in denselben Ordner mit demselben Intervall:</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
     </message>
 </context>
 <context>

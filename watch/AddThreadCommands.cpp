@@ -27,6 +27,7 @@
 #include "util/WebSchemes.h"
 #include "util/myUtils.h"
 #include "watch/CheckThread.h"
+#include "watch/HomeFolder.h"
 #include "watch/Log.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
@@ -96,15 +97,62 @@ void forceFolder(const QString &folder)
         throw TError(QCoreApplication::translate("TThreadWatcher", "Cannot create download path!"));
 }
 
+// The add dialog's note of the other URLs handed over with the one in its box.
+QString moreUrlsNote(const QStringList &urls)
+{
+    constexpr int ShownUrls = 10;
+    QString note = QCoreApplication::translate("TThreadWatcher",
+                                               "Added as well, into the same folder at the same interval:");
+    for (const QString &url : urls.mid(0, ShownUrls))
+        note += QLatin1Char('\n') + url;
+    if (urls.size() > ShownUrls)
+        note += QLatin1Char('\n') +
+                QCoreApplication::translate("TThreadWatcher", "and %1 more").arg(urls.size() - ShownUrls);
+    return note;
+}
+
 } // namespace
 
 void TThreadWatcher::AddThread()
+{
+    addThreads(QGuiApplication::clipboard()->text(), {});
+}
+
+void TThreadWatcher::AddThreads(const QStringList &links)
+{
+    // Only thread URLs go to the dialog; the rest are refused as the dialog
+    // refuses them, with one warning for them all.
+    QStringList urls;
+    bool refused = false;
+    for (const QString &link : links) {
+        const QString url = trimBlanks(link);
+        if (isThreadUrl(url)) {
+            urls.append(url);
+        } else {
+            qCInfo(lcWatch) << "a link handed over is no thread URL:" << link.left(200);
+            refused = true;
+        }
+    }
+    urls.removeDuplicates();
+    if (refused)
+        warn(&m_owner, QCoreApplication::translate("TThreadWatcher",
+                                                   "The thread URL is not an http or https web address"));
+    if (!urls.isEmpty())
+        addThreads(urls.first(), urls.mid(1));
+}
+
+void TThreadWatcher::addThreads(const QString &urlText, const QStringList &moreUrls)
 {
     TAddForm form(&m_owner);
     form.cb_dir->addItems(RecentFolders.Folders());
     form.cb_dir->setCurrentIndex(-1);
     form.cb_dir->setEditText(QString());
-    form.edit_url->setText(QGuiApplication::clipboard()->text());
+    form.edit_url->setText(urlText);
+    if (!moreUrls.isEmpty()) {
+        const QString more = moreUrlsNote(moreUrls);
+        form.edit_url->setToolTip(more);
+        form.Button_add->setToolTip(more);
+    }
 
     if (form.exec() != QDialog::Accepted)
         return;
@@ -112,7 +160,7 @@ void TThreadWatcher::AddThread()
     // A URL pasted from a terminal or a chat often brings a line break or
     // blanks along; they are no part of it.
     const QString url = trimBlanks(form.edit_url->text());
-    const QString folder = trimBlanks(form.cb_dir->currentText());
+    QString folder = trimBlanks(form.cb_dir->currentText());
     if (folder.isEmpty() || url.isEmpty()) {
         warn(&m_owner, QCoreApplication::translate("TThreadWatcher", "No download folder has been given"));
         return;
@@ -128,17 +176,22 @@ void TThreadWatcher::AddThread()
                                                    "The thread URL is not an http or https web address"));
         return;
     }
+    folder = ExpandHome(folder, HomeFolder());
 
     RecentFolders.Remember(folder);
     forceFolder(folder);
 
-    // A failure from here on ends the command quietly; what is done stays done.
-    try {
-        TThreadRow *row = AppendThread(url, folder, chosenCheckInterval(form));
-        StartCheckWorker(row->Data, m_board, m_clock,
-                         TCheckPool::TAskedBy::User); // ahead of the checks merely due
-    } catch (...) {
-        TraceCaught(lcWatch(), "adding the thread ended by an error:", url);
+    // The other URLs handed over come with the same folder and interval. A
+    // failure from here on ends that URL's add quietly; what is done stays done.
+    const qint32 interval = chosenCheckInterval(form);
+    for (const QString &each : QStringList{url} + moreUrls) {
+        try {
+            TThreadRow *row = AppendThread(each, folder, interval);
+            StartCheckWorker(row->Data, m_board, m_clock,
+                             TCheckPool::TAskedBy::User); // ahead of the checks merely due
+        } catch (...) {
+            TraceCaught(lcWatch(), "adding the thread ended by an error:", each);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/BoardSettings.h"
 #include "util/TickCount.h"
@@ -48,6 +49,10 @@ public:
 
     // The add dialog: a new row and its first check (AddThreadCommands.cpp).
     void AddThread();
+    // The add dialog for links handed over: those that are no thread URL are
+    // refused with the dialog's warning; the first of the others stands in
+    // the URL box, and Add adds each of them with the folder and interval.
+    void AddThreads(const QStringList &links);
     // A new watched thread in the model and its row in the list (folder
     // trimmed); no check is started.
     TThreadRow *AppendThread(const QString &url, const QString &folder, qint32 checkInterval);
@@ -62,6 +67,9 @@ public:
     void Tick();
 
 private:
+    // The add dialog with urlText in its URL box; moreUrls are added beside it.
+    void addThreads(const QString &urlText, const QStringList &moreUrls);
+
     QWidget &m_owner;
     TThreadListView &m_list;
     QMenu &m_rowMenu;

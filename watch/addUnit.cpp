@@ -19,6 +19,7 @@
 #include "util/FolderPicker.h"
 #include "util/UpDown.h"
 #include "util/myUtils.h"
+#include "watch/HomeFolder.h"
 #include "watch/Log.h"
 
 namespace {
@@ -235,15 +236,16 @@ void TAddForm::rb2Click()
 
 void TAddForm::Button_dirClick()
 {
-    const QString folder = BrowseForFolder(
-        this, QString(), BrowseOnlyFileSystemFolders | BrowseNewDialogStyle, cb_dir->currentText());
+    const QString folder =
+        BrowseForFolder(this, QString(), BrowseOnlyFileSystemFolders | BrowseNewDialogStyle,
+                        ExpandHome(cb_dir->currentText(), HomeFolder()));
     if (!folder.isEmpty())
         cb_dir->setEditText(folder);
 }
 
 void TAddForm::cb_dirChange()
 {
-    const QString folder = cb_dir->currentText();
+    const QString folder = ExpandHome(cb_dir->currentText(), HomeFolder());
     const QString spaceCaption = tr("Space available: ");
     if (folder.isEmpty()) {
         setSpaceText(spaceCaption);

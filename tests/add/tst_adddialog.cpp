@@ -15,10 +15,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,8 +33,10 @@
 #include <QTimer>
 
 #include "TestServer.h"
+#include "app/HandedLinks.h"
 #include "app/mUnit.h"
 #include "core/RecentFolders.h"
+#include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/ThreadListView.h"
 #include "watch/addUnit.h"
@@ -151,6 +155,27 @@ private:
             typeFolder(form, folder);
             QTest::mouseClick(form->Button_add, Qt::LeftButton);
         });
+    }
+
+    // A drag over the window's widget under and its drop, as the window
+    // system sends them: to the first of under and its parents that takes
+    // drops. False when that is not the window or it refuses the drag.
+    bool dropOn(QWidget *under, const QMimeData &data)
+    {
+        QWidget *target = under;
+        while (!target->acceptDrops() && !target->isWindow())
+            target = target->parentWidget();
+        if (target != m_form.get())
+            return false;
+        const QPointF at = under->mapTo(target, under->rect().center());
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
     }
 
     TThreadRow *appendRow(qint32 interval)
@@ -913,9 +938,179 @@ private slots:
         QCOMPARE(list()->RowCount(), 1);
     }
 
+    // Links dropped anywhere on the window, from a list or plain text: the
+    // thread URLs among them go to the add dialog, the first in its URL box
+    // and the others noted beside it, and Add adds each with the folder and
+    // interval chosen once; the others get the dialog's warning, once.
+    void droppedLinks_data()
+    {
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<QByteArray>("uriList"); // "%1": the test server
+        QTest::addColumn<QString>("plainText");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("one link on the thread list")
+            << QStringLiteral("ThreadsListView") << QByteArray("%1/res/789\r\n") << QString()
+            << QStringList{QStringLiteral("/res/789")} << false;
+        QTest::newRow("three links on the picture, one twice")
+            << QStringLiteral("MainImage")
+            << QByteArray("%1/res/789\r\n%1/res/2\r\n%1/res/789\r\n%1/res/3\r\n") << QString()
+            << QStringList{QStringLiteral("/res/789"), QStringLiteral("/res/2"), QStringLiteral("/res/3")}
+            << false;
+        QTest::newRow("plain text on a button")
+            << QStringLiteral("Button_addthread") << QByteArray()
+            << QStringLiteral("see %1/res/789 and %1/res/2\n")
+            << QStringList{QStringLiteral("/res/789"), QStringLiteral("/res/2")} << false;
+        QTest::newRow("a file and a link")
+            << QStringLiteral("ThreadsListView") << QByteArray("file:///tmp/x.html\r\n%1/res/789\r\n")
+            << QString() << QStringList{QStringLiteral("/res/789")} << true;
+        QTest::newRow("no thread link")
+            << QStringLiteral("ThreadsListView") << QByteArray("ftp://127.0.0.1/x\r\n") << QString()
+            << QStringList{} << true;
+    }
+    void droppedLinks()
+    {
+        QFETCH(QString, under);
+        QFETCH(QByteArray, uriList);
+        QFETCH(QString, plainText);
+        QFETCH(QStringList, added);
+        QFETCH(bool, warned);
+        const QString server = m_server->url(QString());
+        const QString folder = path(QStringLiteral("dropped/") + QLatin1String(QTest::currentDataTag()));
+        QMimeData data;
+        if (!uriList.isEmpty())
+            data.setData(QStringLiteral("text/uri-list"), uriList.replace("%1", server.toUtf8()));
+        if (!plainText.isEmpty())
+            data.setText(plainText.replace(QLatin1String("%1"), server));
+        auto *widget = m_form->findChild<QWidget *>(under);
+        QVERIFY(widget);
+
+        auto seen = std::make_shared<bool>(false);
+        QString shown;
+        QString note;
+        whenShown<TAddForm>(
+            [&](TAddForm *form) {
+                shown = form->edit_url->text();
+                note = form->edit_url->toolTip();
+                typeFolder(form, folder);
+                choosePreset(form, 2);
+                QTest::mouseClick(form->Button_add, Qt::LeftButton);
+            },
+            seen);
+        QVERIFY(dropOn(under == QLatin1String("MainImage") ? m_form->MainImage : widget, data));
+        if (!added.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(*seen && list()->RowCount() == added.size(), 10000);
+        QTRY_COMPARE(m_boxes->count(), warned ? 1 : 0);
+        QTest::qWait(100); // nothing else opens
+        QCOMPARE(*seen, !added.isEmpty());
+
+        if (warned)
+            QCOMPARE(m_boxes->last().text,
+                     QStringLiteral("The thread URL is not an http or https web address"));
+        QCOMPARE(list()->RowCount(), added.size());
+        if (added.isEmpty())
+            return;
+        QCOMPARE(shown, server + added.first());
+        for (int n = 0; n < added.size(); ++n) {
+            const TchanThread &record = *list()->Row(n)->Data;
+            QCOMPARE(record.Url, server + added[n]);
+            QCOMPARE(record.Folder, folder);
+            QCOMPARE(record.CheckInterval(), 300);
+            QVERIFY2(n == 0 || note.contains(server + added[n]), qPrintable(note));
+        }
+        QCOMPARE(note.isEmpty(), added.size() == 1);
+        QCOMPARE(RecentFolders.Folders().value(0), folder);
+    }
+
+    // A drop of more links than taken is refused whole; so is a drop without
+    // any, which leaves the design's window as it was.
+    void dropsRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString tooMany;
+        for (int n = 0; n <= MaxHandedLinks; ++n)
+            tooMany += QStringLiteral("http://127.0.0.1:9/res/%1\n").arg(n);
+        QTest::newRow("one link too many") << tooMany;
+        QTest::newRow("words") << QStringLiteral("just some words");
+    }
+    void dropsRefused()
+    {
+        QFETCH(QString, text);
+        QMimeData data;
+        data.setText(text);
+        auto seen = std::make_shared<bool>(false);
+        whenShown<TAddForm>([](TAddForm *form) { form->reject(); }, seen);
+        QVERIFY(!dropOn(list()->viewport(), data));
+        QTest::qWait(300);
+        QVERIFY(!*seen);
+        QCOMPARE(m_boxes->count(), 0);
+        QCOMPARE(list()->RowCount(), 0);
+    }
+
+    // Hand-overs come one dialog at a time, and only once no other modal
+    // window is up.
+    void handOversOneAtATime()
+    {
+        QDialog box(m_form.get()); // the settings dialog, say
+        box.setModal(true);
+        box.show();
+        m_form->OfferLinks({m_server->url(QStringLiteral("/res/1"))});
+        m_form->OfferLinks({m_server->url(QStringLiteral("/res/789"))});
+        QStringList shown;
+        auto open = std::make_shared<bool>(false);
+        std::function<void(TAddForm *)> answer = [&](TAddForm *form) {
+            shown.append(form->edit_url->text());
+            if (shown.size() == 1) {
+                whenShown<TAddForm>(answer);
+                form->reject();
+                return;
+            }
+            typeFolder(form, path(QStringLiteral("one at a time")));
+            QTest::mouseClick(form->Button_add, Qt::LeftButton);
+        };
+        whenShown<TAddForm>(answer, open);
+        QTest::qWait(600);
+        QVERIFY(!*open);
+        box.accept();
+        QTRY_COMPARE_WITH_TIMEOUT(list()->RowCount(), 1, 10000);
+        QCOMPARE(shown, (QStringList{m_server->url(QStringLiteral("/res/1")), threadUrl()}));
+        QCOMPARE(list()->Row(0)->Data->Url, threadUrl());
+    }
+
+    // A folder typed with "~" is in the home folder, made there.
+    void folderInHome_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("folder"); // "%1": the home folder
+        QTest::newRow("~/ and a folder") << QStringLiteral("~/pics") << QStringLiteral("%1/pics");
+        QTest::newRow("blanks around, deeper") << QStringLiteral(" ~/a/b\t") << QStringLiteral("%1/a/b");
+        QTest::newRow("~ alone") << QStringLiteral("~") << QStringLiteral("%1");
+    }
+    void folderInHome()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, folder);
+        const QString home = path(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        const QByteArray savedHome = qgetenv("HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        qputenv("HOME", home.toUtf8());
+        folder = in(folder, home);
+
+        addThread(typed, threadUrl());
+
+        QCOMPARE(m_boxes->count(), 0);
+        QCOMPARE(list()->RowCount(), 1);
+        QCOMPARE(list()->Row(0)->Data->Folder, folder);
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(RecentFolders.Folders().value(0), folder);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("~")));
+    }
+
     void editWithoutFocusedRow()
     {
-        m_form->Threads().AppendThread(QStringLiteral("http://127.0.0.1:9/res/1"), path(QStringLiteral("w")), 60);
+        m_form->Threads().AppendThread(QStringLiteral("http://127.0.0.1:9/res/1"), path(QStringLiteral("w")),
+                                       60);
         list()->setCurrentItem(nullptr);
         QVERIFY(!runEdit([](TAddForm *form) { form->reject(); }));
     }

@@ -57,8 +57,9 @@ if(NOT CMAKE_MATCH_1 OR NOT VERSION MATCHES "^${release_pattern}(\\.0)*$")
 endif()
 
 file(STRINGS ${desktop} lines REGEX "^(Exec|Icon)=")
-if(NOT "Exec=quorvex" IN_LIST lines OR NOT "Icon=quorvex" IN_LIST lines)
-    message(FATAL_ERROR "the .desktop file does not start quorvex with its icon: ${lines}")
+# The desktop hands the links dropped on the entry, or opened with it, to the program.
+if(NOT "Exec=quorvex %U" IN_LIST lines OR NOT "Icon=quorvex" IN_LIST lines)
+    message(FATAL_ERROR "the .desktop file does not start quorvex with its links and icon: ${lines}")
 endif()
 
 # A PNG starts with its 8-byte signature and the IHDR chunk: width and height
