@@ -29,7 +29,7 @@ quint32 msUntil(quint32 due, quint32 now)
 } // namespace
 
 TDispatcher::TDispatcher()
-    : m_finisher([this] { wake(); },
+    : m_finisher([this] { lookAgain(); },
                  [this] {
                      std::lock_guard lock(m_lock);
                      m_idle.notify_all();
@@ -37,7 +37,7 @@ TDispatcher::TDispatcher()
 {
 }
 
-void TDispatcher::StartNext()
+void TDispatcher::Wake()
 {
     std::lock_guard lock(m_lock);
     if (!m_workerStarted) {
@@ -46,7 +46,7 @@ void TDispatcher::StartNext()
         } catch (const std::system_error &error) {
             qCWarning(lcDownload) << "no download worker started, tried again at the next wake:"
                                   << error.what();
-            return; // no thread now; the next StartNext tries again
+            return; // no thread now; the next Wake tries again
         }
         m_workerStarted = true;
     }
@@ -57,7 +57,7 @@ void TDispatcher::StartNext()
 // Pictures got their names (or their attempts ended otherwise): the worker
 // looks again, which drops the finished entries and sees when the others
 // fall due, as after an attempt of its own.
-void TDispatcher::wake()
+void TDispatcher::lookAgain()
 {
     std::lock_guard lock(m_lock);
     m_woken = true;
@@ -83,7 +83,7 @@ void TDispatcher::StopChecking()
 bool TDispatcher::WaitForWorkers(int timeoutMs)
 {
     std::unique_lock lock(m_lock);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return RunningWorkers() == 0; });
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !IsWorking(); });
 }
 
 void TDispatcher::runWorker()
@@ -161,7 +161,7 @@ TDownloadPort &DispatcherPort()
         {
             if (!DownloadQueue.Append(entries))
                 return false;
-            Dispatcher().StartNext();
+            Dispatcher().Wake();
             return true;
         }
     };

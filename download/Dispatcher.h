@@ -13,19 +13,19 @@
 #include <QtGlobal>
 
 #include "core/DownloadPort.h"
-#include "util/TickCount.h"
 #include "download/PictureFinisher.h"
+#include "util/TickCount.h"
 
 class Tpictodownload;
 
-// The one download worker. It is a thread made on the first StartNext and
+// The one download worker. It is a thread made on the first Wake and
 // kept for the rest of the process (a new thread per picture cost a third of
 // the rate with small pictures, bench/connections); one worker means one
 // attempt at a time.
 //
 // The worker takes the next due entry itself from the download queue (whose
 // order rule is in download/DownloadQueue.h), and sleeps on a condition
-// while none is due. It looks again when woken (StartNext: pictures queued,
+// while none is due. It looks again when woken (Wake: pictures queued,
 // "Start Checking!") and when the earliest waiting entry falls due (its
 // back-off or its host's pause has run out). While checking is stopped it
 // takes nothing; after a cancelled attempt it waits to be woken. An attempt
@@ -37,7 +37,7 @@ class Tpictodownload;
 // entry; the finisher wakes the worker once it has recorded their ends, as
 // the end of an attempt does.
 //
-// Threading: StartNext, RunningWorkers and WaitForWorkers any thread
+// Threading: Wake, IsWorking and WaitForWorkers any thread
 // but the worker's; MakeWaitingDue and StopChecking the window's thread. The
 // dispatcher's own lock guards its wake-ups and is never held while the
 // queue is asked or a picture downloaded or stored.
@@ -47,7 +47,7 @@ public:
     TDispatcher();
 
     // Wakes the worker to look for a due entry.
-    void StartNext();
+    void Wake();
 
     // The clock back-offs and pauses are counted by (the system's unless
     // set): the window gives its own. An attempt under way keeps the clock
@@ -63,23 +63,23 @@ public:
     // interrupted, and the worker takes nothing after it.
     void StopChecking();
 
-    // 1 while the worker runs an attempt, looks at the queue or has yet to
-    // look after a wake, or pictures wait for their names, else 0: once it is
-    // 0 neither the worker nor the finisher touches anything of the queue's
-    // until woken. Tests wait for 0 so that no attempt outlives them.
-    int RunningWorkers() const
+    // Whether the worker runs an attempt, looks at the queue or has yet to
+    // look after a wake, or pictures wait for their names: once it is false
+    // neither the worker nor the finisher touches anything of the queue's
+    // until woken. Tests wait for false so that no attempt outlives them.
+    bool IsWorking() const
     {
-        return m_attempting.load() || m_woken.load() || m_looking.load() || m_finisher.Busy() ? 1 : 0;
+        return m_attempting.load() || m_woken.load() || m_looking.load() || m_finisher.IsHoldingPictures();
     }
 
-    // Waits, without handling events, until RunningWorkers() is 0 or timeoutMs
-    // has passed; true when it is 0. For the end of the program, once
+    // Waits, without handling events, until IsWorking() is false or timeoutMs
+    // has passed; true when it is. For the end of the program, once
     // shutdown has cancelled the downloads.
     bool WaitForWorkers(int timeoutMs);
 
 private:
     [[noreturn]] void runWorker();
-    void wake();
+    void lookAgain();
 
     // Written under m_lock.
     std::atomic<bool> m_attempting{false};
@@ -87,11 +87,12 @@ private:
     std::atomic<bool> m_looking{false};
 
     std::mutex m_lock;
-    bool m_workerStarted = false;          // guarded by m_lock
-    TClock m_clock = SystemTicks();        // guarded by m_lock
-    std::optional<quint32> m_nextDueAt;    // guarded by m_lock: the tick at which the earliest waiting entry falls due
+    bool m_workerStarted = false;   // guarded by m_lock
+    TClock m_clock = SystemTicks(); // guarded by m_lock
+    std::optional<quint32>
+        m_nextDueAt; // guarded by m_lock: the tick at which the earliest waiting entry falls due
 
-    // Wakes the worker (StartNext), and those waiting for it to be idle
+    // Wakes the worker (Wake), and those waiting for it to be idle
     // (WaitForWorkers); both wait on m_lock.
     std::condition_variable m_wake;
     std::condition_variable m_idle;

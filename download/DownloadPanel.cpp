@@ -14,7 +14,8 @@
 #include "download/DownloadPicture.h"
 #include "util/ScreenCentredBox.h"
 
-TDownloadPanel::TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress, QLabel &speedPanel)
+TDownloadPanel::TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress,
+                               QLabel &speedPanel)
     : m_owner(owner), m_stopButton(stopButton), m_progress(progress), m_speedPanel(speedPanel)
 {
     m_timer.setInterval(ShowIntervalMs);
@@ -33,7 +34,7 @@ void TDownloadPanel::ToggleChecking()
         // The user asks for everything now: pictures waiting for their
         // back-off are tried at once, in queue order.
         Dispatcher().MakeWaitingDue();
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
     } else {
         // A running download is not interrupted; its closing dispatch finds
         // checking stopped and starts nothing.
@@ -88,12 +89,14 @@ void TDownloadPanel::showBar(int maximum, int position)
 bool TDownloadPanel::showSpeed(const TDownloadStatus::TSnapshot &status)
 {
     // No download: no speed, at once. A new speed waits for its turn.
-    const QString speed = status.elapsedMs > 0 ? DownloadSpeedText(status.bytes, status.elapsedMs).value_or(QString())
-                                               : QString();
+    const QString speed = status.elapsedMs > 0
+                              ? DownloadSpeedText(status.bytes, status.elapsedMs).value_or(QString())
+                              : QString();
     if (!speed.isEmpty() && !m_speedPanel.text().isEmpty() && m_speedShown.isValid() &&
         m_speedShown.elapsed() < SpeedIntervalMs)
         return false;
-    const QString text = speed.isEmpty() ? QString() : QCoreApplication::translate("TmainForm", "%1 kB/s").arg(speed);
+    const QString text =
+        speed.isEmpty() ? QString() : QCoreApplication::translate("TmainForm", "%1 kB/s").arg(speed);
     if (m_speedPanel.text() != text)
         m_speedPanel.setText(text);
     m_speedShown.start();

@@ -37,7 +37,7 @@ using Kind = TAttemptOutcome::Kind;
 
 // ---- Outcomes --------------------------------------------------------------
 
-TAttemptOutcome Ended(Kind kind)
+TAttemptOutcome OutcomeOf(Kind kind)
 {
     TAttemptOutcome outcome;
     outcome.kind = kind;
@@ -46,41 +46,41 @@ TAttemptOutcome Ended(Kind kind)
 
 TAttemptOutcome ServerAnswered(int status)
 {
-    TAttemptOutcome outcome = Ended(Kind::Answered);
+    TAttemptOutcome outcome = OutcomeOf(Kind::Answered);
     outcome.status = status;
     return outcome;
 }
 
 // Why the client gave up: cancelled, cut short, or any other network failure.
-TAttemptOutcome NetworkEnded(const TInternetClient &client)
+TAttemptOutcome NetworkOutcome(const TInternetClient &client)
 {
     switch (client.Failure()) {
     case TNetFailure::Cancelled:
-        return Ended(Kind::Cancelled);
+        return OutcomeOf(Kind::Cancelled);
     case TNetFailure::BodyCutShort:
-        return Ended(Kind::BodyCutShort);
+        return OutcomeOf(Kind::BodyCutShort);
     default:
         break;
     }
-    TAttemptOutcome outcome = Ended(Kind::NetFailure);
+    TAttemptOutcome outcome = OutcomeOf(Kind::NetFailure);
     outcome.failure = client.Failure();
     outcome.detail = client.FailureText();
     return outcome;
 }
 
-TAttemptOutcome FileEnded(TFileFault fault, int error)
+TAttemptOutcome FileOutcome(TFileFault fault, int error)
 {
     switch (fault) {
     case TFileFault::Name:
-        return Ended(Kind::NameUnusable);
+        return OutcomeOf(Kind::NameUnusable);
     case TFileFault::DiskFull:
-        return Ended(Kind::DiskFull);
+        return OutcomeOf(Kind::DiskFull);
     case TFileFault::Exists:
     case TFileFault::Folder:
     case TFileFault::None:
         break;
     }
-    TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
+    TAttemptOutcome outcome = OutcomeOf(Kind::FolderUnwritable);
     outcome.detail = QString::fromLocal8Bit(strerrordesc_np(error)).toLower();
     return outcome;
 }
@@ -159,14 +159,14 @@ using TStep = std::optional<TAttemptOutcome>;
 TStep LookBeforeAsking(Tpictodownload &item, const QString &urlName)
 {
     if (IsSavableName(urlName) && IsNonEmptyFile(item.Folder + urlName))
-        return Ended(Kind::FileThere);
+        return OutcomeOf(Kind::FileThere);
     // Every attempt counts from zero.
     item.TotalSize = 0;
     item.BytesDone = 0;
     if (CancelRequested)
-        return Ended(Kind::Cancelled);
+        return OutcomeOf(Kind::Cancelled);
     if (!IsFolder(item.Folder))
-        return FileEnded(TFileFault::Folder, ENOENT);
+        return FileOutcome(TFileFault::Folder, ENOENT);
     RemoveOrphanPartFilesOnce(item.Folder);
     return std::nullopt;
 }
@@ -178,7 +178,7 @@ TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qin
           qint64 &length)
 {
     if (!client.Open(item.Url))
-        return NetworkEnded(client);
+        return NetworkOutcome(client);
     QString statusText;
     const int status = client.StatusCode(statusText) ? StatusCodeNumber(statusText).value_or(0) : 0;
     if (!IsPictureStatus(status)) {
@@ -188,7 +188,7 @@ TStep Ask(TInternetClient &client, const Tpictodownload &item, std::optional<qin
     if (!client.ContentLength(length) || length < 0)
         length = -1;
     if (length > MaxPictureBytes)
-        return Ended(Kind::TooLarge);
+        return OutcomeOf(Kind::TooLarge);
     return std::nullopt;
 }
 
@@ -199,9 +199,9 @@ TStep CreateFile(std::unique_ptr<TPartFile> &file, const Tpictodownload &item, Q
                  const QString &urlName, TPictureFinisher *finisher)
 {
     if (CancelRequested)
-        return Ended(Kind::Cancelled);
+        return OutcomeOf(Kind::Cancelled);
     if (!IsSavableName(name))
-        return Ended(Kind::NameUnusable);
+        return OutcomeOf(Kind::NameUnusable);
     file = finisher ? finisher->TakeSpare(item.Folder) : nullptr;
     const bool spare = file != nullptr;
     if (!spare)
@@ -213,7 +213,7 @@ TStep CreateFile(std::unique_ptr<TPartFile> &file, const Tpictodownload &item, Q
         fault = create();
     }
     if (fault != TFileFault::None)
-        return FileEnded(fault, file->Error());
+        return FileOutcome(fault, file->Error());
     return std::nullopt;
 }
 
@@ -228,11 +228,11 @@ TStep ReceiveBody(TInternetClient &client, TPartFile &file, Tpictodownload &item
         if (CancelRequested)
             return false;
         if (quint64(written) + quint64(size) > quint64(MaxPictureBytes)) {
-            refused = Ended(Kind::TooLarge); // an unsized body too big for the counters
+            refused = OutcomeOf(Kind::TooLarge); // an unsized body too big for the counters
             return false;
         }
         if (const TFileFault fault = file.Write(data, size); fault != TFileFault::None) {
-            refused = FileEnded(fault, file.Error());
+            refused = FileOutcome(fault, file.Error());
             return false;
         }
         written += quint32(size);
@@ -244,13 +244,13 @@ TStep ReceiveBody(TInternetClient &client, TPartFile &file, Tpictodownload &item
     if (refused)
         return refused;
     if (length >= 0 && written > quint64(length))
-        return Ended(Kind::BodyTooLong);
+        return OutcomeOf(Kind::BodyTooLong);
     const bool complete = length >= 0 ? written == quint64(length) : bodyEnded;
     if (complete)
         return std::nullopt;
     if (CancelRequested)
-        return Ended(Kind::Cancelled);
-    return client.ReadFailed() ? NetworkEnded(client) : Ended(Kind::BodyCutShort);
+        return OutcomeOf(Kind::Cancelled);
+    return client.ReadFailed() ? NetworkOutcome(client) : OutcomeOf(Kind::BodyCutShort);
 }
 
 // The road of one picture up to its whole body in its temporary file, which
@@ -283,7 +283,7 @@ TStep Fetch(Tpictodownload &item, const TTickClock &clock, TPictureFinisher *fin
     if (TStep ended = ReceiveBody(client, *file, item, length, progress, written))
         return ended;
     if (const TFileFault fault = file->Complete(); fault != TFileFault::None)
-        return FileEnded(fault, file->Error());
+        return FileOutcome(fault, file->Error());
     if (length < 0 && written > 0)
         progress.Complete(int(written / 1024));
     fetched.file = std::move(file);
@@ -297,7 +297,7 @@ TStep Fetch(Tpictodownload &item, const TTickClock &clock, TPictureFinisher *fin
 TAttemptOutcome InternalError()
 {
     // A worker reports nothing to the user directly; try again later.
-    TAttemptOutcome outcome = Ended(Kind::NetFailure);
+    TAttemptOutcome outcome = OutcomeOf(Kind::NetFailure);
     outcome.failure = TNetFailure::Other;
     outcome.detail = Translated("DownloadPicture", "internal error");
     return outcome;
@@ -315,7 +315,7 @@ void FlushFiles(std::vector<TFetchedPicture> &pictures, TStoreEnds &ends)
     for (size_t i = 0; i < pictures.size(); ++i) {
         TPartFile &file = *pictures[i].file;
         if (const TFileFault fault = file.Finish(); fault != TFileFault::None)
-            ends[i] = FileEnded(fault, file.Error());
+            ends[i] = FileOutcome(fault, file.Error());
     }
 }
 
@@ -331,13 +331,13 @@ QStringList NamePictures(std::vector<TFetchedPicture> &pictures, TStoreEnds &end
         TFetchedPicture &picture = pictures[i];
         const TPlacement placed = PlacePicture(*picture.file, picture.name, picture.urlName);
         if (placed.fault == TFileFault::Exists) {
-            TAttemptOutcome outcome = Ended(Kind::FolderUnwritable);
+            TAttemptOutcome outcome = OutcomeOf(Kind::FolderUnwritable);
             outcome.detail = Translated("DownloadPicture", "no free name beside %1").arg(picture.urlName);
             ends[i] = outcome;
         } else if (placed.fault != TFileFault::None) {
-            ends[i] = FileEnded(placed.fault, picture.file->Error());
+            ends[i] = FileOutcome(placed.fault, picture.file->Error());
         } else if (placed.sameBytes) {
-            ends[i] = Ended(Kind::SameBytesThere);
+            ends[i] = OutcomeOf(Kind::SameBytesThere);
         } else {
             names.last() = placed.name;
         }
@@ -361,7 +361,7 @@ void FlushNames(std::vector<TFetchedPicture> &pictures, const QStringList &names
         if (flushed == folders.end()) {
             std::optional<TAttemptOutcome> failed;
             if (const TFileFault fault = file.FlushName(); fault != TFileFault::None)
-                failed = FileEnded(fault, file.Error());
+                failed = FileOutcome(fault, file.Error());
             flushed = folders.insert(folders.end(), {folder, failed});
         } else {
             file.Discard(); // its name went to the disk with the folder's flush
@@ -378,7 +378,7 @@ TAttemptOutcome Stored(Tpictodownload &item, const TFetchedPicture &picture, con
     else if (!picture.sized)
         item.TotalSize = qint32(picture.written);
     PreviewList.Append(item.Folder + name);
-    return Ended(Kind::Stored);
+    return OutcomeOf(Kind::Stored);
 }
 
 // ---- The end of an attempt ----------------------------------------------

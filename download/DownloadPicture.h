@@ -8,9 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include <QString>
 #include "util/TickCount.h"
-
+#include <QString>
 
 #include "download/PartFile.h"
 

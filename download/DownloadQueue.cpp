@@ -128,10 +128,9 @@ bool TDownloadQueue::isTaken(const Tpictodownload *item) const
 // time that the next look must see (a look meanwhile passed it over).
 void TDownloadQueue::ended(const Tpictodownload &item)
 {
-    const auto taken = std::find_if(m_taken.begin(), m_taken.end(),
-                                    [&item](const std::shared_ptr<Tpictodownload> &entry) {
-                                        return entry.get() == &item;
-                                    });
+    const auto taken =
+        std::find_if(m_taken.begin(), m_taken.end(),
+                     [&item](const std::shared_ptr<Tpictodownload> &entry) { return entry.get() == &item; });
     if (taken == m_taken.end())
         return;
     m_taken.erase(taken);
@@ -161,7 +160,8 @@ TDownloadQueue::TNext TDownloadQueue::TakeNextDue(quint32 now)
 
     std::shared_ptr<Tpictodownload> retried; // the retried entry due longest
     quint32 retriedOverdue = 0;
-    quint32 earliest = m_nextDueAt ? msUntil(*m_nextDueAt, now) : NoneWaiting; // ms until the earliest falls due
+    quint32 earliest =
+        m_nextDueAt ? msUntil(*m_nextDueAt, now) : NoneWaiting; // ms until the earliest falls due
     const bool pauses = !m_pauses.IsEmpty();
     for (qsizetype n = start; n < m_entries.size(); ++n) {
         const std::shared_ptr<Tpictodownload> &item = m_entries[n].Item;

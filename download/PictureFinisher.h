@@ -32,13 +32,13 @@
 // temporary file by the next run.
 //
 // Threading: Take, WaitUntilNoneMayTake, TakeSpare and DropSpares, the
-// download worker; Busy, any thread. The callbacks run on the finisher's
+// download worker; IsHoldingPictures, any thread. The callbacks run on the finisher's
 // thread, holding no lock of it.
 class TPictureFinisher final
 {
 public:
-    // stored runs after the ends of each batch are recorded, before Busy can
-    // turn false; idle each time after Busy has turned false.
+    // stored runs after the ends of each batch are recorded, before IsHoldingPictures
+    // can turn false; idle each time after it has turned false.
     TPictureFinisher(std::function<void()> stored, std::function<void()> idle);
     TPictureFinisher(const TPictureFinisher &) = delete;
     TPictureFinisher &operator=(const TPictureFinisher &) = delete;
@@ -64,7 +64,7 @@ public:
     void DropSpares();
 
     // Pictures are held: waiting, or being stored.
-    bool Busy() const { return m_held.load() > 0; }
+    bool IsHoldingPictures() const { return m_held.load() > 0; }
 
     // Pictures held at once, waiting and being stored. They bound what the
     // end of the program waits for (ExitWaitMs): each holds an open file and

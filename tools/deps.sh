@@ -16,6 +16,7 @@
 # big PNGs with it. strace: the download tests watch a picture flushed before
 # it takes its name, and make the flush fail, through it. libsqlite3-dev: the
 # session store's SQLite; sqlite3: its shell, beside which bench/session runs.
+# clang-format: the format test lays the sources out as .clang-format says.
 # dbus-daemon: tst_filemanager runs a session bus of its own.
 # xvfb and xdotool: the virtual X server and the clicks of the hand-over test
 # (tests/e2e/handover_desktop.sh).
@@ -24,7 +25,7 @@ quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugi
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
                   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev strace
                   libsqlite3-dev sqlite3
-                  dbus-daemon xvfb xdotool)
+                  clang-format dbus-daemon xvfb xdotool)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

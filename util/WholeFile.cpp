@@ -13,8 +13,8 @@
 
 #include "util/FileNames.h"
 #include "util/FlushToDisk.h"
-#include "util/UniqueFile.h"
 #include "util/Log.h"
+#include "util/UniqueFile.h"
 
 bool WriteAll(int fd, QByteArrayView data)
 {

@@ -156,7 +156,7 @@ TClientOptions BenchClient;
 
 bool QueueDrained()
 {
-    if (Dispatcher().RunningWorkers() > 0)
+    if (Dispatcher().IsWorking())
         return false;
     return DownloadQueue.Count() == 0;
 }
@@ -180,7 +180,7 @@ TFigures ProgramRun(const QStringList &urls, const QString &folder)
     });
     clock.start();
     poll.start();
-    Dispatcher().StartNext();
+    Dispatcher().Wake();
     // The moment the last picture has its name, beside the event loop.
     double storedAt = 0;
     std::thread waiter([&] {

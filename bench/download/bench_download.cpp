@@ -63,7 +63,7 @@ bool WorkerDownload(const QString &url, const QString &folder, double &mibs, qin
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         longest = std::max(longest, sinceLastTurn.restart());
-        if (Dispatcher().RunningWorkers() == 0)
+        if (!Dispatcher().IsWorking())
             loop.quit();
     });
 
@@ -71,7 +71,7 @@ bool WorkerDownload(const QString &url, const QString &folder, double &mibs, qin
     clock.start();
     sinceLastTurn.start();
     ticker.start();
-    Dispatcher().StartNext();
+    Dispatcher().Wake();
     loop.exec();
     const qint64 elapsed = clock.nsecsElapsed();
 

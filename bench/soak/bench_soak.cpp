@@ -468,7 +468,7 @@ bool TController::drained(QString &missing)
         missing = QStringLiteral("%1 entries still queued").arg(queued);
         return false;
     }
-    if (Dispatcher().RunningWorkers() > 0) {
+    if (Dispatcher().IsWorking()) {
         missing = QStringLiteral("a download runs");
         return false;
     }
@@ -1146,7 +1146,7 @@ int main(int argc, char *argv[])
     form->close();
     const qint64 closedMs = closing.elapsed();
     const auto workersRunning = [&] {
-        if (Dispatcher().RunningWorkers() > 0)
+        if (Dispatcher().IsWorking())
             return true;
         for (const auto &record : scenario.records)
             if (record && record->ChecksRunning.load() > 0)

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(RecentFolders.Folders().isEmpty());
         QCOMPARE(m_form->Board().ImageHostBaseUrl, QString());
         QCOMPARE(m_form->Board().Client.UserAgent, QString());
-        QVERIFY(Dispatcher().RunningWorkers() == 0 && !CancelRequested && !CheckingStopped);
+        QVERIFY(!Dispatcher().IsWorking() && !CancelRequested && !CheckingStopped);
         QVERIFY(m_form->Viewer().SlideshowPaused());
         QCOMPARE(m_form->Viewer().Index(), -1);
         QVERIFY(m_form->StatusPanels[0]->text().isEmpty() && m_form->Viewer().CurrentPath().isEmpty() &&

@@ -77,9 +77,9 @@ inline bool WaitForWorkers(int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();
-    while (Dispatcher().RunningWorkers() > 0 && clock.elapsed() < timeoutMs)
+    while (Dispatcher().IsWorking() && clock.elapsed() < timeoutMs)
         QTest::qWait(5);
-    return Dispatcher().RunningWorkers() == 0;
+    return !Dispatcher().IsWorking();
 }
 
 // Moves the dispatcher's time for the length of a test: its clock stands
@@ -109,7 +109,7 @@ private:
 // on). Returns once the attempts it started have ended.
 inline bool StatusTick()
 {
-    Dispatcher().StartNext();
+    Dispatcher().Wake();
     return WaitForWorkers();
 }
 

@@ -53,7 +53,7 @@ TCopyEnd Burst(const QStringList &urls, const QString &folder)
         entries.append({url, std::make_shared<Tpictodownload>(url, folder, troubles.last())});
     }
     DownloadQueue.Append(entries);
-    Dispatcher().StartNext();
+    Dispatcher().Wake();
     if (!Dispatcher().WaitForWorkers(30000))
         return CopyUnfinished;
     bool waiting = false;

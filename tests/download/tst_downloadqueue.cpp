@@ -228,7 +228,7 @@ private:
     // attempt is the only one.
     bool startThenStopChecking(const QString &path)
     {
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         if (!server->waitForRequest(path, 10000))
             return false;
         CheckingStopped = true;
@@ -279,7 +279,7 @@ private slots:
                     enqueue(path);
                     queued.append(folder + QStringLiteral("%1.jpg").arg(i));
                 }
-                Dispatcher().StartNext();
+                Dispatcher().Wake();
             }
         };
         std::thread first(check, 0);
@@ -302,7 +302,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         const auto first = enqueue(QStringLiteral("/src/1.jpg"));
         const auto second = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -321,7 +321,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("new"));
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 0);
@@ -423,7 +423,7 @@ private slots:
 
         const auto trouble = std::make_shared<TPictureTrouble>();
         const auto item = Enqueue(url, itemFolder, trouble);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         limit.reset();
         const QString note = trouble->Text();
@@ -451,7 +451,7 @@ private slots:
         }
 
         // Nothing is asked for again at once.
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestCount(path), requests);
     }
@@ -464,7 +464,7 @@ private slots:
         server->setRoute(QStringLiteral("/elsewhere/other.png"), picture("the picture"));
 
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         // Named after the queued URL, not the one it led to.
@@ -520,7 +520,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/567.jpg"), route);
 
         enqueue(QStringLiteral("/src/567.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(window->shownNames, shown);
@@ -556,9 +556,9 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         const QString path = folder + savedAs;
@@ -580,7 +580,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
 
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         // The bar shows activity without a maximum while the body comes in.
         QTRY_VERIFY_WITH_TIMEOUT(DownloadStatus().Read().maximum == -1, 10000);
@@ -632,7 +632,7 @@ private slots:
 
         // Not tried again at once: it waits for its back-off.
         CheckingStopped = false;
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
     }
@@ -641,7 +641,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 1)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(!CurrentSpeedText().isEmpty(), 10000);
         QVERIFY(item->BytesDone.load() > 0);
@@ -698,11 +698,11 @@ private slots:
         }
         const auto fourth = enqueue(QStringLiteral("/src/4.jpg"));
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/4.jpg"), 10000));
         QCOMPARE(QueueCount(), 1);
         QVERIFY(QueueHead() == fourth);
-        QCOMPARE(Dispatcher().RunningWorkers(), 1);
+        QVERIFY(Dispatcher().IsWorking());
         for (const auto &record : finished)
             QVERIFY(record.expired());
 
@@ -740,7 +740,7 @@ private slots:
         server->setRoute(path, route);
 
         const auto item = Enqueue(server->url(path), folder + subfolder);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -756,7 +756,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
@@ -773,11 +773,11 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture", HeldMs));
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
 
         QVERIFY(!Dispatcher().WaitForWorkers(50));
-        QCOMPARE(Dispatcher().RunningWorkers(), 1);
+        QVERIFY(Dispatcher().IsWorking());
         CancelRequested = true;
         QVERIFY(Dispatcher().WaitForWorkers(10000));
         QVERIFY(FolderEntries(folder).isEmpty());
@@ -792,13 +792,13 @@ private slots:
         const QByteArray body = PictureBytes(4 * 1024 * 1024 + 1500, 5);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
 
         QElapsedTimer clock;
         clock.start();
-        while (Dispatcher().RunningWorkers() > 0 && clock.elapsed() < 30000)
+        while (Dispatcher().IsWorking() && clock.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(2)); // no event handled here
-        QCOMPARE(Dispatcher().RunningWorkers(), 0);
+        QVERIFY(!Dispatcher().IsWorking());
         QCOMPARE(window->statusWakes, 0);
 
         QCoreApplication::processEvents();
@@ -826,7 +826,7 @@ private slots:
         enqueue(QStringLiteral("/src/2.jpg"));
         enqueue(QStringLiteral("/src/3.jpg"));
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(Previewed(), (QStringList{folder + QStringLiteral("2.jpg"), folder + QStringLiteral("3.jpg")}));
         QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 1);
@@ -876,7 +876,7 @@ private slots:
             healthy.append(folder + QStringLiteral("%1.jpg").arg(i));
         }
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(bad1, 10000));
         time.advance(60 * 1000); // bad1 is due again at 120 s
         QVERIFY(server->waitForRequest(bad2, 10000));
@@ -887,7 +887,7 @@ private slots:
         QCOMPARE(server->requestCount(bad2), 1);
 
         time.advance(45 * 1000);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(bad2, 10000, 2));
         QCOMPARE(server->requestCount(bad1), 1);
         QVERIFY(server->waitForRequest(bad1, 10000, 2));
@@ -925,7 +925,7 @@ private slots:
         busy.headers = {{"Retry-After", retryAfter}};
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         // A date is read against the wall clock in whole seconds: it may come
@@ -949,7 +949,7 @@ private slots:
         busy.status = 429;
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QVERIFY(!item->finished());
         time.advance(5000);
@@ -975,7 +975,7 @@ private slots:
         cut.contentLengthOverride = 40000;
         server->setRoute(QStringLiteral("/src/1.jpg"), cut);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(item->BytesDone.load(), 30000);
         QCOMPARE(item->TotalSize.load(), 40000);
@@ -1013,14 +1013,14 @@ private slots:
         QVERIFY(QDir().mkpath(sub));
         const auto item = Enqueue(server->url(QStringLiteral("/src/1.jpg")), sub);
         if (duringBody) {
-            Dispatcher().StartNext();
+            Dispatcher().Wake();
             QVERIFY(server->waitForStall(10000));
             QTRY_VERIFY(item->BytesDone.load() > 0);
             QVERIFY(QDir(sub).removeRecursively());
             server->releaseStalls();
         } else {
             QVERIFY(QDir(sub).removeRecursively());
-            Dispatcher().StartNext();
+            Dispatcher().Wake();
         }
         QVERIFY(WaitForWorkers());
 
@@ -1051,7 +1051,7 @@ private slots:
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
         item->BytesDone = 5; // as an earlier attempt left it
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(!item->finished());
@@ -1077,7 +1077,7 @@ private slots:
         const QByteArray body = PictureBytes(200 * 1024, 3);
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         const QByteArray theirs = sameBytes ? body : QByteArray("theirs");
         QFile file(folder + QStringLiteral("1.jpg"));
@@ -1112,7 +1112,7 @@ private slots:
             server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), named);
             enqueue(QStringLiteral("/src/%1.jpg").arg(i));
         }
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 4);
@@ -1134,7 +1134,7 @@ private slots:
             keepAlive.setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(50 * 1024, i)));
             Enqueue(keepAlive.url(QStringLiteral("/src/%1.jpg").arg(i)), folder);
         }
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(keepAlive.totalRequests(), 3);
         QCOMPARE(keepAlive.connectionCount(), 1);
@@ -1151,7 +1151,7 @@ private slots:
         const QByteArray body = PictureBytes(4000, 5);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(server->totalRequests(), 1);
@@ -1231,7 +1231,7 @@ private slots:
         SetRaceSeam(TRaceSeam(step), RunMeanwhile);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(ours));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         const bool ended = WaitForWorkers();
         SetRaceSeam(TRaceSeam(step), nullptr);
         QVERIFY(ended);
@@ -1289,7 +1289,7 @@ private slots:
                 Enqueue(other.url(QStringLiteral("/src/o%1.jpg").arg(i)), folder);
             }
         }
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(other.totalRequests(), OtherPictures);
         if (pauseSeconds == 0) {
@@ -1308,7 +1308,7 @@ private slots:
         Enqueue(other.url(QStringLiteral("/src/late.jpg")), folder);
         server->setRoute(QStringLiteral("/src/later.jpg"), busy);
         Enqueue(server->url(QStringLiteral("/src/later.jpg")), folder, trouble);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(other.totalRequests(), OtherPictures + 1);
         QCOMPARE(server->totalRequests(), 1);
@@ -1327,7 +1327,7 @@ private slots:
             server->setRoute(QStringLiteral("/src/%1.jpg").arg(i), picture(PictureBytes(200, i)));
         server->setRoute(QStringLiteral("/src/later.jpg"), picture(PictureBytes(200, 99)));
         Dispatcher().MakeWaitingDue();
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 2 + BusyPictures + 1);
         QCOMPARE(QueueCount(), 0);
@@ -1354,7 +1354,7 @@ private slots:
 
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(FolderEntries(folder), (QStringList{QStringLiteral(".6.jpg.XyZw5678.part"),
@@ -1371,7 +1371,7 @@ private slots:
         foreign.close();
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
 
         QCOMPARE(ReadFile(folder + QStringLiteral(".1.jpg.part")), QByteArray("someone else's"));
@@ -1391,7 +1391,7 @@ private slots:
         DownloadQueue.RetryLater(*waiting, time.now(), [](int) { return TDownloadQueue::TRetry{5000, std::nullopt}; });
         finished->markFinished();
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestCount(QStringLiteral("/src/1.jpg")), 0);
         QCOMPARE(server->requestCount(QStringLiteral("/src/3.jpg")), 1);
@@ -1414,7 +1414,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
         TestClient.UserAgent = QStringLiteral("Mozilla/5.0 (board wants a browser)");
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->requestHeader(QStringLiteral("/src/1.jpg"), "User-Agent"),
                  QByteArray("Mozilla/5.0 (board wants a browser)"));
@@ -1641,7 +1641,7 @@ private slots:
         busy.status = 503;
         server->setRoute(QStringLiteral("/src/1.jpg"), busy);
         Enqueue(server->url(QStringLiteral("/src/1.jpg")), folder, trouble);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \u2014 picture 1.jpg: HTTP 503, next "
                                                    "try at \\d\\d:\\d\\d:\\d\\d$"))
@@ -1658,7 +1658,7 @@ private slots:
         refused.status = 403;
         server->setRoute(QStringLiteral("/src/2.jpg"), refused);
         Enqueue(server->url(QStringLiteral("/src/2.jpg")), folder, trouble);
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         QVERIFY2(noteOf().endsWith(QStringLiteral(" \u2014 picture 2.jpg: HTTP 403, given up")), qPrintable(noteOf()));
     }

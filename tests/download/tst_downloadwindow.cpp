@@ -118,7 +118,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
         const auto first = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
@@ -131,7 +131,7 @@ private slots:
             QTest::mouseClick(form->Button_stop, Qt::LeftButton);
             QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
             QVERIFY(!first->finished()); // still downloading
-            QCOMPARE(Dispatcher().RunningWorkers(), 1);
+            QVERIFY(Dispatcher().IsWorking());
             QCOMPARE(server->totalRequests(), 1);
             server->releaseStalls();
         } else {
@@ -167,13 +167,13 @@ private slots:
         server->setRoute(QStringLiteral("/src/2.jpg"), picture("second"));
         const auto head = enqueue(QStringLiteral("/src/1.jpg"));
         enqueue(QStringLiteral("/src/2.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
 
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QTest::mouseClick(form->Button_stop, Qt::LeftButton);
         QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
-        QCOMPARE(Dispatcher().RunningWorkers(), 1); // nothing started beside the running worker
+        QVERIFY(Dispatcher().IsWorking()); // nothing started beside the running worker
 
         // The held request gets its 503 now; the next request is the second picture's.
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
@@ -206,7 +206,7 @@ private slots:
         server->setRoute(QStringLiteral("/src/1.jpg"), failing);
         enqueue(QStringLiteral("/src/1.jpg"));
         QElapsedTimer sinceFailure;
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(WaitForWorkers());
         sinceFailure.start();
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("first"));
@@ -242,7 +242,7 @@ private slots:
         const QByteArray body = PictureBytes(300 * 1024, 2);
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(body));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
 
         QTest::mouseClick(form->Button_Cancel, Qt::LeftButton);
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(QueueCount(), 1);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture(body)); // the next request gets it all
 
-        Dispatcher().StartNext(); // still cancelled: the attempt ends before its request
+        Dispatcher().Wake(); // still cancelled: the attempt ends before its request
         QVERIFY(WaitForWorkers());
         QCOMPARE(server->totalRequests(), 1);
         QVERIFY(CancelRequested);
@@ -287,7 +287,7 @@ private slots:
             QMessageBox::Icon icon = QMessageBox::Information;
             QMessageBox::StandardButtons buttons;
             int distanceFromScreenCentre = -1;
-            int workers = 0;
+            bool working = false;
             QStringList folderWhileShown;
         } seen;
         QTimer watcher;
@@ -305,12 +305,12 @@ private slots:
             seen.distanceFromScreenCentre =
                 (box->frameGeometry().center() - box->screen()->availableGeometry().center())
                     .manhattanLength();
-            seen.workers = Dispatcher().RunningWorkers();
+            seen.working = Dispatcher().IsWorking();
             seen.folderWhileShown = FolderEntries(folder);
             box->button(QMessageBox::Ok)->click();
         });
         watcher.start();
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QTRY_VERIFY_WITH_TIMEOUT(seen.shown, 10000);
         QVERIFY(WaitForWorkers());
 
@@ -321,7 +321,7 @@ private slots:
         QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY2(seen.distanceFromScreenCentre >= 0 && seen.distanceFromScreenCentre <= 2,
                  "the box is centred on the screen");
-        QCOMPARE(seen.workers, 1);
+        QVERIFY(seen.working);
         QVERIFY(seen.folderWhileShown.isEmpty());
         QCOMPARE(FolderEntries(folder), QStringList{QStringLiteral("<b>x&amp;y.jpg")});
     }
@@ -343,7 +343,7 @@ private slots:
         route.chunked = chunked;
         server->setRoute(QStringLiteral("/src/1.jpg"), route);
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
 
         QProgressBar *bar = form->ProgressBar_Pic;
@@ -386,7 +386,7 @@ private slots:
         server->setRoute(QStringLiteral("/body/1.jpg"), body);
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
 
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
         CheckingStopped = true;
         server->releaseStalls();
@@ -414,7 +414,7 @@ private slots:
     {
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(2 * 1024 * 1024, 4)));
         const auto item = enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         QTRY_VERIFY_WITH_TIMEOUT(item->BytesDone.load() > 0, 10000);
 
@@ -440,7 +440,7 @@ private slots:
         bool closing = false;
         bool closed = false;
         bool accepted = false;
-        int workersWhileBoxUp = -1;
+        bool workingWhileBoxUp = false;
         QTimer watcher;
         watcher.setInterval(10);
         connect(&watcher, &QTimer::timeout, this, [&] {
@@ -448,7 +448,7 @@ private slots:
                 exitBox->button(QMessageBox::Yes)->click();
             if (!closing && visibleBox(QStringLiteral("x.jpg"))) {
                 closing = true;
-                workersWhileBoxUp = Dispatcher().RunningWorkers();
+                workingWhileBoxUp = Dispatcher().IsWorking();
                 // Closed from the name box's own event loop, as a user would.
                 QTimer::singleShot(0, form, [&] {
                     accepted = form->close();
@@ -457,10 +457,10 @@ private slots:
             }
         });
         watcher.start();
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
         QVERIFY(accepted);
-        QCOMPARE(workersWhileBoxUp, 1);
+        QVERIFY(workingWhileBoxUp);
 
         QVERIFY(WaitForWorkers(10000));
         QVERIFY(!visibleBox());
@@ -489,7 +489,7 @@ private slots:
 
         server->setRoute(QStringLiteral("/src/1.jpg"), stallingPicture(PictureBytes(300 * 1024, 1)));
         enqueue(QStringLiteral("/src/1.jpg"));
-        Dispatcher().StartNext();
+        Dispatcher().Wake();
         QVERIFY(server->waitForStall(10000));
         QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("http://board.example.org/b/res/1"))));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(listing), 10000);

@@ -250,7 +250,7 @@ private:
     {
         for (int i = 0; i < list()->RowCount(); ++i)
             QTRY_COMPARE_WITH_TIMEOUT(list()->Row(i)->Data->ChecksRunning.load(), 0, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Dispatcher().IsWorking(), WaitMs);
         m_boxes->clear();
         m_boxes->answer(QMessageBox::Yes);
         QVERIFY(m_form->close());
@@ -356,7 +356,7 @@ private slots:
             CancelRequested = true;
             for (int i = 0; i < list()->RowCount(); ++i)
                 QTRY_COMPARE_WITH_TIMEOUT(list()->Row(i)->Data->ChecksRunning.load(), 0, WaitMs);
-            QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!Dispatcher().IsWorking(), WaitMs);
             m_form.reset();
         }
         m_board.reset();
@@ -454,7 +454,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_folder + FileNameFromUrl(m_board->busyPictureUrl())),
                                  LongWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(panel(1), QStringLiteral("PicsToDownload: 0"), WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Dispatcher().IsWorking(), WaitMs);
         checkFolderHolds(found);
         if (QTest::currentTestFailed())
             return;
@@ -533,7 +533,7 @@ private slots:
         QTest::mouseClick(m_form->Button_stop, Qt::LeftButton);
         QCOMPARE(m_form->Button_stop->text(), QStringLiteral("Start Checking!"));
         QTRY_COMPARE_WITH_TIMEOUT(row->Data->ChecksRunning.load(), 0, WaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(Dispatcher().RunningWorkers(), 0, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Dispatcher().IsWorking(), WaitMs);
 
         // Claimed: only what follows the newest picture on disk. Fetched: the
         // claimed ones in order, once each (the last check's may still wait

@@ -256,7 +256,7 @@ private:
         const QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden);
         for (const QFileInfo &file : files)
             if (IsTemporaryFileName(file.fileName()) && file.size() > 0)
-                return Dispatcher().RunningWorkers() > 0;
+                return Dispatcher().IsWorking();
         return false;
     }
 

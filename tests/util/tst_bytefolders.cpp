@@ -190,7 +190,7 @@ private:
         for (int i = 0; i < list->RowCount(); ++i)
             if (list->Row(i)->Data->ChecksRunning.load() != 0)
                 return false;
-        return Dispatcher().RunningWorkers() == 0;
+        return !Dispatcher().IsWorking();
     }
 
     // Adds the thread and waits until its pictures are in the preview list.

@@ -634,7 +634,7 @@ void TestCheckThread::picturesDownloaded()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "picture " + QByteArray::number(n));
     }
-    QTRY_COMPARE(Dispatcher().RunningWorkers(), 0);
+    QTRY_VERIFY(!Dispatcher().IsWorking());
 }
 
 // Every cell of the row tells the last check's outcome and time in words.
