@@ -84,8 +84,8 @@ private slots:
         const TRunOptions run{settingsDir->filePath(QStringLiteral("settings.ini"))};
         folder = dir->path() + QLatin1Char('/');
         server = std::make_unique<TTestServer>();
+        CancelRequested = false;   // as at a program's start: the Cancel button is enabled
         form = new TmainForm(run); // FormCreate builds the lists and reports to the form
-        CancelRequested = false;
         TestClient = TClientOptions();
     }
 
