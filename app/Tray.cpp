@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QWidget>
 
@@ -32,8 +33,11 @@ TTray::TTray(QWidget &window, QPushButton &stopButton, const TThreadModel &model
         if (reason == QSystemTrayIcon::Trigger)
             showOrHideWindow();
     });
-    // Qt puts the icon into a tray that starts later, and takes it out of one that ends.
-    m_icon.show();
+    // On X11 Qt puts the icon into a tray that starts later, and takes it out
+    // of one that ends; elsewhere (Wayland: StatusNotifierItem only) it is
+    // shown where a tray is there now.
+    if (QSystemTrayIcon::isSystemTrayAvailable() || QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_icon.show();
     Tick(0);
 }
 

@@ -55,7 +55,7 @@ public:
     // The close went through: the icon goes.
     void Hide() { m_icon.hide(); }
 
-    const QSystemTrayIcon &Icon() const { return m_icon; }
+    QSystemTrayIcon &Icon() { return m_icon; }
     QMenu &Menu() { return m_menu; }
 
     // TNoticeSink: the notification service, else the balloon.
