@@ -16,11 +16,13 @@
 # big PNGs with it. strace: the download tests watch a picture flushed before
 # it takes its name, and make the flush fail, through it. libsqlite3-dev: the
 # session store's SQLite; sqlite3: its shell, beside which bench/session runs.
+# xvfb, dbus-daemon, dunst and trayer: the desktop test's X server, session
+# bus, notification service and tray (tests/e2e/desktop_session.sh).
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
                   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev strace
-                  libsqlite3-dev sqlite3)
+                  libsqlite3-dev sqlite3 xvfb dbus-daemon dunst trayer)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")
