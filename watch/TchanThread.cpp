@@ -76,7 +76,7 @@ bool TchanThread::IsGone() const
 bool TchanThread::IsFailing() const
 {
     std::lock_guard lock(m_lock);
-    return m_state.FailedChecks >= FailingAfterChecks && m_state.Status != StatusGone;
+    return m_state.IsFailing();
 }
 
 QString TchanThread::LastCheckNote() const

@@ -99,6 +99,9 @@ public:
         // Checks in a row that failed, up to the latest; 0 after one that
         // answered.
         int FailedChecks = 0;
+
+        // Not gone, and the last FailingAfterChecks checks or more failed.
+        bool IsFailing() const { return FailedChecks >= FailingAfterChecks && Status != StatusGone; }
     };
     TState State() const;
     // [0] page URL, [1] folder with '/', [2..] picture URLs in page order, in
@@ -108,7 +111,7 @@ public:
     QString Status() const;
     void SetStatus(const QString &status);
     bool IsGone() const;
-    // Not gone, and the last FailingAfterChecks checks or more failed.
+    // TState::IsFailing, now.
     bool IsFailing() const;
     QString LastCheckNote() const;
 

@@ -22,7 +22,11 @@ namespace {
 class RowDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit RowDelegate(TThreadListView *view) : QStyledItemDelegate(view), m_view(view) {}
+    explicit RowDelegate(TThreadListView *view)
+        : QStyledItemDelegate(view), m_view(view),
+          m_warningSign(view->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, view))
+    {
+    }
 
     // The options a cell is painted with.
     QStyleOptionViewItem styleOption(const QModelIndex &index) const
@@ -63,11 +67,12 @@ private:
         }
         const int side = option->fontMetrics.height();
         option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = m_view->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, m_view);
+        option->icon = m_warningSign;
         option->decorationSize = QSize(side, side);
     }
 
     TThreadListView *m_view;
+    const QIcon m_warningSign;
 };
 
 } // namespace
@@ -78,7 +83,7 @@ QVariant TThreadRow::data(int column, int role) const
         return QTreeWidgetItem::data(column, role);
     const TchanThread::TState state = Data->State();
     QString text = state.LastCheckNote;
-    if (state.FailedChecks >= FailingAfterChecks && state.Status != StatusGone)
+    if (state.IsFailing())
         text +=
             QLatin1Char('\n') + QCoreApplication::translate("TThreadListView", "The last %1 checks failed.")
                                     .arg(state.FailedChecks);
@@ -256,7 +261,7 @@ void TThreadListView::ShowRecord(int index)
     if (state.ShownPictures)
         show(PicsSubItem, QString::number(*state.ShownPictures));
     show(StatusSubItem, ShownStatus(state.Status));
-    const bool failing = state.FailedChecks >= FailingAfterChecks && state.Status != StatusGone;
+    const bool failing = state.IsFailing();
     if (state.Status == StatusGone || failing != shown->ShowsFailing()) {
         shown->SetShowsFailing(failing);
         shown->RepaintWholeRow();
