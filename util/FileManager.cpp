@@ -4,6 +4,8 @@
 
 #include "util/FileManager.h"
 
+#include <sys/stat.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
@@ -12,7 +14,6 @@
 #include <QUrl>
 
 #include "util/FileNames.h"
-#include "util/SessionBus.h"
 
 namespace {
 
@@ -43,13 +44,26 @@ bool fileManagerAvailable(const QDBusConnection &bus)
            names.arguments().value(0).toStringList().contains(FileManagerService);
 }
 
+// Whether this session has a bus to ask: its address in the environment, or
+// the user's bus socket in XDG_RUNTIME_DIR. Without either, Qt would start its
+// D-Bus thread and libdbus a bus of its own through X11 (dbus-launch), which
+// no file manager of the session listens on; the folder is opened instead.
+bool sessionBusConfigured()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info;
+    return runtimeDir.startsWith('/') && ::stat((runtimeDir + "/bus").constData(), &info) == 0 &&
+           S_ISSOCK(info.st_mode);
+}
+
 // Hands one file to a FileManager1 method (ShowItems, ShowItemProperties).
 // The request is sent without waiting for the file manager, which may take a
 // while to start; false when no file manager is there to take it.
 bool askFileManager(const QString &method, const QString &path)
 {
-    // Without a session bus, the folder is opened instead.
-    if (!SessionBusConfigured())
+    if (!sessionBusConfigured())
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !fileManagerAvailable(bus))
