@@ -20,6 +20,15 @@ namespace {
 
 const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
+const QString DesktopSection = QStringLiteral("Desktop");
+
+// A switch that is on unless its value says off.
+bool isOn(const QString &value)
+{
+    const QString word = value.trimmed().toLower();
+    return word != QLatin1String("0") && word != QLatin1String("false") && word != QLatin1String("off") &&
+           word != QLatin1String("no");
+}
 
 // The recent folders the file holds: keys 1 to MaxRecentFolders of [Paths]
 // in that order, empty ones left out.
@@ -86,6 +95,7 @@ void TSettings::Load()
     m_board.Client.CertificateFile = m_options.CertificateFile;
     if (!m_options.ImageHostOverride.isEmpty())
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
+    m_notificationsOn = isOn(ini.ReadString(DesktopSection, QStringLiteral("Notifications"), QString()));
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)

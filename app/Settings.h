@@ -16,9 +16,10 @@
 #include "util/IniFile.h"
 #include "util/TickCount.h"
 
-// "settings.ini": the recent download folders ([Paths] 1 to 15) and the
-// board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
-// at start and never written. Everything here runs on the window's thread.
+// "settings.ini": the recent download folders ([Paths] 1 to 15), the
+// board's optional keys ([Board] ImageHostBaseUrl, UserAgent) and whether the
+// desktop is notified ([Desktop] Notifications), which are read at start and
+// never written. Everything here runs on the window's thread.
 
 // Where "settings.ini" lives for a program in programFolder: beside it when
 // that folder takes a new file (the file is saved by writing a new one beside
@@ -83,6 +84,10 @@ public:
     const TBoardSettings &Board() const { return m_board; }
     const TClock &Clock() const { return m_options.Clock; }
 
+    // Desktop notifications (app/Tray.h): on, unless [Desktop] Notifications
+    // is 0, false, off or no.
+    bool NotificationsOn() const { return m_notificationsOn; }
+
     // The settings dialog's values (built in at the start).
     const TViewSettings &View() const { return m_view; }
     void SetView(const TViewSettings &view) { m_view = view; }
@@ -92,6 +97,7 @@ private:
     // The recent folders as the file held them at the start, or at the last save.
     QStringList m_loadedFolders;
     TBoardSettings m_board;
+    bool m_notificationsOn = true;
     TViewSettings m_view;
 };
 
