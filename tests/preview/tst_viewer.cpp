@@ -737,11 +737,15 @@ private slots:
         QSignalSpy decoded(loader(), &TPictureLoader::Decoded);
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));
-        // The frames are decoded by the workers, not on the window's thread.
-        int frames = 0;
-        for (const QList<QVariant> &args : decoded)
-            frames += args.at(0).toInt() == TPictureLoader::FrameJob ? 1 : 0;
-        QVERIFY(frames >= 2);
+        // The frames are decoded by the workers, not on the window's thread;
+        // the spy may have come after the first of them, so count on.
+        auto frames = [&decoded] {
+            int count = 0;
+            for (const QList<QVariant> &args : decoded)
+                count += args.at(0).toInt() == TPictureLoader::FrameJob ? 1 : 0;
+            return count;
+        };
+        QTRY_VERIFY(frames() >= 2);
         middleClick();
         QTRY_COMPARE(centre(), QColor(51, 51, 204));
         QTRY_COMPARE(centre(), QColor(51, 204, 51));
