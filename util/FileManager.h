@@ -4,20 +4,25 @@
 
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 // The desktop's file manager, asked over the session bus (FileManager1) and
 // only when the session has one (DBUS_SESSION_BUS_ADDRESS, or the bus socket
-// in XDG_RUNTIME_DIR); no bus is started for it. A question to the bus the
-// window waits for waits at most a second. Window's thread only.
+// in XDG_RUNTIME_DIR); no bus is started for it. The window never waits for
+// the bus: each request returns at once and its answer comes later on the
+// window's thread. Window's thread only.
 // Windows: SHOpenFolderAndSelectItems; the properties through SHObjectProperties.
 
+// How long the file manager may take to answer a request: the bus may have
+// to start it first. Without an answer by then it counts as not taken.
+inline constexpr int FileManagerAnswerMs = 10000;
+
 // Opens the file manager at the file's folder with the file selected; where no
-// file manager takes that request, opens the folder itself. Returns at once:
-// the bus's answer comes later on the window's thread (the folder is opened
-// then where it is an error, or none comes within 10 seconds).
+// file manager takes that request, opens the folder itself.
 void ShowInFileManager(const QString &path);
 
-// Asks the file manager to show the file's properties; false when no file
-// manager is there to take the request.
-bool FileManagerShowsProperties(const QString &path);
+// Asks the file manager to show the file's properties; where none takes the
+// request (no bus, an error, no answer in time), calls otherwise instead.
+void ShowPropertiesInFileManager(const QString &path, std::function<void()> otherwise);

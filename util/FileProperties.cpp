@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "util/FileManager.h"
@@ -36,11 +37,12 @@ QLabel *plainLabel(const QString &text)
 
 } // namespace
 
-bool ShowFileProperties(QWidget *owner, const QString &path)
+void ShowFileProperties(QWidget *owner, const QString &path)
 {
-    if (FileManagerShowsProperties(path))
-        return true;
-    return ShowOwnFileProperties(owner, path) != nullptr;
+    ShowPropertiesInFileManager(path, [owner = QPointer<QWidget>(owner), path] {
+        if (owner)
+            ShowOwnFileProperties(owner, path);
+    });
 }
 
 QDialog *ShowOwnFileProperties(QWidget *owner, const QString &path)

@@ -12,8 +12,9 @@ class QWidget;
 // A file's properties, for the picture menu. Window's thread only.
 
 // Asks the desktop's file manager to show the file's properties; where none
-// answers, shows ShowOwnFileProperties instead. True when either was shown.
-bool ShowFileProperties(QWidget *owner, const QString &path);
+// takes the request, shows ShowOwnFileProperties instead, once the bus has
+// answered (util/FileManager.h). Returns at once. owner: the window.
+void ShowFileProperties(QWidget *owner, const QString &path);
 
 // A small modeless dialog, owned by owner and deleted when closed, with the
 // file's name, folder, size, type, picture dimensions and modification time.

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-// "Open Folder" on a session bus of the test's own (a dbus-daemon that starts
-// no service): a file manager there is asked to show the file, and where none
-// is the folder is opened, once the bus has answered; the call itself never
-// waits for the bus.
+// "Open Folder" and "Properties" on a session bus of the test's own (a
+// dbus-daemon that starts no service): a file manager there is asked to show
+// the file or its properties, and where none is the folder is opened or the
+// program's own properties shown, once the bus has answered; the call itself
+// never waits for the bus.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -28,12 +29,18 @@ class TFileManager final : public QObject
 
 public:
     QStringList shown;
+    QStringList properties;
 
 public slots:
     Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &startupId)
     {
         Q_UNUSED(startupId);
         shown += uris;
+    }
+    Q_SCRIPTABLE void ShowItemProperties(const QStringList &uris, const QString &startupId)
+    {
+        Q_UNUSED(startupId);
+        properties += uris;
     }
 };
 
@@ -58,6 +65,44 @@ class tst_FileManager : public QObject
 private:
     QTemporaryDir m_dir;
     QProcess m_bus;
+
+    // A file manager on the bus, under another connection, while it lives.
+    struct TServedFileManager
+    {
+        TFileManager manager;
+        QDBusConnection connection;
+        explicit TServedFileManager(bool serve)
+            : connection(QDBusConnection::connectToBus(QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                                       QStringLiteral("file manager")))
+        {
+            if (serve) {
+                connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                          QDBusConnection::ExportScriptableSlots);
+                connection.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+            }
+        }
+        ~TServedFileManager()
+        {
+            connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+            connection.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+            QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
+        }
+    };
+
+    QString someFile()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("shown.jpg"));
+        QFile(file).open(QIODevice::WriteOnly);
+        return file;
+    }
+
+    void fileManagerOrNot_data()
+    {
+        QTest::addColumn<bool>("fileManager");
+        QTest::newRow("no file manager") << false;
+        QTest::newRow("a file manager") << true;
+    }
+
 
 private slots:
     void initTestCase()
@@ -88,40 +133,42 @@ private slots:
         m_bus.waitForFinished();
     }
 
-    void showInFileManager_data()
-    {
-        QTest::addColumn<bool>("fileManager");
-        QTest::newRow("no file manager") << false;
-        QTest::newRow("a file manager") << true;
-    }
+    void showInFileManager_data() { fileManagerOrNot_data(); }
     void showInFileManager()
     {
         QFETCH(bool, fileManager);
-        const QString file = m_dir.filePath(QStringLiteral("shown.jpg"));
-        QVERIFY(QFile(file).open(QIODevice::WriteOnly));
-        TFileManager manager;
-        QDBusConnection other = QDBusConnection::connectToBus(
-            QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("file manager"));
-        if (fileManager) {
-            QVERIFY(other.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                         QDBusConnection::ExportScriptableSlots));
-            QVERIFY(other.registerService(QStringLiteral("org.freedesktop.FileManager1")));
-        }
+        const QString file = someFile();
+        TServedFileManager served(fileManager);
         TOpenCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         ShowInFileManager(file);
         QCOMPARE(catcher.urls, QList<QUrl>()); // the bus answers later
         if (fileManager) {
-            QTRY_COMPARE(manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
+            QTRY_COMPARE(served.manager.shown, QStringList{QUrl::fromLocalFile(file).toString()});
             QTest::qWait(100);
             QCOMPARE(catcher.urls, QList<QUrl>());
         } else {
             QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
         }
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        other.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-        other.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("file manager"));
+    }
+
+    void showProperties_data() { fileManagerOrNot_data(); }
+    void showProperties()
+    {
+        QFETCH(bool, fileManager);
+        const QString file = someFile();
+        TServedFileManager served(fileManager);
+        int ownShown = 0;
+        ShowPropertiesInFileManager(file, [&ownShown] { ++ownShown; });
+        QCOMPARE(ownShown, 0); // the bus answers later
+        if (fileManager) {
+            QTRY_COMPARE(served.manager.properties, QStringList{QUrl::fromLocalFile(file).toString()});
+            QTest::qWait(100);
+            QCOMPARE(ownShown, 0);
+        } else {
+            QTRY_COMPARE(ownShown, 1);
+        }
     }
 };
 
