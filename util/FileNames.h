@@ -44,7 +44,9 @@ bool IsNonEmptyFile(const QString &path);
 // path starts at the working folder). True when a folder is there afterwards.
 bool MakeFolders(const QString &path);
 
-// Opens an existing file for reading; file keeps the descriptor and closes it.
+// Opens an existing regular file for reading; file keeps the descriptor and
+// closes it. Anything else under the name (a FIFO, a device, a folder) is
+// refused without blocking, even one swapped in after a look at the name.
 // file.fileName() stays empty.
 bool OpenForReading(QFile &file, const QString &path);
 

@@ -223,6 +223,15 @@ void TestFileNames::openForReading()
     QFile missing;
     QVERIFY(!OpenForReading(missing, DecodeFileName(path + ".gone")));
     QVERIFY(!missing.isOpen());
+
+    // Not a regular file: refused at once, a FIFO without a writer too.
+    const QByteArray fifo = base.path() + "/fifo";
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    for (const QByteArray &other : {fifo, base.path()}) {
+        QFile refused;
+        QVERIFY2(!OpenForReading(refused, DecodeFileName(other)), other.constData());
+        QVERIFY(!refused.isOpen());
+    }
 }
 
 void TestFileNames::fileUrl()
