@@ -20,12 +20,13 @@
 
 namespace {
 
-// libjpeg's error handling: an error, a warning or one scan too many jumps
-// back into decodeInto with the message kept.
+// libjpeg's error handling: an error, a warning, one scan too many or the
+// decode abandoned jumps back into decodeInto with the message kept.
 struct TJpegErrors
 {
     jpeg_error_mgr manager; // first: libjpeg's pointer to it is ours
     jpeg_progress_mgr progress;
+    const std::atomic<bool> *abandoned = nullptr;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
@@ -51,14 +52,20 @@ void warningFails(j_common_ptr cinfo, int level)
 
 void printNothing(j_common_ptr) {}
 
-// Called as libjpeg reads each piece of a scan: the scan count is bounded as
-// the marker walk bounds it, for a file whose scans the walk did not see.
-void countScans(j_common_ptr cinfo)
+// Called as libjpeg reads each piece of a scan and each group of rows it
+// puts out: the decode stops once it is abandoned, and the scan count is
+// bounded as the marker walk bounds it, for a file whose scans the walk did
+// not see.
+void watchDecode(j_common_ptr cinfo)
 {
+    TJpegErrors &errors = errorsOf(cinfo);
+    if (errors.abandoned && errors.abandoned->load(std::memory_order_relaxed)) {
+        std::snprintf(errors.message, sizeof errors.message, "the decode was abandoned");
+        std::longjmp(errors.jump, 1);
+    }
     if (!cinfo->is_decompressor ||
         reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= MaxJpegScans)
         return;
-    TJpegErrors &errors = errorsOf(cinfo);
     std::snprintf(errors.message, sizeof errors.message, "JPEG image has more than %d scans", MaxJpegScans);
     std::longjmp(errors.jump, 1);
 }
@@ -137,7 +144,8 @@ QSize JpegScaledSize(const QSize &size, int eighths)
                  int((qint64(size.height()) * eighths + 7) / 8));
 }
 
-bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString *error)
+bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString *error,
+                const std::atomic<bool> *abandoned)
 {
     if (image.format() != QImage::Format_RGB32 || image.isNull()) {
         if (error)
@@ -150,7 +158,8 @@ bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString 
     errors.manager.error_exit = failDecode;
     errors.manager.emit_message = warningFails;
     errors.manager.output_message = printNothing;
-    errors.progress.progress_monitor = countScans;
+    errors.progress.progress_monitor = watchDecode;
+    errors.abandoned = abandoned;
     const bool ok = decodeInto(cinfo, errors, data, memoryLimit, image);
     jpeg_destroy_decompress(&cinfo);
     if (!ok && error)

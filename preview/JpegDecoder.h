@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <atomic>
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
@@ -26,6 +28,8 @@ QSize JpegScaledSize(const QSize &size, int eighths);
 // would show grey or garbage where it is missing, and stopping at once also
 // ends the work a crafted file asks for; so does a scan after the
 // MaxJpegScans-th. CMYK pictures (stored inverted, as Photoshop stores them)
-// come out as RGB. False on any failure, with libjpeg's message in error
-// when given; image's pixels are then undefined.
-bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString *error = nullptr);
+// come out as RGB. Once *abandoned turns true the decode stops within a
+// group of rows or a piece of a scan. False on any failure, with libjpeg's
+// message in error when given; image's pixels are then undefined.
+bool DecodeJpeg(QByteArrayView data, qint64 memoryLimit, QImage &image, QString *error = nullptr,
+                const std::atomic<bool> *abandoned = nullptr);

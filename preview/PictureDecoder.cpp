@@ -76,7 +76,7 @@ QString noMemoryFor(const QSize &size)
 // more than the plan saw fails there, before it is allocated. The shrunk
 // copy is made once libjpeg's memory is freed.
 bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture &out, TPixelBufferPool *pool,
-                QString &why)
+                const std::atomic<bool> *abandoned, QString &why)
 {
     const QSize decoded = plan.decodedSize;
     const QSize wanted =
@@ -91,8 +91,9 @@ bool decodeJpeg(const QByteArray &data, const TDecodePlan &plan, TDecodedPicture
         why = noMemoryFor(decoded);
         return false;
     }
-    if (!DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image, &why)) {
-        out.NotShown = TNotShown::Damaged;
+    if (!DecodeJpeg(data, DecodeBudgetBytes - PixelBytes(decoded), image, &why, abandoned)) {
+        const bool stopped = abandoned && abandoned->load(std::memory_order_relaxed);
+        out.NotShown = stopped ? TNotShown::None : TNotShown::Damaged;
         return false;
     }
     if (decoded != shown)
@@ -236,7 +237,7 @@ TDecodedPicture decodeFile(const TPictureRequest &request, TPixelBufferPool *poo
         PlanJpeg(data, request, plan);
         if (plan.ok) {
             out.pictureSize = plan.pictureSize;
-            out.ok = decodeJpeg(data, plan, out, pool, why);
+            out.ok = decodeJpeg(data, plan, out, pool, abandoned, why);
         } else {
             out.NotShown = planFault(plan);
             why = planFailure(plan);

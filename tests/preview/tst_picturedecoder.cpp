@@ -579,6 +579,18 @@ private slots:
             QCOMPARE(error, QStringLiteral("Backing store not supported"));
     }
 
+    // An abandoned decode stops inside libjpeg, before a single row, however
+    // much of the picture is left.
+    void jpegAbandoned()
+    {
+        const QByteArray bytes = FlatJpeg(QSize(2000, 2000), 3, 3);
+        QImage image(2000, 2000, QImage::Format_RGB32);
+        const std::atomic<bool> abandoned{true};
+        QString error;
+        QVERIFY(!DecodeJpeg(bytes, DecodeBudgetBytes, image, &error, &abandoned));
+        QCOMPARE(error, QStringLiteral("the decode was abandoned"));
+    }
+
     // An animation's frames one after the other, looping as the file says;
     // a frame of 10 ms or less shows for 100 ms.
     void animationFrames_data()
