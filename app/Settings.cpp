@@ -22,6 +22,15 @@ const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
 const QString SessionSection = QStringLiteral("Session");
 const QString KeepThreadsKey = QStringLiteral("KeepThreads");
+const QString DesktopSection = QStringLiteral("Desktop");
+
+// A switch that is on unless its value says off.
+bool isOn(const QString &value)
+{
+    const QString word = value.trimmed().toLower();
+    return word != QLatin1String("0") && word != QLatin1String("false") && word != QLatin1String("off") &&
+           word != QLatin1String("no");
+}
 
 // The recent folders the file holds: keys 1 to MaxRecentFolders of [Paths]
 // in that order, empty ones left out.
@@ -96,6 +105,7 @@ void TSettings::Load()
     m_board.Client.CertificateFile = m_options.CertificateFile;
     if (!m_options.ImageHostOverride.isEmpty())
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
+    m_notificationsOn = isOn(ini.ReadString(DesktopSection, QStringLiteral("Notifications"), QString()));
     const QString keep = ini.ReadString(SessionSection, KeepThreadsKey, QString());
     m_view.KeepSession = keep == QLatin1String("1") || keep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }

@@ -17,11 +17,11 @@
 #include "util/TickCount.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15), the
-// board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
-// at start and never written, and whether the watched threads are kept
-// between runs ([Session] KeepThreads, 1 or 0; off when missing), written
-// when the settings dialog changes it. Everything here runs on the window's
-// thread.
+// board's optional keys ([Board] ImageHostBaseUrl, UserAgent) and whether the
+// desktop is notified ([Desktop] Notifications), which are read at start and
+// never written, and whether the watched threads are kept between runs
+// ([Session] KeepThreads, 1 or 0; off when missing), written when the
+// settings dialog changes it. Everything here runs on the window's thread.
 
 // Where "settings.ini" lives for a program in programFolder: beside it when
 // that folder takes a new file (the file is saved by writing a new one beside
@@ -92,6 +92,10 @@ public:
     const TBoardSettings &Board() const { return m_board; }
     const TClock &Clock() const { return m_options.Clock; }
 
+    // Desktop notifications (app/Tray.h): on, unless [Desktop] Notifications
+    // is 0, false, off or no.
+    bool NotificationsOn() const { return m_notificationsOn; }
+
     // The settings dialog's values (built in at the start, but KeepSession
     // as settings.ini says).
     const TViewSettings &View() const { return m_view; }
@@ -109,6 +113,7 @@ private:
     // The recent folders as the file held them at the start, or at the last save.
     QStringList m_loadedFolders;
     TBoardSettings m_board;
+    bool m_notificationsOn = true;
     TViewSettings m_view;
 };
 

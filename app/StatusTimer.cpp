@@ -37,7 +37,8 @@ void TmainForm::TimerStatusTimer()
 {
     // 2 and 3. Queue and preview position (the viewer's panel; the speed is
     // the download panel's).
-    StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(DownloadQueue.Count()));
+    const qsizetype queued = DownloadQueue.Count();
+    StatusPanels[1]->setText(tr("PicsToDownload: %1").arg(queued));
     Viewer().ShowPosition();
 
     // 4 and 5. Free space where the picture on view lies, and the running
@@ -55,4 +56,9 @@ void TmainForm::TimerStatusTimer()
 
     // 6 and 7. The thread list: rows marked for deletion go, due checks start.
     m_watcher->Tick();
+
+    // Beside the design: a cancel set by Esc shows on the Cancel button; the
+    // tray icon's tooltip and the notification due.
+    m_downloads->ShowCancelState();
+    m_tray->Tick(queued);
 }

@@ -62,11 +62,14 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
     SetDownloadPort(&DispatcherPort());
     buildControls();
     buildMenus();
-    m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *ProgressBar_Pic, *StatusPanels[0]);
+    m_downloads = std::make_unique<TDownloadPanel>(*this, *Button_stop, *Button_Cancel, *ProgressBar_Pic,
+                                                   *StatusPanels[0]);
     m_watcher = std::make_unique<TThreadWatcher>(*this, *ThreadsListView, *ThreadsPopupMenu,
                                                  m_settings.Board(), m_settings.Clock());
     connectHandlers();
     FormCreate();
+    m_tray = std::make_unique<TTray>(*this, *Button_stop, m_watcher->Model(), m_settings.Clock(),
+                                     m_settings.NotificationsOn());
 }
 
 TmainForm::~TmainForm()
@@ -251,6 +254,7 @@ bool TmainForm::FormClose()
     TimerStatus->stop();
     PreviewTimer->stop();
     m_viewer->Stop();
+    m_tray->Hide();
     return true;
 }
 

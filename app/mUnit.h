@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/Settings.h"
+#include "app/Tray.h"
 #include "core/SharedState.h"
 #include "download/DownloadPanel.h"
 #include "preview/Viewer.h"
@@ -138,6 +139,8 @@ public:
     const TBoardSettings &Board() const { return m_settings.Board(); }
     // The watched threads and their commands (watch/ThreadWatcher.h).
     TThreadWatcher &Threads() const { return *m_watcher; }
+    // The tray icon and the desktop's notifications (app/Tray.h).
+    TTray &Tray() const { return *m_tray; }
 
     // Viewer (preview/Viewer.h): the window's handlers of it, each forwarded.
     TViewer &Viewer() const { return *m_viewer; }
@@ -170,7 +173,11 @@ public:
     // TWindowPort
     QObject *context() override { return this; }
     void DownloadStatusChanged() override { m_downloads->StatusChanged(); }
-    void ThreadChanged(const TchanThread *record) override { m_watcher->ThreadChanged(record); }
+    void ThreadChanged(const TchanThread *record) override
+    {
+        m_watcher->ThreadChanged(record);
+        m_tray->ThreadChanged(record);
+    }
     void ShowServerFileName(const QString &name) override { m_downloads->ShowServerFileName(name); }
 
 signals:
@@ -205,6 +212,8 @@ private:
     std::unique_ptr<TThreadWatcher> m_watcher;
     std::unique_ptr<TViewer> m_viewer;
     std::unique_ptr<TLinkOffers> m_linkOffers;
+    // Refers to the watcher's model: goes first.
+    std::unique_ptr<TTray> m_tray;
 
     bool m_shutDown = false;
     // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).

@@ -18,7 +18,6 @@
 #include "app/Translations.h"
 #include "app/mUnit.h"
 #include "core/SharedState.h"
-#include "download/Dispatcher.h"
 #include "util/DesignedForms.h"
 #include "util/HeapArenas.h"
 #include "util/WorkerThreads.h"
@@ -77,8 +76,7 @@ int main(int argc, char *argv[])
     // left behind, and the process ends without tearing down its statics and
     // libraries under it.
     CancelRequested = true;
-    if (!Dispatcher().WaitForWorkers(int(deadline.remainingTime())) ||
-        !WaitForWorkerThreads(int(deadline.remainingTime()))) {
+    if (!WaitForWorkerThreads(int(deadline.remainingTime()))) {
         std::fflush(nullptr);
         std::_Exit(result);
     }

@@ -32,7 +32,7 @@ TDispatcher::TDispatcher()
     : m_finisher([this] { lookAgain(); },
                  [this] {
                      std::lock_guard lock(m_lock);
-                     m_idle.notify_all();
+                     endIfIdle();
                  })
 {
 }
@@ -51,6 +51,7 @@ void TDispatcher::Wake()
         m_workerStarted = true;
     }
     m_woken = true;
+    m_activity.Begin();
     m_wake.notify_one();
 }
 
@@ -61,7 +62,14 @@ void TDispatcher::lookAgain()
 {
     std::lock_guard lock(m_lock);
     m_woken = true;
+    m_activity.Begin();
     m_wake.notify_one();
+}
+
+void TDispatcher::endIfIdle()
+{
+    if (!IsWorking())
+        m_activity.End();
 }
 
 void TDispatcher::SetClock(TClock clock)
@@ -78,12 +86,6 @@ void TDispatcher::MakeWaitingDue()
 void TDispatcher::StopChecking()
 {
     CheckingStopped = true;
-}
-
-bool TDispatcher::WaitForWorkers(int timeoutMs)
-{
-    std::unique_lock lock(m_lock);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !IsWorking(); });
 }
 
 void TDispatcher::runWorker()
@@ -104,6 +106,7 @@ void TDispatcher::runWorker()
         // A wake from here on asks for another look.
         m_woken = false;
         m_looking = true;
+        m_activity.Begin(); // the look of an entry fallen due comes without a wake
         lock.unlock();
 
         TDownloadQueue::TNext next;
@@ -124,8 +127,7 @@ void TDispatcher::runWorker()
         m_looking = false;
         m_nextDueAt = next.dueAt;
         m_attempting = attempting;
-        if (!attempting && !m_woken)
-            m_idle.notify_all();
+        endIfIdle();
 
         lock.unlock();
         const bool goOn = attempting && DownloadPicture(std::move(item), clock, &m_finisher);
@@ -138,8 +140,7 @@ void TDispatcher::runWorker()
             // it was woken meanwhile ("Start Checking!" while it ended).
             if (goOn)
                 m_woken = true;
-            if (!m_woken)
-                m_idle.notify_all();
+            endIfIdle();
         }
     }
 }

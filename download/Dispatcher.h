@@ -15,6 +15,7 @@
 #include "core/DownloadPort.h"
 #include "download/PictureFinisher.h"
 #include "util/TickCount.h"
+#include "util/WorkerThreads.h"
 
 class Tpictodownload;
 
@@ -37,7 +38,7 @@ class Tpictodownload;
 // entry; the finisher wakes the worker once it has recorded their ends, as
 // the end of an attempt does.
 //
-// Threading: Wake, IsWorking and WaitForWorkers any thread
+// Threading: Wake and IsWorking any thread
 // but the worker's; MakeWaitingDue and StopChecking the window's thread. The
 // dispatcher's own lock guards its wake-ups and is never held while the
 // queue is asked or a picture downloaded or stored.
@@ -66,20 +67,18 @@ public:
     // Whether the worker runs an attempt, looks at the queue or has yet to
     // look after a wake, or pictures wait for their names: once it is false
     // neither the worker nor the finisher touches anything of the queue's
-    // until woken. Tests wait for false so that no attempt outlives them.
+    // until woken. The same span is counted as a worker's activity
+    // (util/WorkerThreads.h), which the end of the program waits for.
     bool IsWorking() const
     {
         return m_attempting.load() || m_woken.load() || m_looking.load() || m_finisher.IsHoldingPictures();
     }
 
-    // Waits, without handling events, until IsWorking() is false or timeoutMs
-    // has passed; true when it is. For the end of the program, once
-    // shutdown has cancelled the downloads.
-    bool WaitForWorkers(int timeoutMs);
-
 private:
     [[noreturn]] void runWorker();
     void lookAgain();
+    // Counts the activity out once nothing is left to do. Under m_lock.
+    void endIfIdle();
 
     // Written under m_lock.
     std::atomic<bool> m_attempting{false};
@@ -92,10 +91,9 @@ private:
     std::optional<quint32>
         m_nextDueAt; // guarded by m_lock: the tick at which the earliest waiting entry falls due
 
-    // Wakes the worker (Wake), and those waiting for it to be idle
-    // (WaitForWorkers); both wait on m_lock.
+    // Wakes the worker (Wake); waits on m_lock.
     std::condition_variable m_wake;
-    std::condition_variable m_idle;
+    TWorkerActivity m_activity; // begun and ended under m_lock
 
     TPictureFinisher m_finisher;
 };

@@ -14,15 +14,17 @@
 #include "download/DownloadPicture.h"
 #include "util/ScreenCentredBox.h"
 
-TDownloadPanel::TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress,
-                               QLabel &speedPanel)
-    : m_owner(owner), m_stopButton(stopButton), m_progress(progress), m_speedPanel(speedPanel)
+TDownloadPanel::TDownloadPanel(QWidget &owner, QPushButton &stopButton, QPushButton &cancelButton,
+                               QProgressBar &progress, QLabel &speedPanel)
+    : m_owner(owner), m_stopButton(stopButton), m_cancelButton(cancelButton), m_progress(progress),
+      m_speedPanel(speedPanel)
 {
     m_timer.setInterval(ShowIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_progress, [this] { show(); });
     // What an earlier window was woken for is this one's to show.
     DownloadStatus().Forget();
     StatusChanged();
+    ShowCancelState();
 }
 
 void TDownloadPanel::ToggleChecking()
@@ -41,11 +43,35 @@ void TDownloadPanel::ToggleChecking()
         Dispatcher().StopChecking();
         m_stopButton.setText(QCoreApplication::translate("TmainForm", "Start Checking!"));
     }
+    ShowCancelState();
 }
 
 void TDownloadPanel::CancelDownload()
 {
     CancelRequested = true;
+    ShowCancelState();
+}
+
+void TDownloadPanel::ShowCancelState()
+{
+    const std::pair<bool, bool> state{CancelRequested.load(), CheckingStopped.load()};
+    if (m_cancelShown == state)
+        return;
+    m_cancelShown = state;
+    const auto [cancelled, stopped] = state;
+    m_cancelButton.setEnabled(!cancelled);
+    if (!cancelled)
+        m_cancelButton.setToolTip(QString());
+    else if (stopped)
+        m_cancelButton.setToolTip(
+            QCoreApplication::translate("TDownloadPanel",
+                                        "Cancelled: downloads and checks stay ended until \"%1\" is pressed.")
+                .arg(m_stopButton.text()));
+    else
+        m_cancelButton.setToolTip(
+            QCoreApplication::translate("TDownloadPanel", "Cancelled: downloads and checks stay ended until "
+                                                          "\"%1\" and then \"%2\" are pressed.")
+                .arg(m_stopButton.text(), QCoreApplication::translate("TmainForm", "Start Checking!")));
 }
 
 void TDownloadPanel::StatusChanged()

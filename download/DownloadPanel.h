@@ -4,6 +4,9 @@
 
 #pragma once
 
+#include <optional>
+#include <utility>
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -20,13 +23,18 @@ class QWidget;
 // file name. The buttons, the bar and the panel are the window's controls.
 // Window's thread.
 //
+// A cancel (the button, Esc, anything that sets CancelRequested) holds until
+// "Start Checking!" ends it; meanwhile the Cancel button is disabled, its
+// tooltip telling how to go on (ShowCancelState).
+//
 // While the download status (DownloadStatus.h) changes, a timer of the
 // window's thread shows it every ShowIntervalMs; once it stops changing the
 // timer stops until the next change wakes the panel.
 class TDownloadPanel final
 {
 public:
-    TDownloadPanel(QWidget &owner, QPushButton &stopButton, QProgressBar &progress, QLabel &speedPanel);
+    TDownloadPanel(QWidget &owner, QPushButton &stopButton, QPushButton &cancelButton, QProgressBar &progress,
+                   QLabel &speedPanel);
 
     // "Stop Checking!" stops the dispatch (a running download goes on);
     // "Start Checking!" starts it again, pictures waiting for their back-off
@@ -34,6 +42,10 @@ public:
     void ToggleChecking();
     // Cancels the running download.
     void CancelDownload();
+    // The Cancel button shows whether a cancel holds (the status tick asks,
+    // for a cancel set elsewhere): disabled then, with how to go on in its
+    // tooltip. Changes the button only when that changed.
+    void ShowCancelState();
 
     // The download status changed while the panel was not watching it.
     void StatusChanged();
@@ -56,6 +68,10 @@ private:
 
     QWidget &m_owner;
     QPushButton &m_stopButton;
+    QPushButton &m_cancelButton;
+    // What the Cancel button shows: none yet, or whether a cancel holds and
+    // checking was stopped.
+    std::optional<std::pair<bool, bool>> m_cancelShown;
     QProgressBar &m_progress;
     QLabel &m_speedPanel;
     QTimer m_timer;

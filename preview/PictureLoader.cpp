@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -89,9 +88,8 @@ void deliver(TLoaderShared &shared, int kind, TDecodedPicture &&picture)
     shared.mailbox.Wake();
 }
 
-void work(std::shared_ptr<TLoaderShared> shared)
+void work(const std::shared_ptr<TLoaderShared> &shared)
 {
-    CountThisWorkerThread();
     // Scheduled as batch work: its full share of the processor, but the
     // window's thread goes first when it wakes, so decoding on every core
     // does not hold up painting and input.
@@ -141,11 +139,11 @@ void enqueue(const std::shared_ptr<TLoaderShared> &shared, TJob job)
                                            qsizetype(shared->running.size() + shared->queue.size())));
     if (shared->workers >= wanted)
         return;
-    try {
-        std::thread(work, shared).detach();
+    std::string failure;
+    if (StartWorkerThread([shared] { work(shared); }, failure)) {
         ++shared->workers;
-    } catch (const std::system_error &error) {
-        qCWarning(lcPreview) << "no decode worker started for" << request.path << "-" << error.what();
+    } else {
+        qCWarning(lcPreview) << "no decode worker started for" << request.path << "-" << failure.c_str();
         // No thread to be had now: with no worker left to take the job, it
         // fails like an undecodable picture; the next step asks again.
         if (shared->workers > 0)

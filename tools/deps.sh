@@ -20,12 +20,14 @@
 # dbus-daemon: tst_filemanager runs a session bus of its own.
 # xvfb and xdotool: the virtual X server and the clicks of the hand-over test
 # (tests/e2e/handover_desktop.sh).
+# dunst and trayer: the desktop test's notification service and tray, beside
+# Xvfb and its own session bus (tests/e2e/desktop_session.sh).
 quorvex_packages=(g++ make cmake pkg-config qt6-base-dev qt6-image-formats-plugins libjpeg62-turbo-dev
                   libcurl4-openssl-dev libcpp-httplib-dev fonts-liberation2 curl libjpeg-turbo-progs
                   desktop-file-utils appstream groff-base mandoc clang libclang-rt-14-dev libc6-dbg openssl
                   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n zlib1g-dev strace
                   libsqlite3-dev sqlite3
-                  clang-format dbus-daemon xvfb xdotool)
+                  clang-format dbus-daemon xvfb xdotool dunst trayer)
 quorvex_missing=()
 for p in "${quorvex_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || quorvex_missing+=("$p")

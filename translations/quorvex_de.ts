@@ -392,6 +392,17 @@ Vollständige Dokumentation: man quorvex
     </message>
 </context>
 <context>
+    <name>TDownloadPanel</name>
+    <message>
+        <source>Cancelled: downloads and checks stay ended until &quot;%1&quot; is pressed.</source>
+        <translation>Abgebrochen: Downloads und Prüfungen bleiben beendet, bis „%1“ gedrückt wird.</translation>
+    </message>
+    <message>
+        <source>Cancelled: downloads and checks stay ended until &quot;%1&quot; and then &quot;%2&quot; are pressed.</source>
+        <translation>Abgebrochen: Downloads und Prüfungen bleiben beendet, bis „%1“ und danach „%2“ gedrückt werden.</translation>
+    </message>
+</context>
+<context>
     <name>TIniFile</name>
     <message>
         <source>Unable to write to %1</source>
@@ -400,6 +411,33 @@ Vollständige Dokumentation: man quorvex
     <message>
         <source>Unable to write to %1: another running copy of Quorvex is writing it</source>
         <translation>%1 kann nicht geschrieben werden: Eine andere laufende Quorvex-Instanz schreibt die Datei gerade</translation>
+    </message>
+</context>
+<context>
+    <name>TNoticeBatch</name>
+    <message>
+        <source>Thread gone (404): %1</source>
+        <translation>Thread verschwunden (404): %1</translation>
+    </message>
+    <message>
+        <source>%1 threads gone (404): %2</source>
+        <translation>%1 Threads verschwunden (404): %2</translation>
+    </message>
+    <message>
+        <source>Checks keep failing: %1</source>
+        <translation>Prüfungen schlagen wiederholt fehl: %1</translation>
+    </message>
+    <message>
+        <source>Checks keep failing for %1 threads: %2</source>
+        <translation>Prüfungen schlagen bei %1 Threads wiederholt fehl: %2</translation>
+    </message>
+    <message>
+        <source>Picture given up, in: %1</source>
+        <translation>Bild aufgegeben, in: %1</translation>
+    </message>
+    <message>
+        <source>%1 pictures given up, in: %2</source>
+        <translation>%1 Bilder aufgegeben, in: %2</translation>
     </message>
 </context>
 <context>
@@ -473,6 +511,10 @@ Vollständige Dokumentation: man quorvex
         <comment>the seconds until the next check</comment>
         <translation>%1 Sek.</translation>
     </message>
+    <message>
+        <source>The last %1 checks failed.</source>
+        <translation>Die letzten %1 Prüfungen sind fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>TThreadWatcher</name>
@@ -523,6 +565,31 @@ Vollständige Dokumentation: man quorvex
     <message>
         <source>and %1 more</source>
         <translation>und %1 weitere</translation>
+    </message>
+</context>
+<context>
+    <name>TTray</name>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Verbergen</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Quorvex
+Threads: %1
+Pictures to download: %2
+Failing threads: %3</source>
+        <translation>Quorvex
+Threads: %1
+Zu ladende Bilder: %2
+Fehlschlagende Threads: %3</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -42,6 +45,39 @@ struct TPresence
 };
 
 } // namespace
+
+bool StartWorkerThread(std::function<void()> work, std::string &failure)
+{
+    try {
+        std::thread([work = std::move(work)] {
+            CountThisWorkerThread();
+            work();
+        }).detach();
+    } catch (const std::system_error &error) {
+        failure = error.what();
+        return false;
+    }
+    return true;
+}
+
+void TWorkerActivity::Begin()
+{
+    std::lock_guard lock(Count().lock);
+    if (!m_counted) {
+        m_counted = true;
+        ++Count().threads;
+    }
+}
+
+void TWorkerActivity::End()
+{
+    std::lock_guard lock(Count().lock);
+    if (m_counted) {
+        m_counted = false;
+        if (--Count().threads == 0)
+            Count().none.notify_all();
+    }
+}
 
 void CountThisWorkerThread()
 {

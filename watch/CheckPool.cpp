@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "util/HeapArenas.h"
@@ -36,28 +35,27 @@ void TCheckPool::Start(const QString &host, TCheck check, TAskedBy askedBy)
     ++m_workers;
     m_peakWorkers = std::max(m_peakWorkers, m_workers);
     lock.unlock();
-    try {
-        // A copy: the thread's arguments are made before the thread, and go
-        // with it when it cannot be made.
-        std::thread(&TCheckPool::work, this, host, check).detach();
-    } catch (const std::system_error &error) {
-        qCWarning(lcWatch) << "no check worker started for" << host << "-" << error.what();
-        lock.lock();
-        --m_workers;
-        const auto it = m_hosts.find(host);
-        --it->second.running;
-        if (m_workers == 0) {
-            dropIfIdle(it);
-            throw;
-        }
-        // A running worker takes it when its turn comes.
-        enqueue(it->second, std::move(check), askedBy);
+    std::string failure;
+    // A copy: the thread's arguments are made before the thread, and go with
+    // it when it cannot be made.
+    if (StartWorkerThread([this, host, check]() mutable { work(std::move(host), std::move(check)); },
+                          failure))
+        return;
+    qCWarning(lcWatch) << "no check worker started for" << host << "-" << failure.c_str();
+    lock.lock();
+    --m_workers;
+    const auto it = m_hosts.find(host);
+    --it->second.running;
+    if (m_workers == 0) {
+        dropIfIdle(it);
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
+    // A running worker takes it when its turn comes.
+    enqueue(it->second, std::move(check), askedBy);
 }
 
 void TCheckPool::work(QString host, TCheck check)
 {
-    CountThisWorkerThread();
     for (;;) {
         check();
         check = nullptr; // what it holds goes before the next one starts

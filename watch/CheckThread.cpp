@@ -37,6 +37,19 @@ void reportRow(const std::shared_ptr<TchanThread> &record)
     PostToWindow([record](TWindowPort &port) { port.ThreadChanged(record.get()); });
 }
 
+// How the failure count sees a check's result: one cancelled tells nothing;
+// no answer, an answer that is not the page (gone, unchanged and the page
+// itself aside), or a page past its cap is a failed check.
+TCheckEnd checkEndOf(const TCheckResult &result)
+{
+    if (result.cancelled)
+        return TCheckEnd::Cancelled;
+    if (result.gone || result.unchanged)
+        return TCheckEnd::Answered;
+    const bool failed = !result.opened || !result.PageCame() || result.failure == TNetFailure::TooLarge;
+    return failed ? TCheckEnd::Failed : TCheckEnd::Answered;
+}
+
 // The end of a check: the status it leaves ("" or "404"), LastChecked
 // stamped, from which the status timer counts down again, and the outcome in
 // words, stamped with the time, for the row's tooltip; with showPictureCount
@@ -45,7 +58,7 @@ void finish(const std::shared_ptr<TchanThread> &record, const QString &status, b
             const TCheckResult &result, const TTickClock &clock)
 {
     record->EndCheck(status, clock.Now(), TimedNote(QTime::currentTime(), CheckResultText(result)),
-                     showPictureCount);
+                     showPictureCount, checkEndOf(result));
     reportRow(record);
 }
 

@@ -126,6 +126,12 @@ bool TchanThread::IsGone() const
     return m_state.Status == StatusGone;
 }
 
+bool TchanThread::IsFailing() const
+{
+    std::lock_guard lock(m_lock);
+    return m_state.IsFailing();
+}
+
 QString TchanThread::LastCheckNote() const
 {
     std::lock_guard lock(m_lock);
@@ -220,13 +226,18 @@ void TchanThread::SetValidators(const QByteArray &etag, const QByteArray &lastMo
     tellKept();
 }
 
-qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures)
+qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures,
+                                TCheckEnd end)
 {
     std::lock_guard lock(m_lock);
     AssignShared(m_state.Status, status);
     m_state.LastChecked = now;
     m_state.LastCheckedUtcMs = QDateTime::currentMSecsSinceEpoch();
     AssignShared(m_state.LastCheckNote, note);
+    if (end == TCheckEnd::Failed)
+        ++m_state.FailedChecks;
+    else if (end == TCheckEnd::Answered)
+        m_state.FailedChecks = 0;
     const qsizetype pictures = m_links.size() - 2;
     if (showPictures)
         m_state.ShownPictures = pictures;

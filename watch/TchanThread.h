@@ -38,6 +38,21 @@ inline constexpr QLatin1String StatusGone("404");
 inline constexpr qsizetype MaxThreadPictures = 10000;
 inline constexpr qsizetype MaxQueuedPerThread = 2500;
 
+// A thread is failing once this many checks in a row have failed (no answer,
+// an error status, a page past its cap): with the shortest interval, 30
+// seconds, a minute and a half of trouble, so one refused connection or a
+// server's busy moment does not make a row look broken.
+inline constexpr int FailingAfterChecks = 3;
+
+// How a check ended, as the failure count sees it: it read the page (or the
+// page was unchanged, or gone), it failed, or it was cancelled, which says
+// nothing about the thread and leaves the count as it was.
+enum class TCheckEnd {
+    Answered,
+    Failed,
+    Cancelled,
+};
+
 // One watched thread. The thread model (ThreadModel.h) owns it through a
 // shared pointer, its row in the list refers to it, and every check worker
 // started for it holds another, so a worker never outlives its record.
@@ -86,6 +101,12 @@ public:
         QByteArray PageLastModified;
         // The picture count the row shows; none before a check showed it.
         std::optional<qsizetype> ShownPictures;
+        // Checks in a row that failed, up to the latest; 0 after one that
+        // answered.
+        int FailedChecks = 0;
+
+        // Not gone, and the last FailingAfterChecks checks or more failed.
+        bool IsFailing() const { return FailedChecks >= FailingAfterChecks && Status != StatusGone; }
     };
     TState State() const;
 
@@ -130,6 +151,8 @@ public:
     QString Status() const;
     void SetStatus(const QString &status);
     bool IsGone() const;
+    // TState::IsFailing, now.
+    bool IsFailing() const;
     QString LastCheckNote() const;
 
     // The edit dialog's interval (never below 30 seconds).
@@ -177,9 +200,11 @@ public:
     // The page's validators for the next check.
     void SetValidators(const QByteArray &etag, const QByteArray &lastModified);
     // The end of a check at tick now: its status ("" or "404"), its note;
-    // with showPictures the row shows the picture links Links holds. Returns
-    // that count. The wall clock's time is noted beside the tick.
-    qsizetype EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures);
+    // with showPictures the row shows the picture links Links holds; how it
+    // ended counts its failure, or none. Returns the picture count. The wall
+    // clock's time is noted beside the tick.
+    qsizetype EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures,
+                       TCheckEnd end = TCheckEnd::Answered);
 
 private:
     // Tells the observer what is kept, where it changed since it was last told.

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include "util/myUtils.h"
@@ -15,11 +17,16 @@
 namespace {
 
 // Paints a gone thread's row struck out, and nothing else of the style; every
-// other row in the list's own font.
+// other row in the list's own font. A failing thread's row (TchanThread.h)
+// shows a warning sign before its caption and its status in red.
 class RowDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit RowDelegate(TThreadListView *view) : QStyledItemDelegate(view), m_view(view) {}
+    explicit RowDelegate(TThreadListView *view)
+        : QStyledItemDelegate(view), m_view(view),
+          m_warningSign(view->style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, view))
+    {
+    }
 
     // The options a cell is painted with.
     QStyleOptionViewItem styleOption(const QModelIndex &index) const
@@ -36,16 +43,36 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         option->font = m_view->font();
         const TThreadRow *row = m_view->Row(index.row());
-        if (!row || !row->Data || !row->Data->IsGone())
+        if (!row || !row->Data)
             return;
-        option->font.setBold(false);
-        option->font.setItalic(false);
-        option->font.setUnderline(false);
-        option->font.setStrikeOut(true);
+        if (row->Data->IsGone()) {
+            option->font.setBold(false);
+            option->font.setItalic(false);
+            option->font.setUnderline(false);
+            option->font.setStrikeOut(true);
+            return;
+        }
+        const bool failingCell = index.column() == 0 || index.column() == StatusColumn;
+        if (failingCell && row->Data->IsFailing())
+            showFailing(option, index.column());
     }
 
 private:
+    // The sign keeps to the text's height, so a failing row is as high as the others.
+    void showFailing(QStyleOptionViewItem *option, int column) const
+    {
+        if (column == StatusColumn) {
+            option->palette.setColor(QPalette::Text, FailingTextColor);
+            return;
+        }
+        const int side = option->fontMetrics.height();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = m_warningSign;
+        option->decorationSize = QSize(side, side);
+    }
+
     TThreadListView *m_view;
+    const QIcon m_warningSign;
 };
 
 } // namespace
@@ -54,7 +81,12 @@ QVariant TThreadRow::data(int column, int role) const
 {
     if (role != Qt::ToolTipRole || !Data)
         return QTreeWidgetItem::data(column, role);
-    QString text = Data->LastCheckNote();
+    const TchanThread::TState state = Data->State();
+    QString text = state.LastCheckNote;
+    if (state.IsFailing())
+        text +=
+            QLatin1Char('\n') + QCoreApplication::translate("TThreadListView", "The last %1 checks failed.")
+                                    .arg(state.FailedChecks);
     const QString pictures = Data->PictureTrouble->Text();
     if (!pictures.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + pictures;
@@ -109,7 +141,12 @@ QList<TThreadRow *> TThreadListView::SelectedRows() const
 
 QFont TThreadListView::RowFont(int index) const
 {
-    return static_cast<RowDelegate *>(itemDelegate())->styleOption(model()->index(index, 0)).font;
+    return CellOption(index, 0).font;
+}
+
+QStyleOptionViewItem TThreadListView::CellOption(int index, int column) const
+{
+    return static_cast<RowDelegate *>(itemDelegate())->styleOption(model()->index(index, column));
 }
 
 void TThreadListView::mousePressEvent(QMouseEvent *event)
@@ -224,6 +261,9 @@ void TThreadListView::ShowRecord(int index)
     if (state.ShownPictures)
         show(PicsSubItem, QString::number(*state.ShownPictures));
     show(StatusSubItem, ShownStatus(state.Status));
-    if (state.Status == StatusGone)
+    const bool failing = state.IsFailing();
+    if (state.Status == StatusGone || failing != shown->ShowsFailing()) {
+        shown->SetShowsFailing(failing);
         shown->RepaintWholeRow();
+    }
 }

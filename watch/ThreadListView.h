@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <QColor>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -21,6 +23,9 @@ inline constexpr int StatusSubItem = 2;
 // Sub-item n is column n + 1.
 inline constexpr int StatusColumn = StatusSubItem + 1;
 
+// A failing thread's status, in a red that reads on the list's white.
+inline constexpr QColor FailingTextColor(0xb0, 0x18, 0x18);
+
 class TThreadRow final : public QTreeWidgetItem
 {
 public:
@@ -32,17 +37,25 @@ public:
 
     // Has every cell painted again, as after a change of the row's font.
     void RepaintWholeRow() { emitDataChanged(); }
+    // Whether the row was last painted as a failing thread's.
+    bool ShowsFailing() const { return m_showsFailing; }
+    void SetShowsFailing(bool failing) { m_showsFailing = failing; }
 
     // Every cell's tooltip is made from the record when it is asked for: the
-    // last check's outcome and, on a second line, the latest trouble with the
-    // thread's pictures.
+    // last check's outcome, for a failing thread how many checks failed in a
+    // row, and on a line of its own the latest trouble with the thread's
+    // pictures.
     QVariant data(int column, int role) const override;
+
+private:
+    bool m_showsFailing = false;
 };
 
 // The report-style list of watched threads, one row per record of the
 // thread model, in its order: whole-row single selection, read-only
 // captions, movable column headers. A gone thread's row ("404") is struck
-// out. Window's thread.
+// out; a failing thread's row (TchanThread::IsFailing) has a warning sign
+// before its caption and its status in FailingTextColor. Window's thread.
 class TThreadListView final : public QTreeWidget
 {
     Q_OBJECT
@@ -54,8 +67,10 @@ public:
     int RowCount() const { return topLevelItemCount(); }
     TThreadRow *FocusedRow() const;
     QList<TThreadRow *> SelectedRows() const;
-    // The font the row at index is painted in.
+    // The font the row at index is painted in, and the options its cell in
+    // column is painted with.
     QFont RowFont(int index) const;
+    QStyleOptionViewItem CellOption(int index, int column) const;
 
     // The rows from first to last (inclusive) that lie in the list's viewport
     // now, whether the window is shown or not; an empty range (last < first)

@@ -62,6 +62,7 @@
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "download/Dispatcher.h"
+#include "util/WorkerThreads.h"
 #include "net/InternetClient.h"
 
 namespace {
@@ -184,7 +185,7 @@ TFigures ProgramRun(const QStringList &urls, const QString &folder)
     // The moment the last picture has its name, beside the event loop.
     double storedAt = 0;
     std::thread waiter([&] {
-        if (Dispatcher().WaitForWorkers(600000))
+        if (WaitForWorkerThreads(600000))
             storedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1e3;
     });
     loop.exec();

@@ -24,6 +24,7 @@
 #include "core/Tpictodownload.h"
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
+#include "util/WorkerThreads.h"
 #include "download/DownloadPicture.h"
 #include "download/DownloadQueue.h"
 
@@ -54,7 +55,7 @@ TCopyEnd Burst(const QStringList &urls, const QString &folder)
     }
     DownloadQueue.Append(entries);
     Dispatcher().Wake();
-    if (!Dispatcher().WaitForWorkers(30000))
+    if (!WaitForWorkerThreads(30000))
         return CopyUnfinished;
     bool waiting = false;
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -29,6 +29,7 @@
 #include "core/SharedState.h"
 #include "dlcopy.h"
 #include "download/Dispatcher.h"
+#include "util/WorkerThreads.h"
 #include "download/DownloadPicture.h"
 #include "download/DownloadStatus.h"
 #include "download/PartFile.h"
@@ -776,10 +777,10 @@ private slots:
         Dispatcher().Wake();
         QVERIFY(server->waitForRequest(QStringLiteral("/src/1.jpg"), 10000));
 
-        QVERIFY(!Dispatcher().WaitForWorkers(50));
+        QVERIFY(!WaitForWorkerThreads(50));
         QVERIFY(Dispatcher().IsWorking());
         CancelRequested = true;
-        QVERIFY(Dispatcher().WaitForWorkers(10000));
+        QVERIFY(WaitForWorkerThreads(10000));
         QVERIFY(FolderEntries(folder).isEmpty());
     }
 

@@ -84,8 +84,8 @@ private slots:
         const TRunOptions run{settingsDir->filePath(QStringLiteral("settings.ini"))};
         folder = dir->path() + QLatin1Char('/');
         server = std::make_unique<TTestServer>();
+        CancelRequested = false;   // as at a program's start: the Cancel button is enabled
         form = new TmainForm(run); // FormCreate builds the lists and reports to the form
-        CancelRequested = false;
         TestClient = TClientOptions();
     }
 
@@ -267,6 +267,53 @@ private slots:
         QCOMPARE(server->totalRequests(), 2);
         QCOMPARE(ReadFile(folder + QStringLiteral("1.jpg")), body);
         QCOMPARE(QueueCount(), 0);
+    }
+
+    // A cancel, by the button or by Esc, shows on the Cancel button until
+    // "Start Checking!" ends it: disabled, its tooltip telling how to go on.
+    void cancelShownOnButton_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::addColumn<bool>("stoppedFirst");
+        QTest::newRow("Cancel") << false << false;
+        QTest::newRow("Esc") << true << false;
+        QTest::newRow("Cancel, checking stopped") << false << true;
+    }
+    void cancelShownOnButton()
+    {
+        QFETCH(bool, byEsc);
+        QFETCH(bool, stoppedFirst);
+        QPushButton *cancel = form->Button_Cancel;
+        QVERIFY(cancel->isEnabled());
+        QCOMPARE(cancel->toolTip(), QString());
+        if (stoppedFirst)
+            QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        if (byEsc) {
+            QTest::keyClick(form, Qt::Key_Escape);
+            form->TimerStatusTimer(); // the status tick shows it
+        } else {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        QVERIFY(CancelRequested);
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        const QString bothSteps =
+            QStringLiteral("Cancelled: downloads and checks stay ended until "
+                           "\"Stop Checking!\" and then \"Start Checking!\" are pressed.");
+        const QString lastStep = QStringLiteral(
+            "Cancelled: downloads and checks stay ended until \"Start Checking!\" is pressed.");
+        QCOMPARE(cancel->toolTip(), stoppedFirst ? lastStep : bothSteps);
+
+        if (!stoppedFirst) {
+            QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+            QVERIFY(!cancel->isEnabled());
+            QCOMPARE(cancel->toolTip(), lastStep);
+        }
+        QTest::mouseClick(form->Button_stop, Qt::LeftButton);
+        QVERIFY(!CancelRequested);
+        QVERIFY(cancel->isEnabled());
+        QCOMPARE(cancel->toolTip(), QString());
+        QCOMPARE(form->Button_stop->text(), QStringLiteral("Stop Checking!"));
     }
 
     // The worker waits on the box before it creates the file. The box runs

@@ -88,12 +88,44 @@ private slots:
     void picturesDownloaded();
     void rowToolTip_data();
     void rowToolTip();
+    void failingRow_data();
+    void failingRow();
     void userAgentIsSent();
 
 private:
     QString picture(int n) const { return ImageHost + u"src/%1.jpg"_s.arg(n); }
     // The board as the window has it, with the test's limits.
     TBoardSettings board() const { return m_board; }
+    // The URL of a page as a rowToolTip_data row serves it: "refused" has no
+    // server behind it, "endless" and "announced" come from raw, the others
+    // from the test server with status.
+    QString servedPage(const QString &page, int status, TRawServer &raw)
+    {
+        if (page == u"endless"_s) {
+            TRawServer::TScript script;
+            script.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            const QByteArray piece = threadPage({1, 2, 3}).repeated(20);
+            script.repeat = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+            raw.setScript(PagePath, script);
+            return raw.url(PagePath);
+        }
+        if (page == u"announced"_s) {
+            TRawServer::TScript script;
+            script.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 41943040\r\n\r\n" + threadPage({1, 2, 3});
+            script.hold = true;
+            raw.setScript(PagePath, script);
+            return raw.url(PagePath);
+        }
+        if (page == u"refused"_s)
+            return TTestServer().url(PagePath);
+        if (page == u"pictures"_s)
+            server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3}), status));
+        else if (page == u"gone"_s)
+            server->setRoute(PagePath, pageRoute("<html><h2>404 - Not Found</h2></html>", status));
+        else
+            server->setRoute(PagePath, pageRoute("<html>busy</html>", status));
+        return server->url(PagePath);
+    }
     // Runs one check of row and waits for its end and its reports.
     void check(TThreadRow *row)
     {
@@ -108,10 +140,7 @@ private:
     QString folder;
 };
 
-void TestCheckThread::initTestCase()
-{
-
-}
+void TestCheckThread::initTestCase() {}
 
 void TestCheckThread::init()
 {
@@ -190,8 +219,8 @@ void TestCheckThread::workedExample()
 // stands for no picture (a power cut can leave one): it is fetched again.
 void TestCheckThread::firstCheckResumesAfterSavedPictures()
 {
-    for (const auto &[name, bytes] : {std::pair{"1.jpg", "a picture"}, std::pair{"2.jpg", "a picture"},
-                                      std::pair{"3.jpg", ""}}) {
+    for (const auto &[name, bytes] :
+         {std::pair{"1.jpg", "a picture"}, std::pair{"2.jpg", "a picture"}, std::pair{"3.jpg", ""}}) {
         QFile file(folder + u'/' + QLatin1String(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -286,7 +315,8 @@ void TestCheckThread::errorStatusIsAFailedCheck()
     QCOMPARE(record.LastChecked, 20000u);
     QCOMPARE(row->SubItem(2), QString());
     QVERIFY(!window->list()->RowFont(0).strikeOut());
-    QVERIFY2(row->toolTip(0).endsWith(u"HTTP %1, page not scanned"_s.arg(status)), qPrintable(row->toolTip(0)));
+    QVERIFY2(row->toolTip(0).endsWith(u"HTTP %1, page not scanned"_s.arg(status)),
+             qPrintable(row->toolTip(0)));
 
     server->setRoute(PagePath, pageRoute(threadPage({1, 2})));
     check(row);
@@ -315,8 +345,11 @@ void TestCheckThread::unchangedPageNotReadAgain_data()
     QTest::addColumn<QByteArray>("validator");
     QTest::addColumn<QByteArray>("asked");
     QTest::addColumn<QByteArray>("value");
-    QTest::newRow("ETag") << "ETag"_ba << "If-None-Match"_ba << "\"t1\""_ba;
-    QTest::newRow("Last-Modified only") << "Last-Modified"_ba << "If-Modified-Since"_ba
+    QTest::newRow("ETag") << "ETag"_ba
+                          << "If-None-Match"_ba
+                          << "\"t1\""_ba;
+    QTest::newRow("Last-Modified only") << "Last-Modified"_ba
+                                        << "If-Modified-Since"_ba
                                         << "Tue, 15 Dec 2026 03:00:00 GMT"_ba;
 }
 
@@ -512,9 +545,10 @@ void TestCheckThread::threadIsBounded()
         const qsizetype known = copyOf(*row->Data).Links.size() - 2;
         QCOMPARE(queued, MaxQueuedPerThread);
         QCOMPARE(known, MaxQueuedPerThread);
-        const QString words = round == 0 ? u"%1 new pictures; %2 more at a later check"_s.arg(MaxQueuedPerThread)
-                                                 .arg(PageLinks - MaxQueuedPerThread)
-                                         : u"no new pictures; %1 more at a later check"_s.arg(PageLinks);
+        const QString words = round == 0
+                                  ? u"%1 new pictures; %2 more at a later check"_s.arg(MaxQueuedPerThread)
+                                        .arg(PageLinks - MaxQueuedPerThread)
+                                  : u"no new pictures; %1 more at a later check"_s.arg(PageLinks);
         QVERIFY2(row->toolTip(0).contains(words), qPrintable(row->toolTip(0)));
     }
     done = true;
@@ -626,9 +660,7 @@ void TestCheckThread::picturesDownloaded()
     check(row);
 
     const QStringList expected{folder + u"/1.jpg"_s, folder + u"/2.jpg"_s, folder + u"/3.jpg"_s};
-    QTRY_COMPARE_WITH_TIMEOUT(
-        PreviewList.Paths(),
-        expected, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(PreviewList.Paths(), expected, 10000);
     for (int n : {1, 2, 3}) {
         QFile file(expected[n - 1]);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -649,7 +681,8 @@ void TestCheckThread::rowToolTip_data()
     QTest::newRow("404 page") << u"gone"_s << 404 << u"thread gone (404 page)"_s;
     QTest::newRow("410") << u"gone"_s << 410 << u"thread gone (HTTP 410)"_s;
     // A page is held whole: past its cap the check fails and scans nothing.
-    QTest::newRow("endless page") << u"endless"_s << 200 << u"page not read: the answer is larger than 32 MiB"_s;
+    QTest::newRow("endless page") << u"endless"_s << 200
+                                  << u"page not read: the answer is larger than 32 MiB"_s;
     QTest::newRow("announced too large")
         << u"announced"_s << 200 << u"page not read: the answer is larger than 32 MiB"_s;
 }
@@ -659,41 +692,86 @@ void TestCheckThread::rowToolTip()
     QFETCH(QString, page);
     QFETCH(int, status);
     QFETCH(QString, words);
-    QString url = server->url(PagePath);
     TRawServer raw;
-    if (page == u"endless"_s) {
-        TRawServer::TScript script;
-        script.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        const QByteArray piece = threadPage({1, 2, 3}).repeated(20);
-        script.repeat = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-        raw.setScript(PagePath, script);
-        url = raw.url(PagePath);
-    } else if (page == u"announced"_s) {
-        TRawServer::TScript script;
-        script.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 41943040\r\n\r\n" + threadPage({1, 2, 3});
-        script.hold = true;
-        raw.setScript(PagePath, script);
-        url = raw.url(PagePath);
-    } else if (page == u"refused"_s) {
-        auto gone = std::make_unique<TTestServer>();
-        url = gone->url(PagePath);
-    } else if (page == u"pictures"_s) {
-        server->setRoute(PagePath, pageRoute(threadPage({1, 2, 3}), status));
-    } else if (page == u"gone"_s) {
-        server->setRoute(PagePath, pageRoute("<html><h2>404 - Not Found</h2></html>", status));
-    } else {
-        server->setRoute(PagePath, pageRoute("<html>busy</html>", status));
-    }
+    const QString url = servedPage(page, status, raw);
     TThreadRow *row = window->addThread(url, folder);
     QCOMPARE(row->toolTip(0), QString());
     check(row);
 
-    const QRegularExpression expected(u"^\\d\\d:\\d\\d:\\d\\d \u2014 "_s + QRegularExpression::escape(words) + u'$');
+    const QRegularExpression expected(u"^\\d\\d:\\d\\d:\\d\\d \u2014 "_s + QRegularExpression::escape(words) +
+                                      u'$');
     for (int column = 0; column < window->list()->columnCount(); ++column)
         QVERIFY2(expected.match(row->toolTip(column)).hasMatch(), qPrintable(row->toolTip(column)));
     if (page == u"endless"_s || page == u"announced"_s) {
         QCOMPARE(queuedUrls(), QStringList());
         QCOMPARE(copyOf(*row->Data).LastChecked, FakeNow.load()); // its interval runs again
+    }
+}
+
+// A thread whose checks failed FailingAfterChecks times in a row is failing:
+// a warning sign before its caption, its status in red, and the count in its
+// tooltip under the reason. A cancelled check counts nothing; one that reads
+// the page ends it. A gone thread is struck out, never failing.
+void TestCheckThread::failingRow_data()
+{
+    QTest::addColumn<QString>("page"); // as in rowToolTip_data
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("new pictures") << u"pictures"_s << 200 << false;
+    QTest::newRow("server error") << u"empty"_s << 503 << true;
+    QTest::newRow("refused") << u"refused"_s << 0 << true;
+    QTest::newRow("gone") << u"gone"_s << 404 << false;
+    QTest::newRow("page past its cap") << u"endless"_s << 200 << true;
+    QTest::newRow("announced past its cap") << u"announced"_s << 200 << true;
+}
+
+void TestCheckThread::failingRow()
+{
+    QFETCH(QString, page);
+    QFETCH(int, status);
+    QFETCH(bool, fails);
+    TRawServer raw;
+    TThreadRow *row = window->addThread(servedPage(page, status, raw), folder);
+    TThreadListView *list = window->list();
+    const auto showsFailing = [&] {
+        const bool sign = list->CellOption(0, 0).features.testFlag(QStyleOptionViewItem::HasDecoration);
+        const bool red = list->CellOption(0, StatusColumn).palette.color(QPalette::Text) == FailingTextColor;
+        const bool counted =
+            row->toolTip(0).contains(u"\nThe last %1 checks failed."_s.arg(FailingAfterChecks));
+        return sign && red && counted;
+    };
+    const auto noSign = [&] {
+        return !list->CellOption(0, 0).features.testFlag(QStyleOptionViewItem::HasDecoration) &&
+               list->CellOption(0, StatusColumn).palette.color(QPalette::Text) != FailingTextColor &&
+               !row->toolTip(0).contains(u"checks failed"_s);
+    };
+    for (int n = 1; n <= FailingAfterChecks; ++n) {
+        check(row);
+        QCOMPARE(row->Data->State().FailedChecks, fails ? n : 0);
+        QCOMPARE(row->Data->IsFailing(), fails && n == FailingAfterChecks);
+        if (n < FailingAfterChecks || !fails)
+            QVERIFY(noSign());
+        if (page == u"gone"_s)
+            break; // never checked again
+    }
+    QCOMPARE(list->RowFont(0).strikeOut(), page == u"gone"_s);
+    if (!fails)
+        return;
+    QVERIFY2(showsFailing(), qPrintable(row->toolTip(0)));
+    QVERIFY(!list->RowFont(0).strikeOut());
+
+    CancelRequested = true;
+    check(row);
+    CancelRequested = false;
+    QCOMPARE(row->Data->State().FailedChecks, FailingAfterChecks);
+    QVERIFY(showsFailing());
+
+    if (page == u"empty"_s) {
+        server->setRoute(PagePath, pageRoute(threadPage({1})));
+        check(row);
+        QCOMPARE(row->Data->State().FailedChecks, 0);
+        QVERIFY(!row->Data->IsFailing());
+        QVERIFY(noSign());
     }
 }
 
