@@ -12,6 +12,7 @@
 
 #include "app/Log.h"
 #include "util/FileNames.h"
+#include "util/myUtils.h"
 #include "watch/RestoredChecks.h"
 #include "watch/ThreadInput.h"
 
@@ -85,12 +86,20 @@ void RestoreQueue(const QList<TSavedQueueEntry> &saved, TSessionStore &store, co
         }
         if (!folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('/');
+        // Stored just before the end of that run, its end not yet written:
+        // the file under its address's name is there, as the first check of
+        // a thread takes it (watch/PageScan.h).
+        if (IsRegularFile(folder + FileNameFromUrl(url))) {
+            qCInfo(lcApp) << "a kept picture is there already:" << url.left(200);
+            store.RemoveQueueEntry(entry.id);
+            continue;
+        }
         // A picture whose thread is no longer watched still comes; its row
         // is gone, so no trouble is noted.
         const TchanThread *thread = threads.value(entry.threadId);
         auto item = std::make_shared<Tpictodownload>(url, folder, thread ? thread->PictureTrouble : nullptr,
-                                                     thread ? thread->QueuedPictures : nullptr, context.Client,
-                                                     entry.threadId);
+                                                     thread ? thread->QueuedPictures : nullptr,
+                                                     context.Client, entry.threadId);
         item->Id = entry.id;
         item->Failures = std::max(entry.failures, 0);
         item->Waiting = entry.waiting;
@@ -141,7 +150,8 @@ TSessionRestore PrepareRestore(TSessionStore::TOpened opened, TSessionStore &sto
     restore.Status = opened.status;
     restore.Cause = opened.cause;
     restore.SetAsideAs = opened.setAsideAs;
-    if (opened.status != TSessionStore::TOpenStatus::Opened && opened.status != TSessionStore::TOpenStatus::SetAside)
+    if (opened.status != TSessionStore::TOpenStatus::Opened &&
+        opened.status != TSessionStore::TOpenStatus::SetAside)
         return restore;
     const qint64 nowUtcMs = QDateTime::currentMSecsSinceEpoch();
     const quint32 now = context.Clock->Now();

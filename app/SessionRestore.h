@@ -24,7 +24,8 @@
 // Whatever could not have come in by the program's own way is left out and
 // removed from the store, with its cause in the trace (quorvex.app): a
 // thread or a queued picture whose address or folder the add dialog would
-// refuse (watch/ThreadInput.h), a stored picture whose file is gone.
+// refuse (watch/ThreadInput.h), a stored picture whose file is gone, a
+// queued picture whose file is there already.
 struct TSessionRestore
 {
     TSessionStore::TOpenStatus Status = TSessionStore::TOpenStatus::Failed;

@@ -107,7 +107,8 @@ void TSettings::Load()
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
     m_notificationsOn = isOn(ini.ReadString(DesktopSection, QStringLiteral("Notifications"), QString()));
     const QString keep = ini.ReadString(SessionSection, KeepThreadsKey, QString());
-    m_view.KeepSession = keep == QLatin1String("1") || keep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    m_view.KeepSession =
+        keep == QLatin1String("1") || keep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 void TSettings::SaveKeepSession(bool keep)

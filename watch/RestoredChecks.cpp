@@ -28,9 +28,9 @@ bool IsOverdue(const TRestoredCheck &thread, qint64 nowUtcMs)
 
 QList<quint32> RestoredCheckTicks(const QList<TRestoredCheck> &threads, qint64 nowUtcMs, quint32 now)
 {
-    const qsizetype overdueCount = std::count_if(threads.begin(), threads.end(), [&](const TRestoredCheck &t) {
-        return !t.Gone && IsOverdue(t, nowUtcMs);
-    });
+    const qsizetype overdueCount =
+        std::count_if(threads.begin(), threads.end(),
+                      [&](const TRestoredCheck &t) { return !t.Gone && IsOverdue(t, nowUtcMs); });
     QList<quint32> ticks;
     ticks.reserve(threads.size());
     qint64 k = 0; // overdue threads before this one
@@ -40,7 +40,8 @@ QList<quint32> RestoredCheckTicks(const QList<TRestoredCheck> &threads, qint64 n
         } else if (!IsOverdue(thread, nowUtcMs)) {
             ticks.append(now - quint32(std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs)));
         } else {
-            const qint64 step = std::min(MaxRestoredCheckStepMs, DueAfterMs(thread.IntervalSeconds) / overdueCount);
+            const qint64 step =
+                std::min(MaxRestoredCheckStepMs, DueAfterMs(thread.IntervalSeconds) / overdueCount);
             const qint64 dueInMs = k++ * step;
             ticks.append(now + quint32(dueInMs) - quint32(DueAfterMs(thread.IntervalSeconds)));
         }

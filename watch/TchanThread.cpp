@@ -43,7 +43,8 @@ TchanThread::TchanThread(QString url, QString folder, qint32 checkInterval, quin
 }
 
 TchanThread::TchanThread(TRestored restored, std::shared_ptr<TThreadObserver> observer)
-    : TchanThread(std::move(restored.Url), std::move(restored.Folder), restored.Kept.CheckInterval, restored.Id)
+    : TchanThread(std::move(restored.Url), std::move(restored.Folder), restored.Kept.CheckInterval,
+                  restored.Id)
 {
     m_links.reserve(2 + restored.PictureLinks.size());
     m_links.append(restored.PictureLinks);

@@ -86,9 +86,9 @@ public:
     // The fields that change, copied at once.
     struct TState
     {
-        QString Status;            // "", "to check..", "checking..", "<n> secs", "404"
-        qint32 CheckInterval = 30; // seconds, never below 30
-        quint32 LastChecked = 0;   // tick count at the end of the last check
+        QString Status;              // "", "to check..", "checking..", "<n> secs", "404"
+        qint32 CheckInterval = 30;   // seconds, never below 30
+        quint32 LastChecked = 0;     // tick count at the end of the last check
         qint64 LastCheckedUtcMs = 0; // the same moment on the wall clock; 0: never checked
         bool MarkedForDeletion = false;
         // For the row's tooltip: the last check's outcome and time in words
