@@ -48,6 +48,9 @@ TSessionKeeper::TSessionKeeper(TmainForm &form, QString path, TClientOptions cli
 TSessionKeeper::~TSessionKeeper()
 {
     waitForWorker();
+    // Records and lists that outlive the window may still hold the feed:
+    // the session is let go here all the same.
+    m_store->Close();
 }
 
 void TSessionKeeper::Start()

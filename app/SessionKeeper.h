@@ -65,6 +65,8 @@ public:
     void Start();
     // The store's file.
     const QString &Path() const { return m_path; }
+    // The session is read back and the run's changes go to it.
+    bool IsKeeping() const { return m_feeding; }
 
     // The window closes (its shared lists released): keep, the setting now.
     void Close(bool keep);
