@@ -5,10 +5,8 @@
 // The watched threads kept between runs, through the real window and its
 // session keeper: a session written and read back whole, a bad store set
 // aside, a second copy that leaves the first's store alone, the setting off
-// by default; and the real program killed with SIGKILL while a check and a
-// download run, then started again.
+// by default and turned off. tst_sessionkill kills the real program.
 
-#include <csignal>
 #include <memory>
 
 #include <QAbstractButton>
@@ -18,7 +16,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -33,7 +30,6 @@
 #include "download/DownloadQueue.h"
 #include "preview/settingsUnit.h"
 #include "store/SessionStore.h"
-#include "tests/support/TestServer.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
 
@@ -309,85 +305,6 @@ private slots:
         QVERIFY(FileBytes(settingsPath()).contains("KeepThreads=0"));
         closeWindow();
         QCOMPARE(SessionFiles(m_dir.path()), QStringList());
-    }
-
-    // The real program, killed while a check and a download run.
-    void killedAndStartedAgain()
-    {
-        TTestServer server;
-        const QString folder = m_dir.filePath(QStringLiteral("killed"));
-        QVERIFY(QDir().mkpath(folder));
-        constexpr int PictureCount = 6;
-        QByteArray page = "<html><body>";
-        for (int i = 1; i <= PictureCount; ++i) {
-            const QString path = QStringLiteral("/src/%1.jpg").arg(i);
-            page += "<a href=\"" + path.toUtf8() + "\">" + QByteArray::number(i) + "</a>";
-            TTestServer::TRoute picture;
-            picture.body = QByteArray(64 * 1024, char('a' + i));
-            picture.pieceSize = 8 * 1024;
-            picture.bodyDelayMs = 60; // about half a second each
-            server.setRoute(path, picture);
-        }
-        TTestServer::TRoute thread;
-        thread.body = page + "</body></html>";
-        server.setRoute(QStringLiteral("/b/res/1.html"), thread);
-        TTestServer::TRoute stalled;
-        stalled.body = "<html></html>";
-        stalled.delayMs = 120000; // checked when the program is killed
-        server.setRoute(QStringLiteral("/b/res/2.html"), stalled);
-
-        keepOn();
-        {
-            TSessionStore store(sessionPath());
-            QCOMPARE(int(store.Open().status), int(TSessionStore::TOpenStatus::Opened));
-            store.PutThread({1, server.url(QStringLiteral("/b/res/1.html")), folder, {}, {}});
-            store.PutThread({2, server.url(QStringLiteral("/b/res/2.html")), folder, {}, {}});
-            store.Close();
-        }
-        const auto pictureDone = [&](int i) {
-            return QFileInfo::exists(folder + QStringLiteral("/%1.jpg").arg(i));
-        };
-        const QStringList arguments = {QStringLiteral("--settings=") + settingsPath()};
-
-        QProcess first;
-        first.start(QStringLiteral(QUORVEX_PROGRAM), arguments);
-        QVERIFY(first.waitForStarted());
-        QVERIFY(server.waitForRequest(QStringLiteral("/b/res/2.html"), WaitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(pictureDone(2) && server.requestCount(QStringLiteral("/src/3.jpg")) == 1,
-                                 WaitMs);
-        ::kill(pid_t(first.processId()), SIGKILL);
-        QVERIFY(first.waitForFinished());
-        QCOMPARE(first.exitStatus(), QProcess::CrashExit);
-        QList<bool> doneAtKill;
-        for (int i = 1; i <= PictureCount; ++i)
-            doneAtKill.append(pictureDone(i));
-        QVERIFY(!doneAtKill.back());
-        QCOMPARE(ThreadUrls(ReadStore(sessionPath())),
-                 (QStringList{server.url(QStringLiteral("/b/res/1.html")),
-                              server.url(QStringLiteral("/b/res/2.html"))}));
-
-        stalled.delayMs = 0;
-        server.setRoute(QStringLiteral("/b/res/2.html"), stalled);
-        server.releaseStalls();
-        QProcess again;
-        again.start(QStringLiteral(QUORVEX_PROGRAM), arguments);
-        QVERIFY(again.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(pictureDone(PictureCount), WaitMs);
-        for (int i = 1; i <= PictureCount; ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(pictureDone(i), WaitMs);
-            const int requests = server.requestCount(QStringLiteral("/src/%1.jpg").arg(i));
-            QVERIFY2(requests == 1 || (!doneAtKill[i - 1] && requests == 2), qPrintable(QString::number(i)));
-            QCOMPARE(FileBytes(folder + QStringLiteral("/%1.jpg").arg(i)),
-                     QByteArray(64 * 1024, char('a' + i)));
-        }
-        ::kill(pid_t(again.processId()), SIGTERM);
-        QVERIFY(again.waitForFinished(WaitMs));
-        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
-        const TSavedSession after = ReadStore(sessionPath());
-        QCOMPARE(ThreadUrls(after), (QStringList{server.url(QStringLiteral("/b/res/1.html")),
-                                                 server.url(QStringLiteral("/b/res/2.html"))}));
-        QVERIFY(after.queue.isEmpty());
-        QCOMPARE(after.threads[0].pictureLinks.size(), PictureCount);
     }
 };
 
