@@ -20,6 +20,8 @@ namespace {
 
 const QString PathsSection = QStringLiteral("Paths");
 const QString BoardSection = QStringLiteral("Board");
+const QString SessionSection = QStringLiteral("Session");
+const QString KeepThreadsKey = QStringLiteral("KeepThreads");
 const QString DesktopSection = QStringLiteral("Desktop");
 
 // A switch that is on unless its value says off.
@@ -83,6 +85,14 @@ QString ProgramSettingsFile()
     return SettingsFileFor(ExecutableFolder());
 }
 
+QString SessionFileFor(const QString &settingsFile)
+{
+    QString stem = settingsFile;
+    if (stem.endsWith(QLatin1String(".ini")))
+        stem.chop(4);
+    return stem + QStringLiteral("-session.sqlite");
+}
+
 void TSettings::Load()
 {
     // One read of the file, however many keys; a missing file reads as empty.
@@ -96,6 +106,19 @@ void TSettings::Load()
     if (!m_options.ImageHostOverride.isEmpty())
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
     m_notificationsOn = isOn(ini.ReadString(DesktopSection, QStringLiteral("Notifications"), QString()));
+    const QString keep = ini.ReadString(SessionSection, KeepThreadsKey, QString());
+    m_view.KeepSession =
+        keep == QLatin1String("1") || keep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+void TSettings::SaveKeepSession(bool keep)
+{
+    const QString &path = m_options.SettingsFile;
+    MakeFolders(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    TIniFile ini(path);
+    ini.StageString(SessionSection, KeepThreadsKey, keep ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.UpdateFile();
+    m_view.KeepSession = keep;
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)

@@ -19,7 +19,9 @@
 // "settings.ini": the recent download folders ([Paths] 1 to 15), the
 // board's optional keys ([Board] ImageHostBaseUrl, UserAgent) and whether the
 // desktop is notified ([Desktop] Notifications), which are read at start and
-// never written. Everything here runs on the window's thread.
+// never written, and whether the watched threads are kept between runs
+// ([Session] KeepThreads, 1 or 0; off when missing), written when the
+// settings dialog changes it. Everything here runs on the window's thread.
 
 // Where "settings.ini" lives for a program in programFolder: beside it when
 // that folder takes a new file (the file is saved by writing a new one beside
@@ -30,6 +32,12 @@ QString SettingsFileFor(const QString &programFolder);
 // Path of "settings.ini" for this program: SettingsFileFor the executable's
 // folder.
 QString ProgramSettingsFile();
+
+// Where the session kept between runs (app/SessionKeeper.h) lives for the
+// settings file settingsFile: beside it, named after it ("settings.ini":
+// "settings-session.sqlite"), so that every settings file has a session of
+// its own.
+QString SessionFileFor(const QString &settingsFile);
 
 // Where the run's settings come from, given to the window when it is made:
 // main fills them from the command line, a test gives its own.
@@ -88,9 +96,17 @@ public:
     // is 0, false, off or no.
     bool NotificationsOn() const { return m_notificationsOn; }
 
-    // The settings dialog's values (built in at the start).
+    // The settings dialog's values (built in at the start, but KeepSession
+    // as settings.ini says).
     const TViewSettings &View() const { return m_view; }
     void SetView(const TViewSettings &view) { m_view = view; }
+
+    // Writes whether the watched threads are kept between runs to
+    // settings.ini at once (one read and one write, as Save), so that a
+    // crash after the change does not undo it. Throws TError as Save does.
+    void SaveKeepSession(bool keep);
+    // The session's file for this run's settings file (SessionFileFor).
+    QString SessionFile() const { return SessionFileFor(m_options.SettingsFile); }
 
 private:
     const TRunOptions m_options;

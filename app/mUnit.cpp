@@ -24,6 +24,7 @@
 
 #include "app/LinkOffers.h"
 #include "app/QuitSignals.h"
+#include "app/SessionKeeper.h"
 #include "app/Settings.h"
 #include "core/RecentFolders.h"
 #include "download/Dispatcher.h"
@@ -70,6 +71,10 @@ TmainForm::TmainForm(const TRunOptions &options, QWidget *parent) : QWidget(pare
     FormCreate();
     m_tray = std::make_unique<TTray>(*this, *Button_stop, m_watcher->Model(), m_settings.Clock(),
                                      m_settings.NotificationsOn());
+    m_session = std::make_unique<TSessionKeeper>(*this, m_settings.SessionFile(), m_settings.Board().Client,
+                                                 m_settings.Clock());
+    if (m_settings.View().KeepSession)
+        m_session->Start();
 }
 
 TmainForm::~TmainForm()
@@ -208,9 +213,13 @@ void TmainForm::FormCreate()
     SettingsForm = new TSettingsForm(this);
     // A change in the dialog is kept here and shown at once.
     connect(SettingsForm, &TSettingsForm::Edited, this, [this] {
-        const TViewSettings before = m_settings.View();
-        m_settings.SetView(SettingsForm->Values());
-        m_viewer->ApplySettings(m_settings.View(), before);
+        const bool keep = SettingsForm->Values().KeepSession;
+        if (keep != m_settings.View().KeepSession) {
+            runCommand(this, [&] { m_settings.SaveKeepSession(keep); });
+            if (keep)
+                m_session->Start();
+        }
+        SetViewSettings(SettingsForm->Values());
     });
     // Pages, folders and pictures open through xdg-open, which inherits no
     // descriptor of ours; a quit signal closes the program properly.
@@ -219,6 +228,13 @@ void TmainForm::FormCreate()
 
     m_settings.Load();
     m_viewer->ApplySettings(m_settings.View(), TViewSettings());
+}
+
+void TmainForm::SetViewSettings(const TViewSettings &view)
+{
+    const TViewSettings before = m_settings.View();
+    m_settings.SetView(view);
+    m_viewer->ApplySettings(m_settings.View(), before);
 }
 
 bool TmainForm::FormClose()
@@ -248,6 +264,7 @@ bool TmainForm::FormClose()
         ShowErrorBox(this, error.message());
     }
     RecentFolders.Set({});
+    m_session->Close(m_settings.View().KeepSession);
 
     delete SettingsForm;
     SettingsForm = nullptr;

@@ -31,6 +31,7 @@ class QTimer;
 class QColor;
 class TLinkOffers;
 class TPictureView;
+class TSessionKeeper;
 class TSettingsForm;
 class TThreadListView;
 
@@ -169,6 +170,12 @@ public:
     void SetPicPanelColor(const QColor &color) { m_viewer->SetPanelColor(color); }
     void ResetPicPanelColor() { m_viewer->ResetPanelColor(); }
     QColor PicPanelColor() const { return m_viewer->PanelColor(); }
+    // The settings dialog's values of the run, and new ones kept and shown
+    // at once (the dialog's edits, a kept session's layout).
+    const TViewSettings &ViewSettings() const { return m_settings.View(); }
+    void SetViewSettings(const TViewSettings &view);
+    // The watched threads kept between runs (app/SessionKeeper.h).
+    TSessionKeeper &Session() const { return *m_session; }
 
     // TWindowPort
     QObject *context() override { return this; }
@@ -214,6 +221,8 @@ private:
     std::unique_ptr<TLinkOffers> m_linkOffers;
     // Refers to the watcher's model: goes first.
     std::unique_ptr<TTray> m_tray;
+    // Refers to the window's controls and subsystems: goes before them.
+    std::unique_ptr<TSessionKeeper> m_session;
 
     bool m_shutDown = false;
     // A quit signal came: the close asks nothing (and "Close?", if up, counts as Yes).

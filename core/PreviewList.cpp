@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "util/AssignShared.h"
+
 TPreviewList PreviewList;
 
 void TPreviewList::Open()
@@ -19,8 +21,10 @@ void TPreviewList::Open()
 void TPreviewList::Release()
 {
     QStringList gone; // freed after the lock is let go
+    std::shared_ptr<TPreviewObserver> observer;
     std::lock_guard lock(m_lock);
     gone.swap(m_paths);
+    observer.swap(m_observer);
     m_alive = false;
 }
 
@@ -30,6 +34,30 @@ bool TPreviewList::Append(const QString &path)
     if (!m_alive)
         return false;
     m_paths.append(path);
+    if (m_observer)
+        m_observer->PreviewAppended(path);
+    return true;
+}
+
+void TPreviewList::SetObserver(std::shared_ptr<TPreviewObserver> observer)
+{
+    std::shared_ptr<TPreviewObserver> before; // released after the lock is let go
+    std::lock_guard lock(m_lock);
+    before.swap(m_observer);
+    if (!m_alive)
+        return;
+    m_observer = std::move(observer);
+    if (m_observer)
+        for (const QString &path : std::as_const(m_paths))
+            m_observer->PreviewAppended(path);
+}
+
+bool TPreviewList::Restore(const QStringList &paths)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_alive)
+        return false;
+    AssignShared(m_paths, paths + m_paths);
     return true;
 }
 
@@ -62,8 +90,11 @@ TPreviewList::TRemoved TPreviewList::RemoveNearest(const QString &path, qsizetyp
     for (qsizetype i = 0; i < m_paths.size(); ++i)
         if (m_paths.at(i) == path && (removed.at < 0 || qAbs(i - index) < qAbs(removed.at - index)))
             removed.at = i;
-    if (removed.at >= 0)
+    if (removed.at >= 0) {
         m_paths.removeAt(removed.at);
+        if (m_observer)
+            m_observer->PreviewRemoved(path);
+    }
     removed.left = m_paths.size();
     return removed;
 }

@@ -4,10 +4,24 @@
 
 #pragma once
 
+#include <memory>
 #include <mutex>
 
 #include <QString>
 #include <QStringList>
+
+// What the changes of the preview list are told to: the session kept across
+// runs (app/SessionKeeper.h). Called with the list's lock held, on the
+// thread that made the change, so the changes arrive in their order: a call
+// only hands the change on.
+class TPreviewObserver
+{
+public:
+    virtual ~TPreviewObserver() = default;
+    virtual void PreviewAppended(const QString &path) = 0;
+    // An entry of path is removed (the file was deleted).
+    virtual void PreviewRemoved(const QString &path) = 0;
+};
 
 // The pictures stored this run, in the order they were stored: the viewer
 // steps through them. The download worker appends, the window reads and
@@ -46,10 +60,18 @@ public:
     // Removes the entry of path nearest to index (a file may stand more than once).
     TRemoved RemoveNearest(const QString &path, qsizetype index);
 
+    // Every change goes to observer from now on (none: nowhere), until
+    // Release; it is told every entry there is now first, as appended.
+    void SetObserver(std::shared_ptr<TPreviewObserver> observer);
+    // Puts paths, kept from an earlier run, before every entry, without
+    // telling the observer (which holds them); false once released.
+    bool Restore(const QStringList &paths);
+
 private:
     mutable std::mutex m_lock;
     bool m_alive = false;
     QStringList m_paths;
+    std::shared_ptr<TPreviewObserver> m_observer;
 };
 
 // The preview list of the program.

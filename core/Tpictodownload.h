@@ -67,9 +67,10 @@ class Tpictodownload final
 {
 public:
     Tpictodownload(QString url, QString folder, std::shared_ptr<TPictureTrouble> trouble = nullptr,
-                   std::shared_ptr<TQueuedCount> queued = nullptr, TClientOptions client = {})
+                   std::shared_ptr<TQueuedCount> queued = nullptr, TClientOptions client = {},
+                   quint64 threadId = 0)
         : Url(std::move(url)), Folder(std::move(folder)), Host(HostOfUrl(Url)), Client(std::move(client)),
-          Trouble(std::move(trouble)), Queued(std::move(queued))
+          ThreadId(threadId), Trouble(std::move(trouble)), Queued(std::move(queued))
     {
     }
 
@@ -77,6 +78,7 @@ public:
     const QString Folder;        // with a trailing '/'
     const QString Host;          // the host Url asks, as HostPauses names it
     const TClientOptions Client; // how the board the picture came from is asked
+    const quint64 ThreadId;      // the watched thread it came from (TchanThread::Id); 0: none
     // Of the latest attempt only: each attempt starts them from 0.
     std::atomic<qint32> BytesDone{0};
     std::atomic<qint32> TotalSize{0};
@@ -93,6 +95,9 @@ public:
     int Failures = 0;
     bool Waiting = false;
     quint32 RetryAt = 0;
+    // The entry's id in the queue, unique among the pictures of a session and
+    // kept across runs; given by the queue when appended. Under its lock too.
+    quint64 Id = 0;
 
     // The server's file name box was shown for this picture; it is not shown
     // again for a later attempt.

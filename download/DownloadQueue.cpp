@@ -28,8 +28,10 @@ constexpr quint32 NoneWaiting = UINT32_MAX;
 void TDownloadQueue::Open()
 {
     QList<TDownloadQueueEntry> gone;
+    std::shared_ptr<TQueueObserver> observer;
     std::lock_guard lock(m_lock);
     gone.swap(m_entries);
+    observer.swap(m_observer);
     m_pauses.Clear();
     forgetLook();
     m_taken.clear();
@@ -41,10 +43,12 @@ void TDownloadQueue::Release()
     QList<TDownloadQueueEntry> gone; // freed after the lock is let go
     std::shared_ptr<Tpictodownload> lookedUpTo;
     std::vector<std::shared_ptr<Tpictodownload>> taken;
+    std::shared_ptr<TQueueObserver> observer;
     std::lock_guard lock(m_lock);
     gone.swap(m_entries);
     lookedUpTo.swap(m_lookedUpTo);
     taken.swap(m_taken);
+    observer.swap(m_observer);
     m_nextDueAt.reset();
     m_alive = false;
 }
@@ -54,8 +58,44 @@ bool TDownloadQueue::Append(const QList<TDownloadQueueEntry> &entries)
     std::lock_guard lock(m_lock);
     if (!m_alive)
         return false;
+    for (const TDownloadQueueEntry &entry : entries) {
+        if (entry.Item)
+            entry.Item->Id = m_nextId++;
+    }
     m_entries += entries;
+    if (m_observer) {
+        for (const TDownloadQueueEntry &entry : entries) {
+            if (entry.Item)
+                m_observer->EntryPut(*entry.Item);
+        }
+    }
     return true;
+}
+
+bool TDownloadQueue::Restore(const QList<TDownloadQueueEntry> &entries)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_alive)
+        return false;
+    m_entries += entries;
+    forgetLook();
+    return true;
+}
+
+void TDownloadQueue::SetObserver(std::shared_ptr<TQueueObserver> observer)
+{
+    std::shared_ptr<TQueueObserver> before; // released after the lock is let go
+    std::lock_guard lock(m_lock);
+    before.swap(m_observer);
+    if (!m_alive)
+        return;
+    m_observer = std::move(observer);
+    if (!m_observer)
+        return;
+    for (const TDownloadQueueEntry &entry : std::as_const(m_entries)) {
+        if (entry.Item && !entry.Item->finished())
+            m_observer->EntryPut(*entry.Item);
+    }
 }
 
 qsizetype TDownloadQueue::Count() const
@@ -201,9 +241,11 @@ void TDownloadQueue::MakeWaitingDue()
 {
     std::lock_guard lock(m_lock);
     for (const TDownloadQueueEntry &entry : std::as_const(m_entries)) {
-        if (entry.Item) {
+        if (entry.Item && (entry.Item->Waiting || entry.Item->Failures != 0)) {
             entry.Item->Waiting = false;
             entry.Item->Failures = 0;
+            if (m_observer && !entry.Item->finished())
+                m_observer->EntryPut(*entry.Item);
         }
     }
     m_pauses.Clear();
@@ -216,6 +258,8 @@ void TDownloadQueue::Finished(Tpictodownload &item)
     item.Failures = 0;
     item.Waiting = false;
     ended(item);
+    if (m_observer)
+        m_observer->EntryFinished(item);
 }
 
 void TDownloadQueue::Cancelled(Tpictodownload &item)
@@ -233,6 +277,8 @@ TDownloadQueue::TRetry TDownloadQueue::RetryLater(Tpictodownload &item, quint32 
     item.RetryAt = now + retry.delayMs;
     item.Waiting = true;
     ended(item);
+    if (m_observer)
+        m_observer->EntryPut(item);
     if (retry.pauseMs)
         m_pauses.Pause(item.Host, now, *retry.pauseMs);
     return retry;

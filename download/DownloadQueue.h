@@ -15,6 +15,7 @@
 
 #include "core/Tpictodownload.h"
 #include "download/HostPauses.h"
+#include "util/RunIds.h"
 
 // The pictures waiting to be downloaded, their retry state and the hosts that
 // asked for a pause, and the order in which they are taken: among the due
@@ -32,12 +33,15 @@
 // nothing per entry. A whole look drops the finished entries first.
 //
 // Threading: every call, any thread; each is one step under the queue's own
-// lock, which is held while nothing else is called (the plans RetryLater is
-// given are pure). Checks append (through the dispatcher's port), the
+// lock, which is held while nothing else is called but the plans RetryLater
+// is given (pure) and the observer's calls (TQueueObserver), which only hand
+// the change on. Checks append (through the dispatcher's port), the
 // download worker takes and records its ends, the window counts and makes
 // the waiting due. Between Open and Release the queue is alive; before and
 // after it every call finds it empty and changes nothing. An entry's retry
 // state (Failures, Waiting, RetryAt) is the queue's, changed only here.
+class TQueueObserver;
+
 class TDownloadQueue final
 {
 public:
@@ -50,10 +54,21 @@ public:
     // Empties the queue and ends it (the window's close).
     void Release();
 
-    // Appends entries in their order; false, with nothing appended, once
-    // released. An entry's thread count (Tpictodownload::Queued) is raised by
-    // the check that made it and lowered here when the entry is dropped.
+    // Appends entries in their order, each given an id (Tpictodownload::Id);
+    // false, with nothing appended, once released. An entry's thread count
+    // (Tpictodownload::Queued) is raised by the check that made it and
+    // lowered here when the entry is dropped.
     bool Append(const QList<TDownloadQueueEntry> &entries);
+    // Appends entries kept from an earlier run, with their ids and retry
+    // state as given (their RetryAt ticks of this run), without telling the
+    // observer, which holds them; false once released. Their thread counts
+    // are raised by the caller.
+    bool Restore(const QList<TDownloadQueueEntry> &entries);
+
+    // Every change of an entry goes to observer from now on (none:
+    // nowhere), until Release; it is told every unfinished entry there is
+    // now first.
+    void SetObserver(std::shared_ptr<TQueueObserver> observer);
     qsizetype Count() const;
     // Every entry's URL, in queue order.
     QStringList Urls() const;
@@ -121,6 +136,23 @@ private:
     // The entries taken whose attempts have not ended: one, and those waiting
     // for their names behind it (download/PictureFinisher.h bounds them).
     std::vector<std::shared_ptr<Tpictodownload>> m_taken;
+    std::shared_ptr<TQueueObserver> m_observer;
+    // The next entry's id: the run's own range (util/RunIds.h).
+    quint64 m_nextId = FirstIdOfRun();
+};
+
+// What the changes of the download queue are told to: the session kept
+// across runs (app/SessionKeeper.h). Called with the queue's lock held, on
+// the thread that made the change, so the changes arrive in their order and
+// the entry's retry state may be read: a call only hands the change on.
+class TQueueObserver
+{
+public:
+    virtual ~TQueueObserver() = default;
+    // The entry is new, or its retry state changed.
+    virtual void EntryPut(const Tpictodownload &item) = 0;
+    // The entry is finished: stored, there already or given up.
+    virtual void EntryFinished(const Tpictodownload &item) = 0;
 };
 
 // The download queue of the program.

@@ -51,10 +51,17 @@ void TViewer::SwitchMode(QMouseEvent *event)
 {
     if (event->button() != Qt::MiddleButton)
         return;
+    SetActualSize(!ActualSize());
+}
+
+void TViewer::SetActualSize(bool actualSize)
+{
+    if (actualSize == ActualSize())
+        return;
     // A picture decoded ahead for the other mode is of no use any more.
     m_prepared.reset();
     m_prepareFailed.reset();
-    if (!ActualSize()) {
+    if (actualSize) {
         m_controls.MainImage->SetFitMode(false);
         ChangeAnchors(m_controls.MainImage, akLeft | akTop);
         layOutActualSize();

@@ -10,9 +10,11 @@
 #include <QStringList>
 
 // What the settings dialog edits and the viewer shows: the slideshow's wait,
-// the picture panel's colour and the colour dialog's custom colours. A value;
-// the window keeps the run's (app/Settings.h), passes it into the dialog and
-// takes it back out. Window's thread.
+// the picture panel's colour and the colour dialog's custom colours; and
+// whether the watched threads are kept between runs, which the window's
+// session keeper acts on (app/SessionKeeper.h) and the viewer leaves alone.
+// A value; the window keeps the run's (app/Settings.h), passes it into the
+// dialog and takes it back out. Window's thread.
 struct TViewSettings
 {
     // Seconds the slideshow waits on a picture, 1 to 1000.
@@ -24,6 +26,8 @@ struct TViewSettings
     // reference in hexadecimal (lowest byte red, then green, then blue).
     QStringList CustomColors = {QStringLiteral("ColorA=FFFFEE"), QStringLiteral("ColorB=F0E0D6"),
                                 QStringLiteral("ColorC=EEF2FF"), QStringLiteral("ColorD=D6DAF0")};
+    // "Keep watched threads between runs": off unless settings.ini says so.
+    bool KeepSession = false;
 
     bool operator==(const TViewSettings &other) const = default;
 };

@@ -116,6 +116,8 @@ public:
     // View modes: fit (the start) or actual size, switched by a middle click.
     bool ActualSize() const;
     void SwitchMode(QMouseEvent *event);
+    // Actual size or fit, as a middle click switches them.
+    void SetActualSize(bool actualSize);
     void PanelResized();
     void SetPanelColor(const QColor &color);
     void ResetPanelColor();

@@ -4,11 +4,13 @@
 
 #include "preview/settingsUnit.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "util/DesignedForms.h"
 #include "util/UpDown.h"
@@ -116,10 +118,22 @@ TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
     BitBtn1 = makeButton(grpbox_bg, "BitBtn1", tr("Background Color.."), {16, 25, 121, 21});
     Button1 = makeButton(grpbox_bg, "Button1", tr("reset"), {144, 25, 57, 21});
 
-    // The "Background" group first, then the "Slideshow " group.
+    grpbox_session = makeGroup(this, "grpbox_session", tr("Session"), {8, 135, 281, 74});
+    CheckBox_keep = new QCheckBox(tr("Keep watched threads between runs"), grpbox_session);
+    CheckBox_keep->setObjectName(QStringLiteral("CheckBox_keep"));
+    CheckBox_keep->setGeometry(12, 20, 261, 17);
+    Label_keep = new QLabel(tr("Turning it off removes the kept threads at the next close."), grpbox_session);
+    Label_keep->setObjectName(QStringLiteral("Label_keep"));
+    Label_keep->setTextFormat(Qt::PlainText);
+    Label_keep->setWordWrap(true);
+    Label_keep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label_keep->setGeometry(12, 40, 261, 28);
+
+    // The "Background" group first, then the "Slideshow " group, then the "Session" group.
     setTabOrder(BitBtn1, Button1);
     setTabOrder(Button1, Edit2);
     setTabOrder(Edit2, UpDown1);
+    setTabOrder(UpDown1, CheckBox_keep);
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
@@ -129,6 +143,7 @@ TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
     connect(UpDown1, &TUpDown::Changed, this, &TSettingsForm::UpDown1Changing);
     connect(BitBtn1, &QPushButton::clicked, this, &TSettingsForm::BitBtn1Click);
     connect(Button1, &QPushButton::clicked, this, &TSettingsForm::Button1Click);
+    connect(CheckBox_keep, &QCheckBox::toggled, this, &TSettingsForm::Edited);
 }
 
 void TSettingsForm::SetValues(const TViewSettings &values)
@@ -138,11 +153,13 @@ void TSettingsForm::SetValues(const TViewSettings &values)
     if (m_panelColor)
         m_color = *m_panelColor;
     CustomColors = values.CustomColors;
+    const QSignalBlocker quiet(CheckBox_keep); // values shown are no edit
+    CheckBox_keep->setChecked(values.KeepSession);
 }
 
 TViewSettings TSettingsForm::Values() const
 {
-    return {UpDown1->Position(), m_panelColor, CustomColors};
+    return {UpDown1->Position(), m_panelColor, CustomColors, CheckBox_keep->isChecked()};
 }
 
 void TSettingsForm::UpDown1Changing(int)

@@ -12,6 +12,7 @@
 
 #include "preview/ViewSettings.h"
 
+class QCheckBox;
 class QColorDialog;
 class QGroupBox;
 class QLabel;
@@ -19,8 +20,9 @@ class QLineEdit;
 class QPushButton;
 class TUpDown;
 
-// The settings dialog: the slideshow's wait time and the picture panel's
-// background colour (TViewSettings). It edits values only: the main window
+// The settings dialog: the slideshow's wait time, the picture panel's
+// background colour and whether the watched threads are kept between runs
+// (TViewSettings). It edits values only: the main window
 // passes its settings in (SetValues) before it opens the dialog, and takes
 // each change back out (Values) when Edited tells of it, at once, while the
 // dialog is still open; the window keeps them and applies them to the viewer.
@@ -35,7 +37,7 @@ public:
     explicit TSettingsForm(QWidget *owner);
 
     static constexpr int DesignWidth = 297;
-    static constexpr int DesignHeight = 137;
+    static constexpr int DesignHeight = 217;
 
     // Controls, under their designed names.
     QGroupBox *grpbox_sldshow;
@@ -46,6 +48,9 @@ public:
     QGroupBox *grpbox_bg;
     QPushButton *BitBtn1;
     QPushButton *Button1;
+    QGroupBox *grpbox_session;
+    QCheckBox *CheckBox_keep;
+    QLabel *Label_keep; // what turning it off does
     QColorDialog *ColorDialog1;
 
     // The colour dialog's custom colours (TViewSettings::CustomColors).

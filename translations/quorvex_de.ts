@@ -441,6 +441,21 @@ Vollständige Dokumentation: man quorvex
     </message>
 </context>
 <context>
+    <name>TSessionKeeper</name>
+    <message>
+        <source>The kept threads could not be read (%1); the file was put aside as %2, and the list starts empty.</source>
+        <translation>Die behaltenen Threads konnten nicht gelesen werden (%1); die Datei wurde als %2 beiseitegelegt, und die Liste beginnt leer.</translation>
+    </message>
+    <message>
+        <source>Another copy of Quorvex keeps the watched threads; this one starts empty and keeps nothing.</source>
+        <translation>Eine andere Kopie von Quorvex behält die beobachteten Threads; diese beginnt leer und behält nichts.</translation>
+    </message>
+    <message>
+        <source>The kept threads cannot be opened (%1); the list starts empty and nothing is kept.</source>
+        <translation>Die behaltenen Threads lassen sich nicht öffnen (%1); die Liste beginnt leer, und nichts wird behalten.</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsForm</name>
     <message>
         <source>Settings..</source>
@@ -473,6 +488,18 @@ Vollständige Dokumentation: man quorvex
     <message>
         <source>reset</source>
         <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>Sitzung</translation>
+    </message>
+    <message>
+        <source>Keep watched threads between runs</source>
+        <translation>Beobachtete Threads zwischen den Starts behalten</translation>
+    </message>
+    <message>
+        <source>Turning it off removes the kept threads at the next close.</source>
+        <translation>Ausgeschaltet werden die behaltenen Threads beim nächsten Schließen entfernt.</translation>
     </message>
 </context>
 <context>

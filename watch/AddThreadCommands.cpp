@@ -18,17 +18,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QUrl>
 
 #include "core/RecentFolders.h"
 #include "util/Errors.h"
 #include "util/FileNames.h"
 #include "util/PlainBox.h"
-#include "util/WebSchemes.h"
-#include "util/myUtils.h"
 #include "watch/CheckThread.h"
 #include "watch/HomeFolder.h"
 #include "watch/Log.h"
+#include "watch/ThreadInput.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
 #include "watch/addUnit.h"
@@ -36,28 +34,6 @@
 namespace {
 
 constexpr qint32 MinCheckInterval = 30;
-
-// Drops blanks and control characters from both ends.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-// A thread URL the program can fetch: after trimming, no blank or control
-// character inside, and an http or https URL with a host.
-bool isThreadUrl(const QString &url)
-{
-    if (HoldsBlankOrControl(url))
-        return false;
-    const QUrl parsed(url, QUrl::TolerantMode);
-    return parsed.isValid() && !WebScheme(parsed.scheme().toStdString()).empty() && !parsed.host().isEmpty();
-}
 
 // The warning box of refused input, owned by the main window.
 void warn(QWidget *owner, const QString &text)
@@ -125,8 +101,8 @@ void TThreadWatcher::AddThreads(const QStringList &links)
     QStringList urls;
     bool refused = false;
     for (const QString &link : links) {
-        const QString url = trimBlanks(link);
-        if (isThreadUrl(url)) {
+        const QString url = TrimBlanks(link);
+        if (IsThreadUrl(url)) {
             urls.append(url);
         } else {
             qCInfo(lcWatch) << "a link handed over is no thread URL:" << link.left(200);
@@ -157,21 +133,20 @@ void TThreadWatcher::addThreads(const QString &urlText, const QStringList &moreU
     if (form.exec() != QDialog::Accepted)
         return;
 
-    // A URL pasted from a terminal or a chat often brings a line break or
-    // blanks along; they are no part of it.
-    const QString url = trimBlanks(form.edit_url->text());
-    QString folder = trimBlanks(form.cb_dir->currentText());
-    if (folder.isEmpty() || url.isEmpty()) {
+    QString url = form.edit_url->text();
+    QString folder = form.cb_dir->currentText();
+    switch (CheckThreadInput(url, folder)) {
+    case TThreadInputFault::None:
+        break;
+    case TThreadInputFault::Missing:
         warn(&m_owner, QCoreApplication::translate("TThreadWatcher", "No download folder has been given"));
         return;
-    }
-    if (HoldsLineBreak(folder)) { // it would break its line in settings.ini
+    case TThreadInputFault::FolderLineBreak:
         warn(&m_owner,
              QCoreApplication::translate("TThreadWatcher",
                                          "A download folder whose name holds a line break cannot be used"));
         return;
-    }
-    if (!isThreadUrl(url)) {
+    case TThreadInputFault::NotThreadUrl:
         warn(&m_owner, QCoreApplication::translate("TThreadWatcher",
                                                    "The thread URL is not an http or https web address"));
         return;

@@ -170,7 +170,7 @@ QList<TDownloadQueueEntry> entriesFor(const QStringList &newestFirst, qsizetype 
     for (qsizetype n = newestFirst.size() - 1; n >= newestFirst.size() - count; --n)
         entries.append(
             {newestFirst[n], std::make_shared<Tpictodownload>(newestFirst[n], folder, record.PictureTrouble,
-                                                              record.QueuedPictures, client)});
+                                                              record.QueuedPictures, client, record.Id)});
     return entries;
 }
 

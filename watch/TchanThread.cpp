@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QDateTime>
+
 #include "util/AssignShared.h"
 
 namespace {
@@ -32,11 +34,62 @@ void setCountdown(QString &status, qint64 seconds)
 
 } // namespace
 
-TchanThread::TchanThread(QString url, QString folder, qint32 checkInterval)
-    : Url(std::move(url)), Folder(std::move(folder))
+TchanThread::TchanThread(QString url, QString folder, qint32 checkInterval, quint64 id)
+    : Id(id), Url(std::move(url)), Folder(std::move(folder))
 {
     m_links = {Url, Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/')};
     m_state.CheckInterval = checkInterval;
+    m_told = KeptOf(m_state);
+}
+
+TchanThread::TchanThread(TRestored restored, std::shared_ptr<TThreadObserver> observer)
+    : TchanThread(std::move(restored.Url), std::move(restored.Folder), restored.Kept.CheckInterval,
+                  restored.Id)
+{
+    m_links.reserve(2 + restored.PictureLinks.size());
+    m_links.append(restored.PictureLinks);
+    m_state.Status = restored.Kept.Status == StatusGone ? QString(StatusGone) : QString();
+    m_state.LastChecked = restored.LastChecked;
+    m_state.LastCheckedUtcMs = restored.Kept.LastCheckedUtcMs;
+    m_state.PageETag = restored.Kept.PageETag;
+    m_state.PageLastModified = restored.Kept.PageLastModified;
+    // A thread checked before shows what it knows, as after that check.
+    if (m_state.LastCheckedUtcMs != 0)
+        m_state.ShownPictures = restored.PictureLinks.size();
+    m_told = KeptOf(m_state);
+    m_observer = std::move(observer);
+}
+
+TchanThread::TKept TchanThread::KeptOf(const TState &state)
+{
+    TKept kept;
+    if (state.Status == StatusGone || state.Status == StatusChecking)
+        kept.Status = state.Status;
+    kept.CheckInterval = state.CheckInterval;
+    kept.PageETag = state.PageETag;
+    kept.PageLastModified = state.PageLastModified;
+    kept.LastCheckedUtcMs = state.LastCheckedUtcMs;
+    return kept;
+}
+
+void TchanThread::Observe(std::shared_ptr<TThreadObserver> observer)
+{
+    std::lock_guard lock(m_lock);
+    m_observer = std::move(observer);
+    m_told = KeptOf(m_state);
+    if (m_observer && !m_state.MarkedForDeletion)
+        m_observer->ThreadPut(*this, m_told, m_links.mid(2));
+}
+
+void TchanThread::tellKept()
+{
+    if (!m_observer || m_state.MarkedForDeletion)
+        return;
+    TKept kept = KeptOf(m_state);
+    if (kept == m_told)
+        return;
+    m_told = std::move(kept);
+    m_observer->ThreadChanged(*this, m_told);
 }
 
 TchanThread::TState TchanThread::State() const
@@ -65,6 +118,7 @@ void TchanThread::SetStatus(const QString &status)
 {
     std::lock_guard lock(m_lock);
     AssignShared(m_state.Status, status);
+    tellKept();
 }
 
 bool TchanThread::IsGone() const
@@ -95,11 +149,14 @@ void TchanThread::SetCheckInterval(qint32 seconds)
 {
     std::lock_guard lock(m_lock);
     m_state.CheckInterval = seconds;
+    tellKept();
 }
 
 void TchanThread::MarkForDeletion()
 {
     std::lock_guard lock(m_lock);
+    if (m_observer && !m_state.MarkedForDeletion)
+        m_observer->ThreadRemoved(*this);
     m_state.MarkedForDeletion = true;
 }
 
@@ -154,8 +211,11 @@ std::optional<TchanThread::TClaim> TchanThread::ClaimLinks(qsizetype seenSize, c
     TClaim claim;
     claim.taken = std::clamp<qsizetype>(room, 0, links.size());
     claim.full = claim.taken < links.size() && known + claim.taken >= MaxThreadPictures;
-    m_links.append(links.first(claim.taken));
+    const QStringList taken = links.first(claim.taken);
+    m_links.append(taken);
     QueuedPictures->Entries += claim.taken;
+    if (m_observer && !taken.isEmpty() && !m_state.MarkedForDeletion)
+        m_observer->LinksAppended(*this, taken);
     return claim;
 }
 
@@ -164,6 +224,7 @@ void TchanThread::SetValidators(const QByteArray &etag, const QByteArray &lastMo
     std::lock_guard lock(m_lock);
     AssignShared(m_state.PageETag, etag);
     AssignShared(m_state.PageLastModified, lastModified);
+    tellKept();
 }
 
 qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures,
@@ -172,6 +233,7 @@ qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QStrin
     std::lock_guard lock(m_lock);
     AssignShared(m_state.Status, status);
     m_state.LastChecked = now;
+    m_state.LastCheckedUtcMs = QDateTime::currentMSecsSinceEpoch();
     AssignShared(m_state.LastCheckNote, note);
     if (end == TCheckEnd::Failed)
         ++m_state.FailedChecks;
@@ -180,5 +242,6 @@ qsizetype TchanThread::EndCheck(const QString &status, quint32 now, const QStrin
     const qsizetype pictures = m_links.size() - 2;
     if (showPictures)
         m_state.ShownPictures = pictures;
+    tellKept();
     return pictures;
 }

@@ -15,6 +15,8 @@
 
 #include "core/Tpictodownload.h"
 
+class TThreadObserver;
+
 // The status words of a watched thread besides the empty one and the
 // countdown ("<n> secs"); every decision compares them exactly.
 inline constexpr QLatin1String StatusToCheck("to check..");
@@ -55,17 +57,19 @@ enum class TCheckEnd {
 // shared pointer, its row in the list refers to it, and every check worker
 // started for it holds another, so a worker never outlives its record.
 //
-// Threading: any thread. Url and Folder never change; every other field is
-// read and written through the calls below, each one step under the
-// record's own lock, which is never held while anything else is called.
+// Threading: any thread. Id, Url and Folder never change; every other field
+// is read and written through the calls below, each one step under the
+// record's own lock, which is never held while anything else is called but
+// the observer's calls (TThreadObserver), which only hand the change on.
 class TchanThread final
 {
 public:
-    // folder is trimmed, without a trailing '/'.
-    TchanThread(QString url, QString folder, qint32 checkInterval);
+    // folder is trimmed, without a trailing '/'. id: the model's (ThreadModel.h).
+    TchanThread(QString url, QString folder, qint32 checkInterval, quint64 id = 0);
     TchanThread(const TchanThread &) = delete;
     TchanThread &operator=(const TchanThread &) = delete;
 
+    const quint64 Id;     // unique among the threads of a session, kept across runs
     const QString Url;    // page URL as typed
     const QString Folder; // download folder as typed, trimmed, no trailing '/'
 
@@ -82,9 +86,10 @@ public:
     // The fields that change, copied at once.
     struct TState
     {
-        QString Status;            // "", "to check..", "checking..", "<n> secs", "404"
-        qint32 CheckInterval = 30; // seconds, never below 30
-        quint32 LastChecked = 0;   // tick count at the end of the last check
+        QString Status;              // "", "to check..", "checking..", "<n> secs", "404"
+        qint32 CheckInterval = 30;   // seconds, never below 30
+        quint32 LastChecked = 0;     // tick count at the end of the last check
+        qint64 LastCheckedUtcMs = 0; // the same moment on the wall clock; 0: never checked
         bool MarkedForDeletion = false;
         // For the row's tooltip: the last check's outcome and time in words
         // ("12:04:40 — HTTP 503").
@@ -104,6 +109,41 @@ public:
         bool IsFailing() const { return FailedChecks >= FailingAfterChecks && Status != StatusGone; }
     };
     TState State() const;
+
+    // What is kept of the changing fields across runs (app/SessionKeeper.h):
+    // the status only where it means something at the next start ("404",
+    // and "checking..", a check cut short), no countdown.
+    struct TKept
+    {
+        QString Status; // "", "checking..", "404"
+        qint32 CheckInterval = 30;
+        QByteArray PageETag;
+        QByteArray PageLastModified;
+        qint64 LastCheckedUtcMs = 0;
+
+        bool operator==(const TKept &) const = default;
+    };
+    static TKept KeptOf(const TState &state);
+
+    // A thread kept from an earlier run, as the session gives it back: its
+    // status "" or "404", the tick its next check counts from, the picture
+    // links it knows.
+    struct TRestored
+    {
+        quint64 Id = 0;
+        QString Url;
+        QString Folder;
+        TKept Kept;
+        quint32 LastChecked = 0;
+        QStringList PictureLinks;
+    };
+    // The thread restored; its changes from now on go to observer (none:
+    // nowhere), which already holds what it is restored from.
+    TchanThread(TRestored restored, std::shared_ptr<TThreadObserver> observer);
+
+    // Every change of what is kept goes to observer from now on (none: the
+    // changes go nowhere); it is told the thread whole first.
+    void Observe(std::shared_ptr<TThreadObserver> observer);
     // [0] page URL, [1] folder with '/', [2..] picture URLs in page order, in
     // a list of its own.
     QStringList Links() const;
@@ -120,6 +160,7 @@ public:
     void SetCheckInterval(qint32 seconds);
 
     // The row is to go; the status tick removes it once no check holds it.
+    // The observer is told at once: the thread is not kept from now on.
     void MarkForDeletion();
     // Marked for deletion, and no check holds it: not "checking..", none
     // asked for that has not ended.
@@ -160,12 +201,39 @@ public:
     void SetValidators(const QByteArray &etag, const QByteArray &lastModified);
     // The end of a check at tick now: its status ("" or "404"), its note;
     // with showPictures the row shows the picture links Links holds; how it
-    // ended counts its failure, or none. Returns the picture count.
+    // ended counts its failure, or none. Returns the picture count. The wall
+    // clock's time is noted beside the tick.
     qsizetype EndCheck(const QString &status, quint32 now, const QString &note, bool showPictures,
                        TCheckEnd end = TCheckEnd::Answered);
 
 private:
+    // Tells the observer what is kept, where it changed since it was last told.
+    void tellKept();
+
     mutable std::mutex m_lock;
     QStringList m_links;
     TState m_state;
+    std::shared_ptr<TThreadObserver> m_observer;
+    TKept m_told; // what the observer was last told
+};
+
+// What the changes of the watched threads are told to: the session kept
+// across runs (app/SessionKeeper.h). Called on the thread that made the
+// change, with the record's lock held, so that each record's changes arrive
+// in the order they were made: a call only hands the change on (it never
+// calls the record, and waits for nothing but a lock of its own).
+class TThreadObserver
+{
+public:
+    virtual ~TThreadObserver() = default;
+    // The thread whole: what is kept and its picture links (Links without
+    // the page and the folder). Window's thread.
+    virtual void ThreadPut(const TchanThread &record, const TchanThread::TKept &kept,
+                           const QStringList &pictureLinks) = 0;
+    // What is kept changed. Any thread.
+    virtual void ThreadChanged(const TchanThread &record, const TchanThread::TKept &kept) = 0;
+    // Picture links claimed after those it had. Any thread.
+    virtual void LinksAppended(const TchanThread &record, const QStringList &pictureLinks) = 0;
+    // The thread is deleted. Window's thread.
+    virtual void ThreadRemoved(const TchanThread &record) = 0;
 };

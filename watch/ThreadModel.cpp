@@ -14,10 +14,25 @@ int TThreadModel::RowOf(const TchanThread *record) const
 std::shared_ptr<TchanThread> TThreadModel::Append(const QString &url, const QString &folder,
                                                   qint32 checkInterval)
 {
-    auto record = std::make_shared<TchanThread>(url, folder, checkInterval);
+    auto record = std::make_shared<TchanThread>(url, folder, checkInterval, m_nextId++);
     m_rows.insert(record.get(), Count());
     m_records.push_back(record);
+    if (m_observer)
+        record->Observe(m_observer);
     return record;
+}
+
+void TThreadModel::AppendRestored(std::shared_ptr<TchanThread> record)
+{
+    m_rows.insert(record.get(), Count());
+    m_records.push_back(std::move(record));
+}
+
+void TThreadModel::SetObserver(std::shared_ptr<TThreadObserver> observer)
+{
+    m_observer = std::move(observer);
+    for (const std::shared_ptr<TchanThread> &record : m_records)
+        record->Observe(m_observer);
 }
 
 void TThreadModel::indexRows()

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include "util/RunIds.h"
 #include "watch/TchanThread.h"
 
 // The watched threads, in the order they were added: it owns their records,
@@ -30,8 +31,18 @@ public:
     // The row of record, or -1 when it has none.
     int RowOf(const TchanThread *record) const;
 
-    // Appends a new watched thread (folder trimmed); its row is the last.
+    // Appends a new watched thread (folder trimmed) with an id of its own;
+    // its row is the last. The observer, if any, is told the thread whole.
     std::shared_ptr<TchanThread> Append(const QString &url, const QString &folder, qint32 checkInterval);
+    // Appends a thread restored from an earlier run (TchanThread::TRestored),
+    // which keeps its id; its row is the last.
+    void AppendRestored(std::shared_ptr<TchanThread> record);
+
+    // Every record's changes go to observer from now on, and those of every
+    // record appended later (none: nowhere); each record there is now is
+    // told whole to it first (TchanThread::Observe).
+    void SetObserver(std::shared_ptr<TThreadObserver> observer);
+    const std::shared_ptr<TThreadObserver> &Observer() const { return m_observer; }
 
     // The records marked for deletion that no check holds go; returns
     // their rows as they were, last first.
@@ -48,4 +59,8 @@ private:
 
     std::vector<std::shared_ptr<TchanThread>> m_records;
     QHash<const TchanThread *, int> m_rows;
+    std::shared_ptr<TThreadObserver> m_observer;
+    // The next new thread's id: the run's own range (util/RunIds.h), so that
+    // it meets no id a kept session holds.
+    quint64 m_nextId = FirstIdOfRun();
 };

@@ -124,6 +124,15 @@ TThreadRow *TThreadWatcher::AppendThread(const QString &url, const QString &fold
     return m_list.AppendRow(m_model.Append(url, folder, checkInterval));
 }
 
+void TThreadWatcher::AppendRestored(const std::vector<std::shared_ptr<TchanThread>> &records)
+{
+    for (const std::shared_ptr<TchanThread> &record : records) {
+        m_model.AppendRestored(record);
+        m_list.AppendRow(record);
+        m_list.ShowRecord(m_model.Count() - 1);
+    }
+}
+
 void TThreadWatcher::CheckNow()
 {
     if (m_list.SelectedRows().isEmpty())

@@ -1,0 +1,50 @@
+// SPDX-FileCopyrightText: 2009-2026 The Quorvex developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Licensed under the GNU General Public License version 3 or later.
+
+#include "watch/RestoredChecks.h"
+
+#include <algorithm>
+
+namespace {
+
+// A thread counts down from LastChecked and is due once more whole seconds
+// than its interval have passed (TchanThread::CountDown).
+qint64 DueAfterMs(qint32 intervalSeconds)
+{
+    return (qint64(std::max(intervalSeconds, 0)) + 1) * 1000;
+}
+
+bool IsOverdue(const TRestoredCheck &thread, qint64 nowUtcMs)
+{
+    if (thread.LastCheckedUtcMs == 0 || thread.CutShort)
+        return true;
+    // A last check in the future (the clock was put back) is taken as now.
+    const qint64 elapsed = std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs);
+    return elapsed >= DueAfterMs(thread.IntervalSeconds);
+}
+
+} // namespace
+
+QList<quint32> RestoredCheckTicks(const QList<TRestoredCheck> &threads, qint64 nowUtcMs, quint32 now)
+{
+    const qsizetype overdueCount =
+        std::count_if(threads.begin(), threads.end(),
+                      [&](const TRestoredCheck &t) { return !t.Gone && IsOverdue(t, nowUtcMs); });
+    QList<quint32> ticks;
+    ticks.reserve(threads.size());
+    qint64 k = 0; // overdue threads before this one
+    for (const TRestoredCheck &thread : threads) {
+        if (thread.Gone) {
+            ticks.append(now);
+        } else if (!IsOverdue(thread, nowUtcMs)) {
+            ticks.append(now - quint32(std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs)));
+        } else {
+            const qint64 step =
+                std::min(MaxRestoredCheckStepMs, DueAfterMs(thread.IntervalSeconds) / overdueCount);
+            const qint64 dueInMs = k++ * step;
+            ticks.append(now + quint32(dueInMs) - quint32(DueAfterMs(thread.IntervalSeconds)));
+        }
+    }
+    return ticks;
+}
