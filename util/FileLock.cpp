@@ -77,8 +77,10 @@ void TFileLock::Unlock()
     if (m_fd < 0)
         return;
     // Removed while still held: a copy that opens it meanwhile finds, once
-    // it has the lock, that the name leads elsewhere.
-    if (unlink(m_lockPath.constData()) != 0)
+    // it has the lock, that the name leads elsewhere. Where the name already
+    // leads elsewhere (our file was removed under us and another copy made
+    // and locked a new one), that file is the other copy's and stays.
+    if (NamesOpenFile(m_fd, m_lockPath.constData()) && unlink(m_lockPath.constData()) != 0)
         qCWarning(lcUtil) << "lock file left:" << m_lockPath << qt_error_string(errno);
     close(m_fd);
     m_fd = -1;

@@ -47,7 +47,8 @@ public:
     // another holder to let go; no wait tries once.
     TResult Lock(const QByteArray &path, std::chrono::milliseconds wait);
 
-    // Removes the lock file and lets go; nothing when not locked.
+    // Removes the lock file, where it is still ours, and lets go; nothing
+    // when not locked.
     void Unlock();
 
     // The system's error number behind Failed.

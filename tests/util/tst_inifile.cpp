@@ -123,6 +123,7 @@ private slots:
     void replacedFileKeepsPermissionsAndLinks();
     void lockOfAnotherCopy_data();
     void lockOfAnotherCopy();
+    void lockFileRemovedUnderItsHolder();
     void stagedFromTheFileUnderTheLock();
 
 private:
@@ -715,6 +716,22 @@ void TestIniFile::lockOfAnotherCopy()
     QCOMPARE(ReadBytes(path), QByteArray("[Paths]\n1=/a\n2=/b\n"));
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("settings.ini")});
+}
+
+// A lock file removed under its holder, and a new one made and locked by
+// another copy: the first holder's letting go leaves the other's lock file,
+// so a third copy still finds it held.
+void TestIniFile::lockFileRemovedUnderItsHolder()
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("settings.ini")));
+    TFileLock first, second, third;
+    QCOMPARE(first.Lock(path, std::chrono::milliseconds(0)), TFileLock::TResult::Locked);
+    QVERIFY(QFile::remove(QFile::decodeName(path + ".lock")));
+    QCOMPARE(second.Lock(path, std::chrono::milliseconds(0)), TFileLock::TResult::Locked);
+    first.Unlock();
+    QVERIFY(QFile::exists(QFile::decodeName(path + ".lock")));
+    QCOMPARE(third.Lock(path, std::chrono::milliseconds(0)), TFileLock::TResult::Busy);
 }
 
 // The stage of an update sees the file as it is at the write, not as it was
