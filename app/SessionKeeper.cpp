@@ -100,7 +100,7 @@ void TSessionKeeper::takeRestored(TSessionRestore &restored)
     PreviewList.SetObserver(m_feed);
     m_feeding = true;
 
-    m_form.Threads().AppendRestored(restored.Threads);
+    m_form.Threads().InsertRestored(restored.Threads);
     if (!restored.Queue.isEmpty() && DownloadQueue.Restore(restored.Queue))
         Dispatcher().Wake();
     if (!restored.Previews.isEmpty() && PreviewList.Restore(restored.Previews)) {

@@ -232,12 +232,17 @@ QString folderOwnName(QString folder)
 
 TThreadRow *TThreadListView::AppendRow(std::shared_ptr<TchanThread> record)
 {
+    return InsertRow(topLevelItemCount(), std::move(record));
+}
+
+TThreadRow *TThreadListView::InsertRow(int index, std::shared_ptr<TchanThread> record)
+{
     const QString caption = FileNameFromUrl(record->Url);
     const QString name = folderOwnName(record->Folder);
     auto *row = new TThreadRow(std::move(record));
     row->setText(0, caption);
     row->SetSubItem(0, name);
-    addTopLevelItem(row);
+    insertTopLevelItem(index, row);
     return row;
 }
 

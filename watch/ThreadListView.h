@@ -89,9 +89,11 @@ public:
     // reads them in the program's language. Any thread.
     static QString ShownStatus(const QString &status);
 
-    // Appends the row of a new record: the caption is the URL's last name,
-    // "Name" the folder's own name, the other columns empty.
+    // Appends the row of a new record, or puts it at index: the caption is
+    // the URL's last name, "Name" the folder's own name, the other columns
+    // empty.
     TThreadRow *AppendRow(std::shared_ptr<TchanThread> record);
+    TThreadRow *InsertRow(int index, std::shared_ptr<TchanThread> record);
     // Removes the rows at these indexes (given last first).
     void RemoveRows(const QList<int> &rows);
     // The row at index shows what its record holds now: the picture count a

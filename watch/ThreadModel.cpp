@@ -22,10 +22,10 @@ std::shared_ptr<TchanThread> TThreadModel::Append(const QString &url, const QStr
     return record;
 }
 
-void TThreadModel::AppendRestored(std::shared_ptr<TchanThread> record)
+void TThreadModel::InsertRestored(const std::vector<std::shared_ptr<TchanThread>> &records)
 {
-    m_rows.insert(record.get(), Count());
-    m_records.push_back(std::move(record));
+    m_records.insert(m_records.begin(), records.begin(), records.end());
+    indexRows();
 }
 
 void TThreadModel::SetObserver(std::shared_ptr<TThreadObserver> observer)

@@ -34,9 +34,10 @@ public:
     // Appends a new watched thread (folder trimmed) with an id of its own;
     // its row is the last. The observer, if any, is told the thread whole.
     std::shared_ptr<TchanThread> Append(const QString &url, const QString &folder, qint32 checkInterval);
-    // Appends a thread restored from an earlier run (TchanThread::TRestored),
-    // which keeps its id; its row is the last.
-    void AppendRestored(std::shared_ptr<TchanThread> record);
+    // Puts the threads restored from an earlier run (TchanThread::TRestored),
+    // which keep their ids, in their order above the rows this run added
+    // before them, as the session keeps them.
+    void InsertRestored(const std::vector<std::shared_ptr<TchanThread>> &records);
 
     // Every record's changes go to observer from now on, and those of every
     // record appended later (none: nowhere); each record there is now is

@@ -124,12 +124,12 @@ TThreadRow *TThreadWatcher::AppendThread(const QString &url, const QString &fold
     return m_list.AppendRow(m_model.Append(url, folder, checkInterval));
 }
 
-void TThreadWatcher::AppendRestored(const std::vector<std::shared_ptr<TchanThread>> &records)
+void TThreadWatcher::InsertRestored(const std::vector<std::shared_ptr<TchanThread>> &records)
 {
-    for (const std::shared_ptr<TchanThread> &record : records) {
-        m_model.AppendRestored(record);
-        m_list.AppendRow(record);
-        m_list.ShowRecord(m_model.Count() - 1);
+    m_model.InsertRestored(records);
+    for (int row = 0; row < int(records.size()); ++row) {
+        m_list.InsertRow(row, records[size_t(row)]);
+        m_list.ShowRecord(row);
     }
 }
 

@@ -57,11 +57,12 @@ public:
     // A new watched thread in the model and its row in the list (folder
     // trimmed); no check is started.
     TThreadRow *AppendThread(const QString &url, const QString &folder, qint32 checkInterval);
-    // Threads kept from an earlier run, in their order after every row: their
-    // records as restored (TchanThread::TRestored) and their rows, showing
-    // what the records hold (a gone thread struck out). No check is started;
-    // the tick starts each as it comes due.
-    void AppendRestored(const std::vector<std::shared_ptr<TchanThread>> &records);
+    // Threads kept from an earlier run, in their order above the rows this
+    // run added before them (as the session keeps them): their records as
+    // restored (TchanThread::TRestored) and their rows, showing what the
+    // records hold (a gone thread struck out). No check is started; the tick
+    // starts each as it comes due.
+    void InsertRestored(const std::vector<std::shared_ptr<TchanThread>> &records);
     // The model's observer (TThreadModel::SetObserver).
     void SetObserver(std::shared_ptr<TThreadObserver> observer) { m_model.SetObserver(std::move(observer)); }
 

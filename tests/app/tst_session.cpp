@@ -196,6 +196,34 @@ private slots:
         closeWindow();
     }
 
+    // A thread added before the session is back (a link from the command
+    // line) comes after the kept ones, in the window and at the next start.
+    void addedBeforeTheRestoreComesAfter()
+    {
+        keepOn();
+        openWindow();
+        const QString kept = QStringLiteral("http://127.0.0.1:1/b/res/1.html");
+        const QString added = QStringLiteral("http://127.0.0.1:1/b/res/2.html");
+        m_form->Threads().AppendThread(kept, m_dir.path(), 60);
+        closeWindow();
+
+        m_form = std::make_unique<TmainForm>(TRunOptions(settingsPath()));
+        m_form->Threads().AppendThread(added, m_dir.path(), 60); // no event yet: the session is not back
+        m_form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Session().IsKeeping(), WaitMs);
+        for (int start = 0; start < 2; ++start) {
+            const TThreadModel &model = m_form->Threads().Model();
+            QCOMPARE(model.Count(), 2);
+            QCOMPARE(model.At(0)->Url, kept);
+            QCOMPARE(model.At(1)->Url, added);
+            QCOMPARE(model.RowOf(model.At(1).get()), 1);
+            QCOMPARE(m_form->ThreadsListView->Row(1)->Data, model.At(1));
+            closeWindow();
+            if (start == 0)
+                openWindow();
+        }
+    }
+
     void badStoreSetAside_data()
     {
         QTest::addColumn<bool>("newer");
