@@ -23,6 +23,7 @@ const QString BoardSection = QStringLiteral("Board");
 const QString SessionSection = QStringLiteral("Session");
 const QString KeepThreadsKey = QStringLiteral("KeepThreads");
 const QString DesktopSection = QStringLiteral("Desktop");
+const QString NotificationsKey = QStringLiteral("Notifications");
 
 // A switch that is on unless its value says off.
 bool isOn(const QString &value)
@@ -105,7 +106,7 @@ void TSettings::Load()
     m_board.Client.CertificateFile = m_options.CertificateFile;
     if (!m_options.ImageHostOverride.isEmpty())
         m_board.ImageHostBaseUrl = m_options.ImageHostOverride;
-    m_notificationsOn = isOn(ini.ReadString(DesktopSection, QStringLiteral("Notifications"), QString()));
+    m_view.Notifications = isOn(ini.ReadString(DesktopSection, NotificationsKey, QString()));
     const QString keep = ini.ReadString(SessionSection, KeepThreadsKey, QString());
     m_view.KeepSession =
         keep == QLatin1String("1") || keep.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -113,12 +114,23 @@ void TSettings::Load()
 
 void TSettings::SaveKeepSession(bool keep)
 {
+    saveSwitch(SessionSection, KeepThreadsKey, keep);
+    m_view.KeepSession = keep;
+}
+
+void TSettings::SaveNotifications(bool on)
+{
+    saveSwitch(DesktopSection, NotificationsKey, on);
+    m_view.Notifications = on;
+}
+
+void TSettings::saveSwitch(const QString &section, const QString &key, bool on)
+{
     const QString &path = m_options.SettingsFile;
     MakeFolders(path.left(path.lastIndexOf(QLatin1Char('/'))));
     TIniFile ini(path);
-    ini.StageString(SessionSection, KeepThreadsKey, keep ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.StageString(section, key, on ? QStringLiteral("1") : QStringLiteral("0"));
     ini.UpdateFile();
-    m_view.KeepSession = keep;
 }
 
 QStringList MergedRecentFolders(const QStringList &loaded, const QStringList &ours, const QStringList &inFile)

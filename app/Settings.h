@@ -17,11 +17,12 @@
 #include "util/TickCount.h"
 
 // "settings.ini": the recent download folders ([Paths] 1 to 15), the
-// board's optional keys ([Board] ImageHostBaseUrl, UserAgent) and whether the
-// desktop is notified ([Desktop] Notifications), which are read at start and
-// never written, and whether the watched threads are kept between runs
-// ([Session] KeepThreads, 1 or 0; off when missing), written when the
-// settings dialog changes it. Everything here runs on the window's thread.
+// board's optional keys ([Board] ImageHostBaseUrl, UserAgent), which are read
+// at start and never written, and two switches the settings dialog writes
+// when it changes them: whether the desktop is notified ([Desktop]
+// Notifications; on when missing) and whether the watched threads are kept
+// between runs ([Session] KeepThreads, 1 or 0; off when missing). Everything here runs on the window's
+// thread.
 
 // Where "settings.ini" lives for a program in programFolder: beside it when
 // that folder takes a new file (the file is saved by writing a new one beside
@@ -94,10 +95,10 @@ public:
 
     // Desktop notifications (app/Tray.h): on, unless [Desktop] Notifications
     // is 0, false, off or no.
-    bool NotificationsOn() const { return m_notificationsOn; }
+    bool NotificationsOn() const { return m_view.Notifications; }
 
     // The settings dialog's values (built in at the start, but KeepSession
-    // as settings.ini says).
+    // and Notifications as settings.ini says).
     const TViewSettings &View() const { return m_view; }
     void SetView(const TViewSettings &view) { m_view = view; }
 
@@ -105,6 +106,9 @@ public:
     // settings.ini at once (one read and one write, as Save), so that a
     // crash after the change does not undo it. Throws TError as Save does.
     void SaveKeepSession(bool keep);
+    // Writes whether the desktop is notified ([Desktop] Notifications, 1 or
+    // 0) at once, as SaveKeepSession.
+    void SaveNotifications(bool on);
     // The session's file for this run's settings file (SessionFileFor).
     QString SessionFile() const { return SessionFileFor(m_options.SettingsFile); }
 
@@ -113,8 +117,10 @@ private:
     // The recent folders as the file held them at the start, or at the last save.
     QStringList m_loadedFolders;
     TBoardSettings m_board;
-    bool m_notificationsOn = true;
     TViewSettings m_view;
+
+    // Writes one switch's key as 1 or 0 to settings.ini at once.
+    void saveSwitch(const QString &section, const QString &key, bool on);
 };
 
 // The recent folders to save when the file holds inFile now, and this run

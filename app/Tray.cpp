@@ -17,17 +17,13 @@
 
 TTray::TTray(QWidget &window, QPushButton &stopButton, const TThreadModel &model, TClock clock,
              bool notificationsOn)
-    : m_window(window), m_stopButton(stopButton), m_model(model),
+    : m_window(window), m_stopButton(stopButton), m_model(model), m_clock(std::move(clock)),
       m_news(model, [this](TNoticeKind kind, const QString &subject) {
           if (m_batch)
               m_batch->Add(kind, subject);
       })
 {
-    if (notificationsOn) {
-        m_desktop = new TDesktopNotices(this);
-        m_batch = std::make_unique<TNoticeBatch>(std::move(clock), *this);
-        connect(m_desktop, &TDesktopNotices::closed, this, [this] { m_batch->PreviousClosed(); });
-    }
+    SetNotificationsOn(notificationsOn);
     buildMenu();
     m_icon.setIcon(QIcon::fromTheme(QStringLiteral("quorvex"), ProgramIcon()));
     m_icon.setContextMenu(&m_menu);
@@ -44,6 +40,21 @@ TTray::TTray(QWidget &window, QPushButton &stopButton, const TThreadModel &model
 }
 
 TTray::~TTray() = default;
+
+void TTray::SetNotificationsOn(bool on)
+{
+    if (on == NotificationsOn())
+        return;
+    if (on) {
+        m_desktop = new TDesktopNotices(this);
+        m_batch = std::make_unique<TNoticeBatch>(m_clock, *this);
+        connect(m_desktop, &TDesktopNotices::closed, this, [this] { m_batch->PreviousClosed(); });
+    } else {
+        m_batch.reset();
+        delete m_desktop;
+        m_desktop = nullptr;
+    }
+}
 
 void TTray::buildMenu()
 {

@@ -32,8 +32,9 @@ class TDesktopNotices;
 //
 // Notifications (ThreadNews.h, coalesced by TNoticeBatch) go to the desktop's
 // notification service while one runs on the session bus, whatever tray
-// there is; only where none runs, to the tray icon's balloon. settings.ini's
-// [Desktop] Notifications=0 turns them off.
+// there is; only where none runs, to the tray icon's balloon. The settings
+// dialog's "Desktop notifications" ([Desktop] Notifications=0 in
+// settings.ini) turns them off.
 //
 // Threading: the window's thread.
 class TTray final : public QObject, public TNoticeSink
@@ -52,6 +53,10 @@ public:
     void ThreadChanged(const TchanThread *record) { m_news.ThreadChanged(record); }
     // The status tick: the tooltip, the picture notes, the notification due.
     void Tick(qsizetype queuedPictures);
+    // Turns the desktop's notifications on or off from now on (the settings
+    // dialog); news gathered and not yet shown goes when they are turned off.
+    void SetNotificationsOn(bool on);
+    bool NotificationsOn() const { return m_batch != nullptr; }
     // The close went through: the icon goes.
     void Hide() { m_icon.hide(); }
 
@@ -73,6 +78,7 @@ private:
     QMenu m_menu;
     QAction *m_showHide = nullptr;
     QAction *m_checking = nullptr;
+    const TClock m_clock;
     TDesktopNotices *m_desktop = nullptr; // none with notifications off
     std::unique_ptr<TNoticeBatch> m_batch;
     TThreadNews m_news;

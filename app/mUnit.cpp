@@ -219,6 +219,11 @@ void TmainForm::FormCreate()
             if (keep)
                 m_session->Start();
         }
+        const bool notify = SettingsForm->Values().Notifications;
+        if (notify != m_settings.View().Notifications) {
+            runCommand(this, [&] { m_settings.SaveNotifications(notify); });
+            m_tray->SetNotificationsOn(notify);
+        }
         SetViewSettings(SettingsForm->Values());
     });
     // Pages, folders and pictures open through xdg-open, which inherits no

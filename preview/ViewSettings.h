@@ -11,8 +11,9 @@
 
 // What the settings dialog edits and the viewer shows: the slideshow's wait,
 // the picture panel's colour and the colour dialog's custom colours; and
-// whether the watched threads are kept between runs, which the window's
-// session keeper acts on (app/SessionKeeper.h) and the viewer leaves alone.
+// whether the watched threads are kept between runs and whether the desktop
+// is notified, which the window's session keeper and tray act on
+// (app/SessionKeeper.h, app/Tray.h) and the viewer leaves alone.
 // A value; the window keeps the run's (app/Settings.h), passes it into the
 // dialog and takes it back out. Window's thread.
 struct TViewSettings
@@ -28,6 +29,8 @@ struct TViewSettings
                                 QStringLiteral("ColorC=EEF2FF"), QStringLiteral("ColorD=D6DAF0")};
     // "Keep watched threads between runs": off unless settings.ini says so.
     bool KeepSession = false;
+    // "Desktop notifications" (app/Tray.h): on unless settings.ini says off.
+    bool Notifications = true;
 
     bool operator==(const TViewSettings &other) const = default;
 };

@@ -129,11 +129,18 @@ TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
     Label_keep->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_keep->setGeometry(12, 40, 261, 28);
 
-    // The "Background" group first, then the "Slideshow " group, then the "Session" group.
+    grpbox_desktop = makeGroup(this, "grpbox_desktop", tr("Desktop"), {8, 215, 281, 40});
+    CheckBox_notify = new QCheckBox(tr("Desktop notifications"), grpbox_desktop);
+    CheckBox_notify->setObjectName(QStringLiteral("CheckBox_notify"));
+    CheckBox_notify->setGeometry(12, 18, 261, 17);
+
+    // The "Background" group first, then the "Slideshow " group, then the
+    // "Session" and "Desktop" groups.
     setTabOrder(BitBtn1, Button1);
     setTabOrder(Button1, Edit2);
     setTabOrder(Edit2, UpDown1);
     setTabOrder(UpDown1, CheckBox_keep);
+    setTabOrder(CheckBox_keep, CheckBox_notify);
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
@@ -144,6 +151,7 @@ TSettingsForm::TSettingsForm(QWidget *owner) : QDialog(owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TSettingsForm::BitBtn1Click);
     connect(Button1, &QPushButton::clicked, this, &TSettingsForm::Button1Click);
     connect(CheckBox_keep, &QCheckBox::toggled, this, &TSettingsForm::Edited);
+    connect(CheckBox_notify, &QCheckBox::toggled, this, &TSettingsForm::Edited);
 }
 
 void TSettingsForm::SetValues(const TViewSettings &values)
@@ -153,13 +161,16 @@ void TSettingsForm::SetValues(const TViewSettings &values)
     if (m_panelColor)
         m_color = *m_panelColor;
     CustomColors = values.CustomColors;
-    const QSignalBlocker quiet(CheckBox_keep); // values shown are no edit
+    const QSignalBlocker quietKeep(CheckBox_keep); // values shown are no edit
     CheckBox_keep->setChecked(values.KeepSession);
+    const QSignalBlocker quietNotify(CheckBox_notify);
+    CheckBox_notify->setChecked(values.Notifications);
 }
 
 TViewSettings TSettingsForm::Values() const
 {
-    return {UpDown1->Position(), m_panelColor, CustomColors, CheckBox_keep->isChecked()};
+    return {UpDown1->Position(), m_panelColor, CustomColors, CheckBox_keep->isChecked(),
+            CheckBox_notify->isChecked()};
 }
 
 void TSettingsForm::UpDown1Changing(int)

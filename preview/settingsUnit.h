@@ -37,7 +37,7 @@ public:
     explicit TSettingsForm(QWidget *owner);
 
     static constexpr int DesignWidth = 297;
-    static constexpr int DesignHeight = 217;
+    static constexpr int DesignHeight = 261;
 
     // Controls, under their designed names.
     QGroupBox *grpbox_sldshow;
@@ -51,6 +51,8 @@ public:
     QGroupBox *grpbox_session;
     QCheckBox *CheckBox_keep;
     QLabel *Label_keep; // what turning it off does
+    QGroupBox *grpbox_desktop;
+    QCheckBox *CheckBox_notify;
     QColorDialog *ColorDialog1;
 
     // The colour dialog's custom colours (TViewSettings::CustomColors).

@@ -501,6 +501,14 @@ Vollständige Dokumentation: man quorvex
         <source>Turning it off removes the kept threads at the next close.</source>
         <translation>Ausgeschaltet werden die behaltenen Threads beim nächsten Schließen entfernt.</translation>
     </message>
+    <message>
+        <source>Desktop</source>
+        <translation>Desktop</translation>
+    </message>
+    <message>
+        <source>Desktop notifications</source>
+        <translation>Desktop-Benachrichtigungen</translation>
+    </message>
 </context>
 <context>
     <name>TThreadListView</name>

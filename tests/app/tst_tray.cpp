@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "core/SharedState.h"
 #include "core/Tpictodownload.h"
 #include "download/DownloadQueue.h"
+#include "preview/settingsUnit.h"
 #include "tests/uisupport/BoxAnswerer.h"
 #include "watch/TchanThread.h"
 #include "watch/ThreadListView.h"
@@ -185,6 +187,24 @@ private slots:
         read.Load();
         QCOMPARE(read.NotificationsOn(), on);
         QFile::remove(m_dir.filePath(u"settings.ini"_s));
+    }
+
+    // The settings dialog's check box turns them off and on at once and
+    // writes the choice to settings.ini, where the next start finds it.
+    void notificationsCheckBox()
+    {
+        const QString path = m_dir.filePath(u"settings.ini"_s);
+        QVERIFY(m_form->Tray().NotificationsOn());
+        QCheckBox *box = m_form->SettingsForm->CheckBox_notify;
+        QVERIFY(box->isChecked());
+        for (const bool on : {false, true}) {
+            box->click();
+            QCOMPARE(m_form->Tray().NotificationsOn(), on);
+            TSettings read{TRunOptions(path)};
+            read.Load();
+            QCOMPARE(read.NotificationsOn(), on);
+        }
+        QFile::remove(path);
     }
 };
 

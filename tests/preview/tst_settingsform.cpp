@@ -112,7 +112,7 @@ private slots:
     void dialog()
     {
         QCOMPARE(m_settings->windowTitle(), QStringLiteral("Settings.."));
-        QCOMPARE(m_settings->size(), QSize(297, 217));
+        QCOMPARE(m_settings->size(), QSize(297, 261));
         QCOMPARE(m_settings->minimumSize(), m_settings->maximumSize());
         QCOMPARE(m_settings->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
         QVERIFY(m_settings->windowFlags() & Qt::WindowCloseButtonHint);
