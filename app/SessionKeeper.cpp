@@ -127,9 +127,13 @@ void TSessionKeeper::tell(const TSessionRestore &restored)
         qCWarning(lcApp) << "the kept session was bad and set aside:" << restored.Cause
                          << restored.SetAsideAs;
         text =
-            tr("The kept threads could not be read (%1); the file was put aside as %2, and the list starts "
-               "empty.")
-                .arg(restored.Cause, restored.SetAsideAs);
+            restored.Newer
+                ? tr("The kept threads were saved by a newer version of Quorvex; the file was put aside as "
+                     "%1, and the list starts empty.")
+                      .arg(restored.SetAsideAs)
+                : tr("The kept threads could not be read (%1); the file was put aside as %2, and the list "
+                     "starts empty.")
+                      .arg(restored.Cause, restored.SetAsideAs);
         break;
     case HeldElsewhere:
         qCInfo(lcApp) << "the kept session is held by another copy:" << restored.Cause;

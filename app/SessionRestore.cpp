@@ -150,6 +150,7 @@ TSessionRestore PrepareRestore(TSessionStore::TOpened opened, TSessionStore &sto
     restore.Status = opened.status;
     restore.Cause = opened.cause;
     restore.SetAsideAs = opened.setAsideAs;
+    restore.Newer = opened.newer;
     if (opened.status != TSessionStore::TOpenStatus::Opened &&
         opened.status != TSessionStore::TOpenStatus::SetAside)
         return restore;

@@ -31,6 +31,7 @@ struct TSessionRestore
     TSessionStore::TOpenStatus Status = TSessionStore::TOpenStatus::Failed;
     QString Cause;      // one line, from the store
     QString SetAsideAs; // where a bad store went
+    bool Newer = false; // it was set aside as a newer version's
     // The watched threads in their order, their next checks spread out
     // (watch/RestoredChecks.h), each telling its changes to the observer.
     std::vector<std::shared_ptr<TchanThread>> Threads;

@@ -74,6 +74,7 @@ TSessionStore::TOpened TSessionStore::Open()
         }
         opened.status = TOpenStatus::SetAside;
         opened.cause = result.cause;
+        opened.newer = result.fault == TSessionDatabase::TFault::Newer;
         result = database->Open(path, opened.session);
     } else {
         opened.status = TOpenStatus::Opened;

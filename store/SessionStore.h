@@ -71,6 +71,7 @@ public:
         TOpenStatus status = TOpenStatus::Failed;
         QString cause;      // one line: why it was set aside, held or failed; empty when Opened
         QString setAsideAs; // where a bad file went
+        bool newer = false; // set aside as a newer version's session, not a damaged file
         TSavedSession session;
     };
     // Takes the session's lock, opens the file (making it when it is not

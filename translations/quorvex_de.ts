@@ -454,6 +454,10 @@ Vollständige Dokumentation: man quorvex
         <source>The kept threads cannot be opened (%1); the list starts empty and nothing is kept.</source>
         <translation>Die behaltenen Threads lassen sich nicht öffnen (%1); die Liste beginnt leer, und nichts wird behalten.</translation>
     </message>
+    <message>
+        <source>The kept threads were saved by a newer version of Quorvex; the file was put aside as %1, and the list starts empty.</source>
+        <translation>Die behaltenen Threads wurden von einer neueren Version von Quorvex gespeichert; die Datei wurde als %1 beiseitegelegt, und die Liste beginnt leer.</translation>
+    </message>
 </context>
 <context>
     <name>TSettingsForm</name>

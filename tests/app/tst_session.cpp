@@ -247,6 +247,7 @@ private slots:
         openWindow();
         QTRY_VERIFY(SessionBox());
         QVERIFY(SessionBox()->text().contains(QLatin1String("put aside")));
+        QCOMPARE(SessionBox()->text().contains(QLatin1String("newer version of Quorvex")), newer);
         QCOMPARE(m_form->Threads().Model().Count(), 0);
         // The bad file under its other name, as it was; a new session in its place.
         const QStringList files = SessionFiles(m_dir.path());
