@@ -20,8 +20,8 @@ bool IsOverdue(const TRestoredCheck &thread, qint64 nowUtcMs)
     if (thread.LastCheckedUtcMs == 0 || thread.CutShort)
         return true;
     // A last check in the future (the clock was put back) is taken as now.
-    const qint64 elapsed = std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs);
-    return elapsed >= DueAfterMs(thread.IntervalSeconds);
+    // Compared, not subtracted: a damaged store may hold any time.
+    return thread.LastCheckedUtcMs <= nowUtcMs - DueAfterMs(thread.IntervalSeconds);
 }
 
 } // namespace
