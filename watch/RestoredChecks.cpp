@@ -20,8 +20,8 @@ bool IsOverdue(const TRestoredCheck &thread, qint64 nowUtcMs)
     if (thread.LastCheckedUtcMs == 0 || thread.CutShort)
         return true;
     // A last check in the future (the clock was put back) is taken as now.
-    const qint64 elapsed = std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs);
-    return elapsed >= DueAfterMs(thread.IntervalSeconds);
+    // Compared, not subtracted: a damaged store may hold any time.
+    return thread.LastCheckedUtcMs <= nowUtcMs - DueAfterMs(thread.IntervalSeconds);
 }
 
 } // namespace
@@ -40,9 +40,12 @@ QList<quint32> RestoredCheckTicks(const QList<TRestoredCheck> &threads, qint64 n
         } else if (!IsOverdue(thread, nowUtcMs)) {
             ticks.append(now - quint32(std::max<qint64>(0, nowUtcMs - thread.LastCheckedUtcMs)));
         } else {
-            const qint64 step =
-                std::min(MaxRestoredCheckStepMs, DueAfterMs(thread.IntervalSeconds) / overdueCount);
-            const qint64 dueInMs = k++ * step;
+            // k steps of the interval divided by n, not rounded down first:
+            // with more threads than milliseconds in it, a step of 0 would
+            // make them all due at once.
+            const qint64 dueInMs =
+                std::min(k * MaxRestoredCheckStepMs, k * DueAfterMs(thread.IntervalSeconds) / overdueCount);
+            ++k;
             ticks.append(now + quint32(dueInMs) - quint32(DueAfterMs(thread.IntervalSeconds)));
         }
     }

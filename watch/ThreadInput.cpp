@@ -11,11 +11,12 @@
 
 QString TrimBlanks(const QString &text)
 {
+    const QStringView view(text);
     qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
+    qsizetype end = view.size();
+    while (begin < end && HoldsBlankOrControl(view.sliced(begin, 1)))
         ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
+    while (end > begin && HoldsBlankOrControl(view.sliced(end - 1, 1)))
         --end;
     return text.mid(begin, end - begin);
 }
