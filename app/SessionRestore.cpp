@@ -49,6 +49,10 @@ void RestoreThreads(QList<TSavedThread> &saved, TSessionStore &store, const TRes
             store.RemoveThread(thread.id);
             continue;
         }
+        // As the add dialog would take it: a stored interval out of its range
+        // (bad data) would check too often or never.
+        thread.state.interval =
+            std::clamp(thread.state.interval, MinCheckIntervalSeconds, MaxCheckIntervalSeconds);
         checks.append({thread.state.interval, thread.state.lastCheckedUtcMs,
                        thread.state.status == StatusChecking, thread.state.status == StatusGone});
         kept.append(std::move(thread));
@@ -61,7 +65,7 @@ void RestoreThreads(QList<TSavedThread> &saved, TSessionStore &store, const TRes
         restored.Id = thread.id;
         restored.Url = std::move(thread.url);
         restored.Folder = std::move(thread.folder);
-        restored.Kept = {thread.state.status, std::max(thread.state.interval, 30), thread.state.etag,
+        restored.Kept = {thread.state.status, thread.state.interval, thread.state.etag,
                          thread.state.lastModified, thread.state.lastCheckedUtcMs};
         restored.LastChecked = ticks[i];
         restored.PictureLinks = std::move(thread.pictureLinks);

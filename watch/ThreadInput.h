@@ -10,6 +10,11 @@
 // also applied to what a kept session gives back (app/SessionRestore.h), so
 // nothing comes in by that way that could not be typed. Any thread.
 
+// A thread's check interval in seconds, as the add dialog offers it. A tick
+// count wraps after about 49 days, so a longer one would never come due.
+inline constexpr int MinCheckIntervalSeconds = 30;
+inline constexpr int MaxCheckIntervalSeconds = 10000;
+
 // Drops blanks and control characters from both ends.
 QString TrimBlanks(const QString &text);
 

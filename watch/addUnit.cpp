@@ -21,6 +21,7 @@
 #include "util/myUtils.h"
 #include "watch/HomeFolder.h"
 #include "watch/Log.h"
+#include "watch/ThreadInput.h"
 
 namespace {
 
@@ -158,9 +159,9 @@ void TAddForm::buildInterval()
     UpDown_Time = upDown;
     UpDown_Time->setObjectName(QStringLiteral("UpDown_Time"));
     UpDown_Time->setAccessibleName(tr("Custom interval in seconds"));
-    UpDown_Time->setRange(30, 10000);
+    UpDown_Time->setRange(MinCheckIntervalSeconds, MaxCheckIntervalSeconds);
     UpDown_Time->setSingleStep(1);
-    UpDown_Time->setValue(30);
+    UpDown_Time->setValue(MinCheckIntervalSeconds);
     UpDown_Time->setEnabled(false);
     Edit_time = upDown->lineEdit();
     rb1->setChecked(true);

@@ -32,6 +32,7 @@
 #include "store/SessionStore.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
+#include "watch/ThreadInput.h"
 
 namespace {
 
@@ -222,6 +223,30 @@ private slots:
             if (start == 0)
                 openWindow();
         }
+    }
+
+    // A kept interval out of the add dialog's range comes back inside it.
+    void intervalKeptInRange()
+    {
+        keepOn();
+        {
+            TSessionStore store(sessionPath());
+            QCOMPARE(int(store.Open().status), int(TSessionStore::TOpenStatus::Opened));
+            for (const qint32 interval : {5, 45, 100'000'000}) {
+                TSavedThreadState state;
+                state.interval = interval;
+                store.PutThread({quint64(interval), QStringLiteral("http://127.0.0.1:1/b/res/%1.html").arg(interval),
+                                 m_dir.path(), state, {}});
+            }
+            store.Close();
+        }
+        openWindow();
+        const TThreadModel &model = m_form->Threads().Model();
+        QCOMPARE(model.Count(), 3);
+        QCOMPARE(model.At(0)->CheckInterval(), MinCheckIntervalSeconds);
+        QCOMPARE(model.At(1)->CheckInterval(), 45);
+        QCOMPARE(model.At(2)->CheckInterval(), MaxCheckIntervalSeconds);
+        closeWindow();
     }
 
     void badStoreSetAside_data()
