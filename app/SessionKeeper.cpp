@@ -42,7 +42,10 @@ TSessionKeeper::TSessionKeeper(TmainForm &form, QString path, TClientOptions cli
       m_feed(std::make_shared<TSessionFeed>(m_store, m_clock)), m_layoutTimer(new QTimer(this))
 {
     m_layoutTimer->setInterval(LayoutLookMs);
-    connect(m_layoutTimer, &QTimer::timeout, this, &TSessionKeeper::putChangedLayout);
+    connect(m_layoutTimer, &QTimer::timeout, this, [this] {
+        putChangedLayout();
+        lookAtWrites();
+    });
 }
 
 TSessionKeeper::~TSessionKeeper()
@@ -147,11 +150,42 @@ void TSessionKeeper::tell(const TSessionRestore &restored)
                    .arg(restored.Cause);
         break;
     }
+    showBox(icon, text);
+}
+
+void TSessionKeeper::showBox(QMessageBox::Icon icon, const QString &text)
+{
     auto *box = new TPlainBox(icon, QCoreApplication::translate("Quorvex", "Quorvex"), text, QMessageBox::Ok,
                               &m_form);
     box->setObjectName(QStringLiteral("SessionBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// Writes that fail are told once while they fail, and again should they
+// fail anew after working; the store giving up, once.
+void TSessionKeeper::lookAtWrites()
+{
+    if (m_toldGaveUp)
+        return;
+    const QString failure = m_store->Failure();
+    if (m_store->GaveUp()) {
+        m_toldGaveUp = true;
+        showBox(
+            QMessageBox::Warning,
+            tr("The watched threads are no longer kept in this run: the kept session cannot be written (%1). "
+               "It keeps what it held before.")
+                .arg(failure));
+    } else if (failure.isEmpty()) {
+        m_toldFailing = false;
+    } else if (!m_toldFailing) {
+        m_toldFailing = true;
+        showBox(
+            QMessageBox::Warning,
+            tr("The watched threads cannot be kept for now: the kept session cannot be written (%1). It is "
+               "tried again, at least once every half a minute.")
+                .arg(failure));
+    }
 }
 
 QMap<QString, QByteArray> TSessionKeeper::Layout() const

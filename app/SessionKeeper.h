@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 
@@ -34,7 +35,9 @@ class TmainForm;
 // goes to the store (SessionFeed.h), as does the layout when it changes
 // (looked at twice a second). A store another copy holds is left alone and
 // the run keeps nothing; a bad one has been set aside by the store. Either
-// is told in one line in a box that waits for no answer.
+// is told in one line in a box that waits for no answer, as are writes that
+// begin to fail (the store tries them again) and the store giving up this
+// run's changes after them (looked at with the layout).
 //
 // The layout is kept under these keys: "geometry" (the window's size and
 // place, QWidget::saveGeometry), "compact" (F2's layout, "1"), "splitter"
@@ -80,6 +83,8 @@ private:
     void tell(const TSessionRestore &restored);
     void applyLayout(const QMap<QString, QByteArray> &layout);
     void putChangedLayout();
+    void lookAtWrites();
+    void showBox(QMessageBox::Icon icon, const QString &text);
     void waitForWorker();
 
     TmainForm &m_form;
@@ -91,7 +96,9 @@ private:
     QTimer *m_layoutTimer;
     QMap<QString, QByteArray> m_putLayout; // as the store has it
     bool m_started = false;
-    bool m_feeding = false; // the store is open and the models tell it their changes
+    bool m_feeding = false;     // the store is open and the models tell it their changes
+    bool m_toldFailing = false; // the writes fail, and the user has been told
+    bool m_toldGaveUp = false;
 
     std::mutex m_workerLock;
     std::condition_variable m_workerDone;

@@ -131,6 +131,7 @@ void TSessionStore::startWriter()
         m_queuedCount = 0;
         m_writtenCount = 0;
         m_failure.clear();
+        m_gaveUp = false;
     }
     m_writer = std::thread(&TSessionStore::writeLoop, this);
 }
@@ -196,6 +197,9 @@ bool TSessionStore::Remove()
 void TSessionStore::queue(TStoreChange &&change, qsizetype weight)
 {
     std::unique_lock lock(m_lock);
+    // While writes fail, the writer takes nothing for a while: no waiting.
+    if (!m_failure.isEmpty() && m_pendingWeight >= MaxPendingChanges)
+        giveUp("too many changes held while the writes fail");
     m_roomMade.wait(lock, [this] { return !m_accepting || m_pendingWeight < MaxPendingChanges; });
     if (!m_accepting)
         return;
@@ -220,35 +224,73 @@ void TSessionStore::writeLoop()
 
 void TSessionStore::writeBatches(std::unique_lock<std::mutex> &lock)
 {
+    // What failed to be written, with the changes after it: tried again.
+    std::vector<TStoreChange> batch;
+    qsizetype heldWeight = 0;
+    std::chrono::milliseconds retry(FirstWriteRetryMs);
+    quint64 upTo = 0;
     for (;;) {
-        m_wakeWriter.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
-        if (m_pending.empty())
-            return;
-        // Changes that come together go in one transaction.
-        m_wakeWriter.wait_until(lock, m_firstPendingAt + std::chrono::milliseconds(GatherChangesMs), [this] {
-            return m_flushing > 0 || m_stopping || m_pendingWeight >= MaxPendingChanges;
-        });
-        std::vector<TStoreChange> batch;
-        batch.swap(m_pending);
+        if (batch.empty()) {
+            m_wakeWriter.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
+            if (m_pending.empty())
+                return;
+            // Changes that come together go in one transaction.
+            m_wakeWriter.wait_until(
+                lock, m_firstPendingAt + std::chrono::milliseconds(GatherChangesMs),
+                [this] { return m_flushing > 0 || m_stopping || m_pendingWeight >= MaxPendingChanges; });
+        } else {
+            m_wakeWriter.wait_for(lock, retry, [this] { return m_stopping || m_gaveUp; });
+            if (m_gaveUp)
+                return;
+            retry = std::min(retry * 2, std::chrono::milliseconds(LastWriteRetryMs));
+        }
+        batch.insert(batch.end(), std::make_move_iterator(m_pending.begin()),
+                     std::make_move_iterator(m_pending.end()));
+        m_pending.clear();
+        heldWeight += m_pendingWeight;
         m_pendingWeight = 0;
-        const quint64 upTo = m_queuedCount;
+        upTo = m_queuedCount;
         m_roomMade.notify_all();
         lock.unlock();
         const QString failure = m_database->Write(batch);
-        batch = {};
         lock.lock();
-        if (!failure.isEmpty()) {
-            qCWarning(StoreLog) << "the session stops writing:" << failure;
-            m_failure = failure;
-            m_accepting = false;
-            m_pending.clear();
-            m_pendingWeight = 0;
-            m_roomMade.notify_all();
+        if (failure.isEmpty()) {
+            if (!m_failure.isEmpty())
+                qCInfo(StoreLog) << "the session is written again";
+            m_failure.clear();
+            batch.clear();
+            heldWeight = 0;
+            retry = std::chrono::milliseconds(FirstWriteRetryMs);
+            m_writtenCount = upTo;
+            m_written.notify_all();
+            continue;
+        }
+        if (m_failure.isEmpty())
+            qCWarning(StoreLog) << "the session cannot be written, tried again later:" << failure;
+        m_failure = failure;
+        m_written.notify_all();
+        if (m_stopping) {
+            giveUp("the writes still fail at the close");
             return;
         }
-        m_writtenCount = upTo;
-        m_written.notify_all();
+        // The batch held grows by what comes while the writes fail.
+        if (heldWeight > MaxHeldChanges) {
+            giveUp("too many changes held while the writes fail");
+            return;
+        }
     }
+}
+
+void TSessionStore::giveUp(const char *why)
+{
+    qCWarning(StoreLog) << "the session gives up this run's changes:" << why << m_failure;
+    m_gaveUp = true;
+    m_accepting = false;
+    m_pending.clear();
+    m_pendingWeight = 0;
+    m_roomMade.notify_all();
+    m_wakeWriter.notify_one();
+    m_written.notify_all();
 }
 
 bool TSessionStore::Flush()
@@ -259,7 +301,8 @@ bool TSessionStore::Flush()
     const quint64 target = m_queuedCount;
     ++m_flushing;
     m_wakeWriter.notify_one();
-    m_written.wait(lock, [&] { return m_writtenCount >= target || !m_writing; });
+    m_written.wait(
+        lock, [&] { return m_writtenCount >= target || !m_writing || !m_failure.isEmpty() || m_gaveUp; });
     --m_flushing;
     return m_writtenCount >= target;
 }
@@ -268,6 +311,12 @@ QString TSessionStore::Failure() const
 {
     std::lock_guard lock(m_lock);
     return m_failure;
+}
+
+bool TSessionStore::GaveUp() const
+{
+    std::lock_guard lock(m_lock);
+    return m_gaveUp;
 }
 
 void TSessionStore::PutThread(TSavedThread thread)

@@ -32,7 +32,8 @@ class TSessionDatabase;
 // that; a kill at any moment leaves the file whole, holding every change up
 // to some batch. What a change costs does not grow with the session: each is
 // a few rows, found by their keys. Past MaxPendingChanges not yet taken by
-// the writer, a change waits until the writer takes them.
+// the writer, a change waits until the writer takes them (while writes fail,
+// see Failure, the writer gives them up instead).
 //
 // The session belongs to the process that opened it: Open takes an exclusive
 // lock (flock) on the file's path and ".lock" beside it, which the kernel lets
@@ -48,8 +49,9 @@ class TSessionDatabase;
 // Open and Close; changes made by one thread are written in the order made,
 // those of different threads in the order they reach the store's lock, which
 // is never held while anything else is done. A change made while the store is
-// not open (before Open, after Close or a failure, or in a copy that found the
-// session held) is dropped. Failure any thread.
+// not open (before Open, after Close or after it gave up on failed writes, or
+// in a copy that found the session held) is dropped. Failure and GaveUp any
+// thread.
 class TSessionStore final
 {
 public:
@@ -98,12 +100,21 @@ public:
     void PutLayout(QString key, QByteArray value);
 
     // Waits until every change queued before the call is on the disk. False
-    // when the store is not open or has failed.
+    // when the store is not open, or its writes fail (Failure).
     bool Flush();
-    // Why the store stopped writing: a write that failed (the disk full, an
-    // I/O error). The file then holds every change up to the batch before,
-    // as after a kill; later changes are dropped. Empty while all is well.
+    // Why the last write failed (the disk full, an I/O error), while the
+    // writes fail; empty while all is well. The file then holds every change
+    // up to the batch before, as after a kill. The writer keeps the failed
+    // batch and what comes after it and tries again, after
+    // FirstWriteRetryMs, then twice as long each time up to
+    // LastWriteRetryMs (StoreLimits.h), so a disk that has room again gets
+    // every change. Past MaxHeldChanges held meanwhile, or at Close while
+    // it still fails, it gives them up (GaveUp), and later changes are
+    // dropped.
     QString Failure() const;
+    // The writer gave up after failed writes: the file misses changes of this
+    // run, and takes no more of them.
+    bool GaveUp() const;
 
     // Writes what is queued, closes the file (the WAL written into it) and
     // lets the session go. Changes made after it began are dropped.
@@ -119,6 +130,7 @@ private:
     void queue(TStoreChange &&change, qsizetype weight);
     void writeLoop();
     void writeBatches(std::unique_lock<std::mutex> &lock);
+    void giveUp(const char *why);
     void startWriter();
     void stopWriter(bool writePending);
     int setAside(const QByteArray &path, const char *why, QString &setAsideAs);
@@ -134,6 +146,7 @@ private:
     std::condition_variable m_roomMade;
     std::condition_variable m_written;
     bool m_accepting = false; // changes are taken
+    bool m_gaveUp = false;    // after failed writes: changes dropped
     bool m_writing = false;   // the writer runs
     bool m_stopping = false;  // the writer ends once nothing is pending
     int m_flushing = 0;       // Flush calls waiting

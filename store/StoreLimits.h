@@ -52,6 +52,17 @@ inline constexpr qsizetype MaxSavedLayoutValueBytes = 64 * 1024;
 // writer holds at most as many again in the batch it is writing.
 inline constexpr qsizetype MaxPendingChanges = 128 * 1024;
 
+// After a write that failed (a full disk), the writer tries the same batch
+// again after this, then after twice as long each time up to the last: a
+// disk with room again gets the changes within half a minute, and one that
+// stays full costs a failed transaction every half a minute.
+inline constexpr int FirstWriteRetryMs = 1000;
+inline constexpr int LastWriteRetryMs = 30000;
+// Changes held for the next try while writes fail, counted as
+// MaxPendingChanges counts them: past it the writer gives up this run's
+// changes rather than hold ever more of them.
+inline constexpr qsizetype MaxHeldChanges = 4 * MaxPendingChanges;
+
 // How long the writer gathers changes after the first one of a batch before
 // it commits them: changes that come together go in one transaction, and
 // every change is on the disk within this and one commit (a few ms; an fsync

@@ -458,6 +458,14 @@ Vollständige Dokumentation: man quorvex
         <source>The kept threads were saved by a newer version of Quorvex; the file was put aside as %1, and the list starts empty.</source>
         <translation>Die behaltenen Threads wurden von einer neueren Version von Quorvex gespeichert; die Datei wurde als %1 beiseitegelegt, und die Liste beginnt leer.</translation>
     </message>
+    <message>
+        <source>The watched threads are no longer kept in this run: the kept session cannot be written (%1). It keeps what it held before.</source>
+        <translation>Die beobachteten Threads werden in diesem Lauf nicht mehr behalten: die behaltene Sitzung kann nicht geschrieben werden (%1). Sie behält, was sie vorher enthielt.</translation>
+    </message>
+    <message>
+        <source>The watched threads cannot be kept for now: the kept session cannot be written (%1). It is tried again, at least once every half a minute.</source>
+        <translation>Die beobachteten Threads können vorerst nicht behalten werden: die behaltene Sitzung kann nicht geschrieben werden (%1). Es wird erneut versucht, mindestens einmal jede halbe Minute.</translation>
+    </message>
 </context>
 <context>
     <name>TSettingsForm</name>

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -247,6 +250,36 @@ private slots:
         QCOMPARE(model.At(1)->CheckInterval(), 45);
         QCOMPARE(model.At(2)->CheckInterval(), MaxCheckIntervalSeconds);
         closeWindow();
+    }
+
+    // Writes that fail (a file size limit, as a full disk) are told in a box
+    // once; the changes are written when there is room again.
+    void failingWritesToldAndTriedAgain()
+    {
+        keepOn();
+        openWindow();
+        rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit full = saved;
+        full.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const QString url = QStringLiteral("http://127.0.0.1:1/b/res/1.html");
+        TThreadWatcher &watcher = m_form->Threads();
+        watcher.AppendThread(url, m_dir.path(), 60);
+        QStringList links;
+        for (int i = 0; i < 2000; ++i)
+            links.append(QStringLiteral("http://127.0.0.1:1/src/%1.jpg").arg(i));
+        QVERIFY(watcher.Model().At(0)->ClaimLinks(2, links));
+        QTRY_VERIFY_WITH_TIMEOUT(SessionBox(), WaitMs);
+        const QString told = SessionBox()->text();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        signal(SIGXFSZ, oldHandler);
+        QVERIFY2(told.contains(QLatin1String("cannot be kept for now")), qPrintable(told));
+        closeWindow();
+        const TSavedSession kept = ReadStore(sessionPath());
+        QCOMPARE(ThreadUrls(kept), QStringList{url});
+        QCOMPARE(kept.threads.front().pictureLinks, links);
     }
 
     void badStoreSetAside_data()

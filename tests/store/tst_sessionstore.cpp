@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -247,6 +248,8 @@ private slots:
     void removeLeavesNothing();
     void boundsHoldOnTheWayIn();
     void burstPastThePendingBound();
+    void failedWritesTriedAgain_data();
+    void failedWritesTriedAgain();
 };
 
 void TestSessionStore::writtenAndReadBackWhole()
@@ -599,6 +602,63 @@ void TestSessionStore::burstPastThePendingBound()
         QCOMPARE(preview,
                  QStringLiteral("/tmp/%1/%2.jpg").arg(QLatin1Char(which == 0 ? 'a' : 'b')).arg(next[which]));
         ++next[which];
+    }
+}
+
+// Writes that fail (here: a file size limit, as a full disk fails them) are
+// tried again with the changes after them: once the disk has room again
+// every change arrives; where it never has, the close gives them up and the
+// file holds what it held before, whole.
+void TestSessionStore::failedWritesTriedAgain_data()
+{
+    QTest::addColumn<bool>("roomAgain");
+    QTest::newRow("room again") << true;
+    QTest::newRow("full to the close") << false;
+}
+
+void TestSessionStore::failedWritesTriedAgain()
+{
+    QFETCH(bool, roomAgain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("session.db"));
+    {
+        TSessionStore store(path);
+        QCOMPARE(store.Open().status, TOpenStatus::Opened);
+        store.PutThread(Thread(1, QString(), 3));
+        QVERIFY(store.Flush());
+
+        rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN); // EFBIG instead
+        rlimit full = saved;
+        full.rlim_cur = 4096; // below the log's size: any write past its end fails
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        store.PutThread(Thread(2, QString(), 2000));
+        QVERIFY(!store.Flush());
+        QVERIFY(!store.Failure().isEmpty());
+        store.AppendPreview(QStringLiteral("/tmp/after.jpg")); // held with the failed batch
+        if (roomAgain) {
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(store.Failure().isEmpty(), 5000);
+            QVERIFY(store.Flush());
+            QVERIFY(!store.GaveUp());
+        } else {
+            store.Close();
+            QVERIFY(store.GaveUp());
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        }
+        signal(SIGXFSZ, oldHandler);
+    }
+    TSessionStore store(path);
+    const TSessionStore::TOpened opened = store.Open();
+    QCOMPARE(opened.status, TOpenStatus::Opened);
+    QCOMPARE(opened.session.threads.size(), roomAgain ? 2 : 1);
+    QCOMPARE(opened.session.threads.front(), Thread(1, QString(), 3));
+    if (roomAgain) {
+        QCOMPARE(opened.session.threads.back(), Thread(2, QString(), 2000));
+        QCOMPARE(opened.session.previews, QStringList{QStringLiteral("/tmp/after.jpg")});
+    } else {
+        QVERIFY(opened.session.previews.isEmpty());
     }
 }
 
