@@ -66,9 +66,23 @@ void TDispatcher::lookAgain()
     m_wake.notify_one();
 }
 
+bool TDispatcher::IsWorking() const
+{
+    std::lock_guard lock(m_lock);
+    return isWorking();
+}
+
+// The finisher's pictures count until they are stored; it wakes the worker
+// (under m_lock) before its count falls, so under m_lock the two never both
+// read as idle while one hands over to the other.
+bool TDispatcher::isWorking() const
+{
+    return m_attempting || m_woken || m_looking || m_finisher.IsHoldingPictures();
+}
+
 void TDispatcher::endIfIdle()
 {
-    if (!IsWorking())
+    if (!isWorking())
         m_activity.End();
 }
 

@@ -4,7 +4,6 @@
 
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -69,23 +68,25 @@ public:
     // neither the worker nor the finisher touches anything of the queue's
     // until woken. The same span is counted as a worker's activity
     // (util/WorkerThreads.h), which the end of the program waits for.
-    bool IsWorking() const
-    {
-        return m_attempting.load() || m_woken.load() || m_looking.load() || m_finisher.IsHoldingPictures();
-    }
+    bool IsWorking() const;
 
 private:
     [[noreturn]] void runWorker();
     void lookAgain();
+    // IsWorking, under m_lock.
+    bool isWorking() const;
     // Counts the activity out once nothing is left to do. Under m_lock.
     void endIfIdle();
 
-    // Written under m_lock.
-    std::atomic<bool> m_attempting{false};
-    std::atomic<bool> m_woken{false};
-    std::atomic<bool> m_looking{false};
+    // The worker's steps, read together under m_lock: each hands over to
+    // the next while it holds the lock (a wake to the look, the look to the
+    // attempt, the attempt to the next wake), so no reader finds it between
+    // two of them.
+    bool m_attempting = false; // guarded by m_lock
+    bool m_woken = false;      // guarded by m_lock
+    bool m_looking = false;    // guarded by m_lock
 
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     bool m_workerStarted = false;   // guarded by m_lock
     TClock m_clock = SystemTicks(); // guarded by m_lock
     std::optional<quint32>

@@ -916,7 +916,8 @@ private slots:
         QFETCH(QByteArray, retryAfter);
         QFETCH(int, waitSeconds);
         TMovedTime time;
-        if (retryAfter == "date")
+        const bool date = retryAfter == "date";
+        if (date)
             retryAfter = QLocale::c()
                              .toString(QDateTime::currentDateTimeUtc().addSecs(waitSeconds),
                                        QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
@@ -930,12 +931,13 @@ private slots:
         QVERIFY(WaitForWorkers());
 
         // A date is read against the wall clock in whole seconds: it may come
-        // up to two seconds short.
+        // up to two seconds short, or one long (curl's wall clock, time(),
+        // may still show the second before the one the date was made in).
         time.advance(quint32(waitSeconds - 3) * 1000);
         QVERIFY(StatusTick());
         QCOMPARE(server->totalRequests(), 1);
         server->setRoute(QStringLiteral("/src/1.jpg"), picture("picture"));
-        time.advance(3000);
+        time.advance(date ? 4000 : 3000);
         QVERIFY(StatusTick());
         QCOMPARE(server->totalRequests(), 2);
         QCOMPARE(Previewed(), QStringList{folder + QStringLiteral("1.jpg")});
@@ -1460,12 +1462,18 @@ private slots:
             QVERIFY(copies[i] > 0);
         }
         QVERIFY(server->waitForStall(20000, 2));
-        // Mid-body, each writes a file of its own.
-        QStringList midway = FolderEntries(folder);
-        if (emptyFileThere)
-            QVERIFY(midway.removeOne(QStringLiteral("1.jpg")));
-        QCOMPARE(midway.size(), 2);
-        for (const QString &name : std::as_const(midway))
+        // Mid-body, each writes a file of its own, made once the copy has
+        // read the answer's head: the server's stall says only that the bytes
+        // were sent.
+        const auto midwayFiles = [&] {
+            QStringList entries = FolderEntries(folder);
+            entries.removeOne(QStringLiteral("1.jpg"));
+            return entries;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(midwayFiles().size(), 2, 20000);
+        const QStringList midway = midwayFiles();
+        QCOMPARE(FolderEntries(folder).contains(QStringLiteral("1.jpg")), emptyFileThere);
+        for (const QString &name : midway)
             QVERIFY2(IsTemporaryFileName(name) && name.startsWith(QStringLiteral(".1.jpg.")), qPrintable(name));
 
         server->releaseStalls();
