@@ -13,8 +13,10 @@ TPreviewList PreviewList;
 void TPreviewList::Open()
 {
     QStringList gone;
+    std::shared_ptr<TPreviewObserver> observer; // an earlier run's, let go
     std::lock_guard lock(m_lock);
     gone.swap(m_paths);
+    observer.swap(m_observer);
     m_alive = true;
 }
 

@@ -38,7 +38,7 @@ public:
     TPreviewList(const TPreviewList &) = delete;
     TPreviewList &operator=(const TPreviewList &) = delete;
 
-    // An empty list, alive (the window's start).
+    // An empty list, alive, telling no observer (the window's start).
     void Open();
     // Empties the list and ends it (the window's close).
     void Release();
