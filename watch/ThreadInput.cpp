@@ -9,14 +9,25 @@
 #include "util/WebSchemes.h"
 #include "util/myUtils.h"
 
+namespace {
+
+// A blank, a control character or other white space (a no-break space that
+// came along with a pasted link).
+bool isBlank(QStringView character)
+{
+    return HoldsBlankOrControl(character) || character.front().isSpace();
+}
+
+} // namespace
+
 QString TrimBlanks(const QString &text)
 {
     const QStringView view(text);
     qsizetype begin = 0;
     qsizetype end = view.size();
-    while (begin < end && HoldsBlankOrControl(view.sliced(begin, 1)))
+    while (begin < end && isBlank(view.sliced(begin, 1)))
         ++begin;
-    while (end > begin && HoldsBlankOrControl(view.sliced(end - 1, 1)))
+    while (end > begin && isBlank(view.sliced(end - 1, 1)))
         --end;
     return text.mid(begin, end - begin);
 }

@@ -15,7 +15,8 @@
 inline constexpr int MinCheckIntervalSeconds = 30;
 inline constexpr int MaxCheckIntervalSeconds = 10000;
 
-// Drops blanks and control characters from both ends.
+// Drops blanks, other white space (a no-break space) and control characters
+// from both ends.
 QString TrimBlanks(const QString &text);
 
 // A thread URL the program can fetch: no blank or control character inside,

@@ -41,6 +41,8 @@ private slots:
             QStringLiteral("  ") + pics + QStringLiteral(" \n"), None, page, pics);
         row("control characters at the ends", QStringLiteral("\x01") + page + QStringLiteral("\x1f\x7f"),
             QStringLiteral("\x7f") + pics + QStringLiteral("\x1b"), None, page, pics);
+        row("no-break spaces at the ends", QStringLiteral("\u00a0") + page + QStringLiteral("\u00a0\u3000"),
+            pics + QStringLiteral("\u00a0"), None, page, pics);
         row("blanks inside the folder stay", page, QStringLiteral(" /home/me/my pics "), None, page,
             QStringLiteral("/home/me/my pics"));
         row("~/ folder taken, left for the caller to expand", page, QStringLiteral("~/pics"), None, page,
