@@ -131,6 +131,7 @@ void TSessionStore::startWriter()
         m_queuedCount = 0;
         m_writtenCount = 0;
         m_failure.clear();
+        m_heldWeight = 0;
         m_gaveUp = false;
     }
     m_writer = std::thread(&TSessionStore::writeLoop, this);
@@ -197,10 +198,12 @@ bool TSessionStore::Remove()
 void TSessionStore::queue(TStoreChange &&change, qsizetype weight)
 {
     std::unique_lock lock(m_lock);
-    // While writes fail, the writer takes nothing for a while: no waiting.
-    if (!m_failure.isEmpty() && m_pendingWeight >= MaxPendingChanges)
+    // While writes fail the writer takes nothing until its next try: no
+    // waiting for room then, and no more held than MaxHeldChanges.
+    if (!m_failure.isEmpty() && m_heldWeight + m_pendingWeight >= MaxHeldChanges)
         giveUp("too many changes held while the writes fail");
-    m_roomMade.wait(lock, [this] { return !m_accepting || m_pendingWeight < MaxPendingChanges; });
+    m_roomMade.wait(
+        lock, [this] { return !m_accepting || !m_failure.isEmpty() || m_pendingWeight < MaxPendingChanges; });
     if (!m_accepting)
         return;
     if (m_pending.empty()) {
@@ -226,7 +229,6 @@ void TSessionStore::writeBatches(std::unique_lock<std::mutex> &lock)
 {
     // What failed to be written, with the changes after it: tried again.
     std::vector<TStoreChange> batch;
-    qsizetype heldWeight = 0;
     std::chrono::milliseconds retry(FirstWriteRetryMs);
     quint64 upTo = 0;
     for (;;) {
@@ -247,7 +249,7 @@ void TSessionStore::writeBatches(std::unique_lock<std::mutex> &lock)
         batch.insert(batch.end(), std::make_move_iterator(m_pending.begin()),
                      std::make_move_iterator(m_pending.end()));
         m_pending.clear();
-        heldWeight += m_pendingWeight;
+        m_heldWeight += m_pendingWeight;
         m_pendingWeight = 0;
         upTo = m_queuedCount;
         m_roomMade.notify_all();
@@ -259,7 +261,7 @@ void TSessionStore::writeBatches(std::unique_lock<std::mutex> &lock)
                 qCInfo(StoreLog) << "the session is written again";
             m_failure.clear();
             batch.clear();
-            heldWeight = 0;
+            m_heldWeight = 0;
             retry = std::chrono::milliseconds(FirstWriteRetryMs);
             m_writtenCount = upTo;
             m_written.notify_all();
@@ -271,11 +273,6 @@ void TSessionStore::writeBatches(std::unique_lock<std::mutex> &lock)
         m_written.notify_all();
         if (m_stopping) {
             giveUp("the writes still fail at the close");
-            return;
-        }
-        // The batch held grows by what comes while the writes fail.
-        if (heldWeight > MaxHeldChanges) {
-            giveUp("too many changes held while the writes fail");
             return;
         }
     }

@@ -152,6 +152,7 @@ private:
     int m_flushing = 0;       // Flush calls waiting
     std::vector<TStoreChange> m_pending;
     qsizetype m_pendingWeight = 0; // links and paths counted one each
+    qsizetype m_heldWeight = 0;    // of the batch the writer tries again, counted so
     std::chrono::steady_clock::time_point m_firstPendingAt;
     quint64 m_queuedCount = 0;  // changes queued since Open
     quint64 m_writtenCount = 0; // of them, those on the disk
