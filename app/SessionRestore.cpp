@@ -130,15 +130,15 @@ void RestorePreviews(const QStringList &saved, TSessionStore &store, TSessionRes
         const QString &path = saved[i];
         if (i == index)
             newIndex = restore.Previews.size();
-        if (!gone.contains(path) && IsRegularFile(path)) {
+        if (gone.contains(path))
+            continue;
+        if (IsRegularFile(path)) {
             restore.Previews.append(path);
             continue;
         }
-        if (!gone.contains(path)) {
-            qCInfo(lcApp) << "a kept preview is left out: its file is gone:" << path;
-            store.RemovePreview(path);
-            gone.insert(path);
-        }
+        qCInfo(lcApp) << "a kept preview is left out: its file is gone:" << path;
+        store.RemovePreview(path);
+        gone.insert(path);
     }
     if (placed)
         restore.Layout.insert(QLatin1String(ViewerIndexKey),
