@@ -33,6 +33,7 @@
 #include "download/DownloadQueue.h"
 #include "preview/settingsUnit.h"
 #include "store/SessionStore.h"
+#include "tests/app/KeptSessionFiles.h"
 #include "watch/ThreadListView.h"
 #include "watch/ThreadWatcher.h"
 #include "watch/ThreadInput.h"
@@ -40,19 +41,6 @@
 namespace {
 
 constexpr int WaitMs = 30000;
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
 
 void Execute(const QString &path, const char *sql)
 {
@@ -75,23 +63,6 @@ QMessageBox *SessionBox()
         if (widget->objectName() == QLatin1String("SessionBox") && widget->isVisible())
             return qobject_cast<QMessageBox *>(widget);
     return nullptr;
-}
-
-TSavedSession ReadStore(const QString &path)
-{
-    TSessionStore store(path);
-    TSessionStore::TOpened opened = store.Open();
-    [&] { QCOMPARE(int(opened.status), int(TSessionStore::TOpenStatus::Opened)); }();
-    store.Close();
-    return opened.session;
-}
-
-QStringList ThreadUrls(const TSavedSession &session)
-{
-    QStringList urls;
-    for (const TSavedThread &thread : session.threads)
-        urls.append(thread.url);
-    return urls;
 }
 
 } // namespace

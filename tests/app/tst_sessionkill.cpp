@@ -19,41 +19,12 @@
 
 #include "app/Settings.h"
 #include "store/SessionStore.h"
+#include "tests/app/KeptSessionFiles.h"
 #include "tests/support/TestServer.h"
 
 namespace {
 
 constexpr int WaitMs = 30000;
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
-}
-
-TSavedSession ReadStore(const QString &path)
-{
-    TSessionStore store(path);
-    TSessionStore::TOpened opened = store.Open();
-    [&] { QCOMPARE(int(opened.status), int(TSessionStore::TOpenStatus::Opened)); }();
-    store.Close();
-    return opened.session;
-}
-
-QStringList ThreadUrls(const TSavedSession &session)
-{
-    QStringList urls;
-    for (const TSavedThread &thread : session.threads)
-        urls.append(thread.url);
-    return urls;
-}
 
 } // namespace
 
