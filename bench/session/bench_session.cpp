@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "SessionBench.h"
 #include "store/SessionStore.h"
 
 namespace {
@@ -94,11 +95,6 @@ TSavedThread Thread(quint64 id, int links)
     return thread;
 }
 
-double ElapsedMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
 // The store: one change at a time, each flushed.
 struct TChangeCost
 {
@@ -158,17 +154,6 @@ TShellCost TimeShell(const QString &file, const QStringList &inOneShell, const Q
     }
     cost.process = Figures(ms);
     return cost;
-}
-
-double TimeShellCommand(const QString &file, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sqlite3"), {file, sql});
-    shell.waitForFinished(-1);
-    return ElapsedMs(timer);
 }
 
 void MeasureChanges(const QString &folder, int threads, int links, int rounds)

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "SessionBench.h"
 #include "app/SessionKeeper.h"
 #include "app/Settings.h"
 #include "app/mUnit.h"
@@ -38,11 +39,6 @@
 #include "watch/ThreadWatcher.h"
 
 namespace {
-
-double ElapsedMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
 
 // The largest gap between two ticks of a 1 ms timer on this thread.
 class TFrameWatch final
@@ -100,17 +96,6 @@ void WriteSession(const QString &path, int threads, int links)
         store.PutThread(std::move(thread));
     }
     store.Close();
-}
-
-double TimeShellCommand(const QString &file, const QString &sql)
-{
-    QProcess shell;
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    shell.start(QStringLiteral("sqlite3"), {file, sql});
-    shell.waitForFinished(-1);
-    return ElapsedMs(timer);
 }
 
 } // namespace
