@@ -55,18 +55,22 @@ void DrawProgramIcon(QPainter &painter)
     painter.drawRoundedRect(QRectF(164, 208, 44, 7), 3, 3);
 }
 
+QImage ProgramIconImage(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 256.0, side / 256.0);
+    DrawProgramIcon(painter);
+    painter.end();
+    return image;
+}
+
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int side : {16, 22, 24, 32, 48, 64, 128}) {
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(side / 256.0, side / 256.0);
-        DrawProgramIcon(painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int side : {16, 22, 24, 32, 48, 64, 128})
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(side)));
     return icon;
 }

@@ -11,7 +11,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include "app/ProgramIcon.h"
 
@@ -26,14 +25,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: quorvex_iconpng OUTPUT.png SIZE (16 to 1024)\n");
         return 2;
     }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 256.0, size / 256.0);
-    DrawProgramIcon(painter);
-    painter.end();
-    if (!image.save(args[1], "png")) {
+    if (!ProgramIconImage(size).save(args[1], "png")) {
         std::fprintf(stderr, "quorvex_iconpng: cannot write %s\n", qPrintable(args[1]));
         return 1;
     }
