@@ -65,17 +65,21 @@ bool TNoticeBatch::TNews::IsEmpty() const
     return true;
 }
 
+void TNoticeBatch::TNews::TOfKind::AddName(const QString &name)
+{
+    if (Names.contains(name))
+        return;
+    if (Names.size() < NamesShown)
+        Names.append(name);
+    else
+        MoreNames = true;
+}
+
 void TNoticeBatch::TNews::Add(TNoticeKind kind, const QString &subject)
 {
     TOfKind &news = Kinds[size_t(kind)];
     ++news.Count;
-    const QString name = shortName(subject);
-    if (news.Names.contains(name))
-        return;
-    if (news.Names.size() < NamesShown)
-        news.Names.append(name);
-    else
-        news.MoreNames = true;
+    news.AddName(shortName(subject));
 }
 
 void TNoticeBatch::TNews::Add(const TNews &other)
@@ -85,14 +89,8 @@ void TNoticeBatch::TNews::Add(const TNews &other)
         const TOfKind &more = other.Kinds[k];
         news.Count += more.Count;
         news.MoreNames = news.MoreNames || more.MoreNames;
-        for (const QString &name : more.Names) {
-            if (news.Names.contains(name))
-                continue;
-            if (news.Names.size() < NamesShown)
-                news.Names.append(name);
-            else
-                news.MoreNames = true;
-        }
+        for (const QString &name : more.Names)
+            news.AddName(name);
     }
 }
 

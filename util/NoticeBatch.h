@@ -81,6 +81,9 @@ public:
             qsizetype Count = 0;
             QStringList Names;      // distinct, at most NamesShown, each cut to NameChars
             bool MoreNames = false; // other subjects besides those named
+
+            // Names a subject (already cut), or counts it among the others.
+            void AddName(const QString &name);
         };
         std::array<TOfKind, 3> Kinds;
         bool IsEmpty() const;
