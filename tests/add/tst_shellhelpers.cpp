@@ -15,7 +15,6 @@
 #include <utility>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -30,6 +29,7 @@
 #include <QUrl>
 
 #include "tests/uisupport/BoxAnswerer.h"
+#include "tests/uisupport/UrlCatcher.h"
 #include "util/FileDeletion.h"
 #include "util/FileManager.h"
 #include "util/FileProperties.h"
@@ -48,17 +48,6 @@ QList<QByteArray> threadNames()
     return names;
 }
 
-// Takes the "open" requests QDesktopServices would hand to the desktop.
-class TOpenCatcher final : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class tst_ShellHelpers : public QObject
 {
@@ -311,10 +300,8 @@ private slots:
             QVERIFY2(!threadNames().contains("QDBusConnection"), "Qt's D-Bus thread was running before the call");
 
         const QString file = makeFile(QStringLiteral("shown.jpg"));
-        TOpenCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        TUrlCatcher catcher;
         ShowInFileManager(file);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir->path())});
         QCOMPARE(threadNames().contains("QDBusConnection"), asked);
     }

@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -45,6 +44,7 @@
 #include "download/Dispatcher.h"
 #include "preview/PictureView.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "tests/uisupport/UrlCatcher.h"
 #include "util/DriveSpace.h"
 #include "util/FileNames.h"
 #include "util/myUtils.h"
@@ -55,20 +55,6 @@ namespace {
 
 const QByteArray FolderBytes = "Bilder/\xC4rger";
 const QString PagePath = QStringLiteral("/res/100");
-
-// Records the URLs the window asks the desktop to open.
-class TUrlCatcher final : public QObject
-{
-    Q_OBJECT
-
-public:
-    TUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // A file's bytes, read by its own name; null when it cannot be read.
 QByteArray bytesOf(const QByteArray &path)

@@ -10,13 +10,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/uisupport/UrlCatcher.h"
 #include "util/FileManager.h"
 
 namespace {
@@ -44,17 +44,6 @@ public slots:
     }
 };
 
-// Takes the URLs handed to the desktop's opener.
-class TOpenCatcher final : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -139,8 +128,7 @@ private slots:
         QFETCH(bool, fileManager);
         const QString file = someFile();
         TServedFileManager served(fileManager);
-        TOpenCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        TUrlCatcher catcher;
         ShowInFileManager(file);
         QCOMPARE(catcher.urls, QList<QUrl>()); // the bus answers later
         if (fileManager) {
@@ -150,7 +138,6 @@ private slots:
         } else {
             QTRY_COMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
         }
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void showProperties_data() { fileManagerOrNot_data(); }

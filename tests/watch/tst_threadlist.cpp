@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Licensed under the GNU General Public License version 3 or later.
 
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -10,30 +9,9 @@
 
 #include "WatchTestSupport.h"
 #include "tests/uisupport/BoxAnswerer.h"
+#include "tests/uisupport/UrlCatcher.h"
 
 using namespace Qt::StringLiterals;
-
-// Takes the URLs the program asks the desktop to open.
-class TUrlCatcher final : public QObject
-{
-    Q_OBJECT
-
-public:
-    TUrlCatcher()
-    {
-        QDesktopServices::setUrlHandler(u"http"_s, this, "openUrl");
-        QDesktopServices::setUrlHandler(u"file"_s, this, "openUrl");
-    }
-    ~TUrlCatcher() override
-    {
-        QDesktopServices::unsetUrlHandler(u"http"_s);
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-    }
-    QList<QUrl> urls;
-
-public slots:
-    void openUrl(const QUrl &url) { urls.append(url); }
-};
 
 class TestThreadList : public QObject
 {
